@@ -1,0 +1,45 @@
+// The layout's track record, shared by every importer, writer, checker and converter.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kl {
+
+inline constexpr int kMaxTrackIndexes = 100;  // INDEX 00 to 99
+
+struct TTrackIndex {
+  int32_t Number = 0;    // 0 for INDEX 00
+  int32_t Position = 0;  // sectors from the start of the image file
+  int32_t Length = 0;    // sectors up to the next index (the last one runs to the track's end)
+};
+
+struct TTrackImageData {
+  bool HasIndexZero = false;
+  int32_t Pregap = 0;         // pregap sectors the file does not hold
+  int32_t StartOffset = 0;    // byte offset of the track's first stored sector
+  int32_t SizeInSectors = 0;  // sectors held in the file, an INDEX 00 part included
+  int32_t TrackNumber = 0;
+  int32_t SizeInBytes = 0;
+  int32_t IndexCount = 0;
+  std::array<TTrackIndex, kMaxTrackIndexes> Indexes{};
+  int32_t EndSector = 0;
+  int32_t EndOffset = 0;  // byte offset just past the track's data
+  int32_t Postgap = 0;
+  bool ModeChange = false;
+  std::string Mode;      // "Audio", "Mode1", "Mode2" or a cue sheet's own word
+  std::string FilePath;  // folder of the image file, ending in a separator
+  std::string FileName;  // full path; every reader opens the file by this alone
+  std::string FileExt;   // single-file import: extension as typed, dot included
+  std::string FileType;  // cue import: type word of the FILE line
+  int32_t SourceBPS = 2352;
+
+  friend bool operator==(const TTrackImageData&, const TTrackImageData&) = default;
+};
+
+inline bool operator==(const TTrackIndex& a, const TTrackIndex& b) {
+  return a.Number == b.Number && a.Position == b.Position && a.Length == b.Length;
+}
+
+}  // namespace kl

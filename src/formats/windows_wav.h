@@ -1,0 +1,36 @@
+// The WAV container: the 44-byte canonical header the program writes in front of audio, and a
+// reader that finds the audio of a WAV file it is given.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace kl {
+
+inline constexpr int kWavHeaderSize = 44;
+using TWavHeader = std::array<uint8_t, kWavHeaderSize>;
+
+// Two channels always; bytes per second and block align are derived from rate and bits.
+TWavHeader BuildWavHeader(int32_t sampleRate, uint16_t bitsPerSample, int32_t dataSize);
+// Writes the header at position 0 of the stream and leaves it positioned just after it.
+// Returns true when the write failed.
+bool WriteWavHeader(std::FILE* stream, const TWavHeader& header);
+
+// Where the audio of a WAV file lies.
+struct WavAudio {
+  int64_t dataOffset = 0;
+  int64_t dataSize = 0;
+};
+
+// Walks the RIFF chunks to "data". Refuses, with a message naming the file and what is wrong,
+// anything that is not 16-bit stereo PCM at 44100 Hz or whose chunks run past the end of the file.
+struct WavReadResult {
+  std::optional<WavAudio> audio;
+  std::string error;  // empty on success
+};
+WavReadResult ReadWavAudio(const std::string& fileName);
+
+}  // namespace kl

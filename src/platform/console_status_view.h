@@ -1,0 +1,62 @@
+// The command line's status view: log lines to one stream (stdout), and on a terminal one
+// progress line (track and total percentage, rate, time left) rewritten in place on another
+// (stderr).
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/status_view.h"
+
+namespace kl {
+
+class ConsoleStatusView : public StatusView {
+ public:
+  ConsoleStatusView(std::ostream& log, std::ostream& progress, bool progressIsTerminal);
+  ~ConsoleStatusView() override;
+
+  void AddLogLine(std::string_view line) override;
+  void ClearLog() override {}
+  void SetBar(StatusBar bar, int percent) override;
+  void SetCaption(StatusCaption caption, std::string_view text) override;
+  void SetTitle(std::string_view title) override;
+
+  // Bytes done so far, for the rate and the time left; set by the operation if it knows them.
+  void SetThroughput(long long bytesDone);
+
+ private:
+  void DrawProgress();
+  void EraseProgress();
+
+  std::ostream& log_;
+  std::ostream& progress_;
+  bool terminal_;
+  bool drawn_ = false;
+  int track_ = 0;
+  int total_ = 0;
+  long long bytesDone_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// A status view for tests: keeps everything it was told.
+class RecordingStatusView : public StatusView {
+ public:
+  void AddLogLine(std::string_view line) override;
+  void ClearLog() override;
+  void SetBar(StatusBar bar, int percent) override;
+  void SetCaption(StatusCaption caption, std::string_view text) override;
+  void SetTitle(std::string_view title) override;
+
+  std::vector<std::string> log;
+  int bars[3] = {0, 0, 0};
+  std::vector<int> totalHistory;
+  std::string trackCaption;
+  std::string totalCaption;
+  std::string operationCaption;
+  std::string title;
+};
+
+}  // namespace kl

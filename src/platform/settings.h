@@ -1,0 +1,55 @@
+// The program's persistent settings (the current skin and the like): string values by key.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kl {
+
+class Settings {
+ public:
+  virtual ~Settings() = default;
+  virtual std::optional<std::string> Read(std::string_view key) = 0;
+  // False when the value could not be stored.
+  virtual bool Write(std::string_view key, std::string_view value) = 0;
+  virtual bool Remove(std::string_view key) = 0;
+};
+
+// Settings in an INI-style file ("key=value" lines), written whole to a temporary file and
+// renamed over the old one so that a crash never leaves half a file.
+class IniFileSettings : public Settings {
+ public:
+  explicit IniFileSettings(std::filesystem::path file);
+  // $XDG_CONFIG_HOME/kestralune/kestralune.ini, or ~/.config/... when the variable is unset.
+  static std::filesystem::path DefaultPath();
+
+  std::optional<std::string> Read(std::string_view key) override;
+  bool Write(std::string_view key, std::string_view value) override;
+  bool Remove(std::string_view key) override;
+  const std::filesystem::path& Path() const { return file_; }
+
+ private:
+  std::map<std::string, std::string, std::less<>> Load() const;
+  bool Save(const std::map<std::string, std::string, std::less<>>& values) const;
+
+  std::mutex mutex_;
+  std::filesystem::path file_;
+};
+
+// Settings held in memory, for tests.
+class MemorySettings : public Settings {
+ public:
+  std::optional<std::string> Read(std::string_view key) override;
+  bool Write(std::string_view key, std::string_view value) override;
+  bool Remove(std::string_view key) override;
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+}  // namespace kl

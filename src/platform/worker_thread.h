@@ -1,0 +1,46 @@
+// A worker thread with the life cycle every long operation uses: created suspended, given its
+// completion handler, then started. The handler runs on the user-interface thread after
+// Execute has returned. The object must outlive the thread; the destructor waits for it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "platform/ui_thread.h"
+
+namespace kl {
+
+class WorkerThread {
+ public:
+  explicit WorkerThread(UiThread& ui);
+  virtual ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  // Only before Start.
+  void SetOnTerminate(std::function<void()> handler);
+  void Start();
+  bool Started() const { return started_; }
+  // True once Execute has returned (the completion handler may still be queued).
+  bool Finished() const { return finished_.load(); }
+  // Joins the thread; the completion handler is not run by this.
+  void WaitFor();
+
+ protected:
+  virtual void Execute() = 0;
+  // Runs fn on the user-interface thread and waits for it.
+  void Synchronize(std::function<void()> fn) { ui_.RunSync(std::move(fn)); }
+  UiThread& Ui() { return ui_; }
+
+ private:
+  void Run();
+
+  UiThread& ui_;
+  std::function<void()> onTerminate_;
+  std::thread thread_;
+  bool started_ = false;
+  std::atomic<bool> finished_{false};
+};
+
+}  // namespace kl

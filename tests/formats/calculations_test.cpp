@@ -1,0 +1,105 @@
+#include "formats/calculations.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "platform/scripted_ui_services.h"
+
+namespace kl {
+namespace {
+
+TEST(Calculations, MsfAndLbaConversions) {
+  EXPECT_EQ(MsfToLba(0, 2, 0), 0);
+  EXPECT_EQ(MsfToLba(0, 0, 0), -150);
+  EXPECT_EQ(MsfToLba(90, 0, 0), -45150);
+  EXPECT_EQ(MsfToLba(97, 26, 66), -11634);  // lead-in start of an 80-minute CD-R
+  EXPECT_EQ(LbaToMsf(-151), (Msf{99, 59, 74}));
+  EXPECT_EQ(LbaToMsf(-150), (Msf{0, 0, 0}));
+  EXPECT_EQ(LbaToMsf(-11634), (Msf{97, 26, 66}));
+  EXPECT_EQ(LbaToBcdMsf(0), (Msf{0x00, 0x02, 0x00}));
+  EXPECT_EQ(LbaToBcdMsf(359849), (Msf{0x79, 0x59, 0x74}));
+  EXPECT_EQ(FramesToMsf(4500), (Msf{1, 0, 0}));
+  EXPECT_EQ(FramesToMsf(0), (Msf{0, 0, 0}));
+  EXPECT_EQ(FramesToBcdMsf(4500 * 12 + 75 * 34 + 56), (Msf{0x12, 0x34, 0x56}));
+  EXPECT_EQ(MsfText(FramesToMsf(4574)), "01:00:74");
+}
+
+TEST(Calculations, LbaRoundTripsThroughMsf) {
+  for (int32_t lba : {-45150, -11634, -151, -150, -1, 0, 1, 74, 75, 4499, 359849, 404849}) {
+    EXPECT_EQ(MsfToLba(LbaToMsf(lba)), lba) << lba;
+  }
+}
+
+TEST(Calculations, BcdAndEndian) {
+  EXPECT_EQ(ByteToBcd(59), 0x59);
+  EXPECT_EQ(ByteToBcd(0), 0x00);
+  EXPECT_EQ(ByteToBcd(99), 0x99);
+  for (int v = 0; v < 100; ++v) EXPECT_EQ(BcdToByte(ByteToBcd(static_cast<uint8_t>(v))), v);
+  EXPECT_EQ(SwapEndian32(0x12345678u), 0x78563412u);
+}
+
+TEST(Calculations, CtlAdrFromMode) {
+  EXPECT_EQ(GetCtlAdrFromMode("Audio"), 0x01);
+  EXPECT_EQ(GetCtlAdrFromMode("Mode1"), 0x41);
+  EXPECT_EQ(GetCtlAdrFromMode("Cdg"), 0x41);
+}
+
+TEST(Calculations, DetectSectorMode) {
+  std::array<uint8_t, 2448> s{};
+  EXPECT_EQ(DetectSectorMode(s.data()), "Audio");
+  s[0] = 0;
+  for (int i = 1; i <= 10; ++i) s[i] = 0xFF;
+  s[11] = 0;
+  EXPECT_EQ(DetectSectorMode(s.data()), "Unknown");
+  s[15] = 1;
+  EXPECT_EQ(DetectSectorMode(s.data()), "Mode1");
+  s[15] = 2;
+  EXPECT_EQ(DetectSectorMode(s.data()), "M2F1");
+  s[18] = 0x20;
+  EXPECT_EQ(DetectSectorMode(s.data()), "M2F2");
+  s[5] = 0xFE;  // a damaged sync makes it audio
+  EXPECT_EQ(DetectSectorMode(s.data()), "Audio");
+}
+
+TEST(Calculations, FileSectorSizeFromMode) {
+  struct Case {
+    const char* mode;
+    int size;
+    bool warns;
+  };
+  const Case cases[] = {{"Audio", 2352, false}, {"Mode1", 2048, false}, {"Mode2", 2336, false},
+                        {"M1", 2352, true},     {"M2", 2352, true},     {"Cdg", 2352, false},
+                        {"M2F1", 2352, false}};
+  for (const Case& c : cases) {
+    ScriptedUiServices ui;
+    EXPECT_EQ(GetFileSectorSizefromMode(c.mode, ui), c.size) << c.mode;
+    if (c.warns) {
+      ASSERT_EQ(ui.Boxes().size(), 1u) << c.mode;
+      EXPECT_EQ(ui.Boxes()[0].text, "Warning!  Legacy code detected in GetFileSectorSizefromMode");
+      EXPECT_EQ(ui.Boxes()[0].buttons, BoxButtons::kOk);
+    } else {
+      EXPECT_TRUE(ui.Boxes().empty()) << c.mode;
+    }
+  }
+}
+
+TEST(Calculations, RoundingIsHalfToEven) {
+  EXPECT_EQ(RoundHalfEven(5, 10), 0);
+  EXPECT_EQ(RoundHalfEven(15, 10), 2);
+  EXPECT_EQ(RoundHalfEven(25, 10), 2);
+  EXPECT_EQ(RoundHalfEven(26, 10), 3);
+  EXPECT_EQ(RoundHalfEven(-15, 10), -2);
+  EXPECT_EQ(SectorsToMegabytes(1), 0);
+  EXPECT_EQ(SectorsToMegabytes(426), 1);  // 1,001,952 bytes
+  EXPECT_EQ(SectorsToMegabytes(333000), 783);
+  EXPECT_EQ(BytesToMegabytes(2500000), 2);
+  EXPECT_EQ(BytesToMegabytes(3500000), 4);
+  EXPECT_EQ(ProgressPercent(1, 200), 0);  // 0.5 rounds to even
+  EXPECT_EQ(ProgressPercent(3, 200), 2);  // 1.5 rounds to even
+  EXPECT_EQ(ProgressPercent(333000, 333000), 100);
+  EXPECT_EQ(ProgressPercent(5, 0), 0);
+}
+
+}  // namespace
+}  // namespace kl
