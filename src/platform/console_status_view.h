@@ -1,6 +1,7 @@
 // The command line's status view: log lines to one stream (stdout), and on a terminal one
 // progress line (track and total percentage, rate, time left) rewritten in place on another
-// (stderr).
+// (stderr). The progress line is cleared before each log line and when the view goes away, so
+// the log reads the same with or without it. Not a terminal: no progress output at all.
 #pragma once
 
 #include <chrono>
@@ -27,15 +28,19 @@ class ConsoleStatusView : public StatusView {
   void SetThroughput(long long bytesDone);
 
  private:
-  void DrawProgress();
+  std::string ProgressText(std::chrono::steady_clock::time_point now) const;
+  // Redraws at most about ten times a second unless forced.
+  void DrawProgress(bool force);
   void EraseProgress();
 
   std::ostream& log_;
   std::ostream& progress_;
   bool terminal_;
   bool drawn_ = false;
+  size_t shownLength_ = 0;
   int track_ = 0;
   int total_ = 0;
+  std::string operation_;
   long long bytesDone_ = 0;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_{};

@@ -14,8 +14,10 @@ class Settings {
  public:
   virtual ~Settings() = default;
   virtual std::optional<std::string> Read(std::string_view key) = 0;
-  // False when the value could not be stored.
+  // False when the value could not be stored (also for a key or value that cannot be kept, such
+  // as one holding a line break).
   virtual bool Write(std::string_view key, std::string_view value) = 0;
+  // False when the key could not be removed; removing a missing key succeeds.
   virtual bool Remove(std::string_view key) = 0;
 };
 
@@ -33,7 +35,8 @@ class IniFileSettings : public Settings {
   const std::filesystem::path& Path() const { return file_; }
 
  private:
-  std::map<std::string, std::string, std::less<>> Load() const;
+  // Nothing when the file exists but cannot be read (a missing file is an empty map).
+  std::optional<std::map<std::string, std::string, std::less<>>> Load() const;
   bool Save(const std::map<std::string, std::string, std::less<>>& values) const;
 
   std::mutex mutex_;

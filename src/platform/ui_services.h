@@ -33,9 +33,7 @@ class UiServices {
   virtual std::optional<std::string> PromptSaveFile(const FilePrompt& prompt) = 0;
 
   void Message(std::string_view text) { ShowBox(BoxKind::kPlain, text, BoxButtons::kOk); }
-  void Information(std::string_view text) {
-    ShowBox(BoxKind::kInformation, text, BoxButtons::kOk);
-  }
+  void Information(std::string_view text) { ShowBox(BoxKind::kInformation, text, BoxButtons::kOk); }
   void Warning(std::string_view text) { ShowBox(BoxKind::kWarning, text, BoxButtons::kOk); }
   void Error(std::string_view text) { ShowBox(BoxKind::kError, text, BoxButtons::kOk); }
   // A Yes/No question; true when the answer is Yes.

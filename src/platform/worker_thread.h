@@ -1,6 +1,9 @@
 // A worker thread with the life cycle every long operation uses: created suspended, given its
 // completion handler, then started. The handler runs on the user-interface thread after
-// Execute has returned. The object must outlive the thread; the destructor waits for it.
+// Execute has returned. The object must outlive the thread; the destructor waits for it. A
+// class whose Execute uses its own members calls WaitFor() in its own destructor as well: the
+// base destructor runs only after those members are gone. The user-interface thread must keep
+// running its queue while it waits for a worker that may still call Synchronize.
 #pragma once
 
 #include <atomic>
