@@ -14,8 +14,9 @@ namespace kl {
 enum class DataDirection : uint8_t { kNone, kFromDevice, kToDevice };
 
 inline constexpr int kSenseLength = 14;
-inline constexpr uint8_t kSrbStatusComplete = 1;  // finished without error
-inline constexpr uint8_t kSrbStatusError = 4;     // finished with an error; sense may be valid
+inline constexpr uint8_t kSrbStatusComplete = 1;     // finished without error
+inline constexpr uint8_t kSrbStatusError = 4;        // finished with an error; sense may be valid
+inline constexpr uint8_t kSrbStatusNoDevice = 0x82;  // nothing answers at this adapter and target
 
 // One execute-SCSI-command request. Allocated fresh by every operation, never shared.
 struct ScsiRequest {

@@ -4,6 +4,7 @@
 #include "app/cli/drives_command.h"
 #include "app/cli/layout_commands.h"
 #include "app/cli/mkiso_command.h"
+#include "app/cli/vdisc_command.h"
 
 namespace kl {
 
@@ -11,6 +12,7 @@ std::vector<CliCommand> RegisteredCommands() {
   return {
       DrivesCommand(), DevinfoCommand(), LayoutCommand(),
       VerifyCommand(), ChunkCommand(),   MkisoCommand(),
+      VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
   };
 }
 

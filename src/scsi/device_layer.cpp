@@ -1,0 +1,102 @@
+#include "scsi/device_layer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "scsi/composite_transport.h"
+#include "scsi/mmc_commands.h"
+#include "scsi/scsi_texts.h"
+
+namespace kl {
+namespace {
+
+constexpr int kMaxAdapters = 256;  // adapter numbers are one byte
+
+std::optional<uint8_t> ParseHexByte(std::string_view text) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+  if (text.empty() || ec != std::errc() || ptr != end || value > 0xFF) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
+
+}  // namespace
+
+void HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList, TDriveList& recorderList) {
+  driveList.clear();
+  recorderList.clear();
+  const int adapters = std::min(scsi.transport.HostAdapterCount(), kMaxAdapters);
+  for (int ha = 0; ha < adapters; ++ha) {
+    for (uint8_t target = 0; target <= 7; ++target) {
+      const auto haId = static_cast<uint8_t>(ha);
+      std::array<uint8_t, kScanInquiryLength> answer{};
+      uint32_t transferred = 0;
+      if (Inquiry(scsi, haId, target, answer, &transferred)) continue;
+      const std::optional<TInquiryData> inquiry = ParseInquiry(ReturnedBytes(answer, transferred));
+      if (!inquiry || inquiry->DeviceType != kScsiTypeCdDvd) continue;
+
+      auto drive = std::make_shared<TDriveData>();
+      drive->HaId = haId;
+      drive->Target = target;
+      drive->VendorId = inquiry->VendorId;
+      drive->ProductId = inquiry->ProductId;
+      drive->ProductRevision = inquiry->ProductRevision;
+      drive->MaxWriteSpeed = kSpeedUnknown;
+      drive->MaxReadSpeed = kSpeedUnknown;
+      drive->CapabilitiesRead = ReadCapabilities(scsi, *drive);
+      drive->IsRecorder = ProbeWriteMethods(scsi, *drive);
+      FillSpeedList(drive->MaxReadSpeed, drive->ReadSpeeds);
+      FillSpeedList(drive->MaxWriteSpeed, drive->WriteSpeeds);
+
+      const std::string line = DriveListLine(*drive);
+      std::shared_ptr<const TDriveData> shared = std::move(drive);
+      driveList.push_back({line, shared});
+      if (shared->IsRecorder) recorderList.push_back({line, shared});
+    }
+  }
+}
+
+DeviceLayer::DeviceLayer(std::unique_ptr<ScsiTransport> transport, Clock& clock, UiServices& ui)
+    : transport_(std::move(transport)), clock_(clock), ui_(ui) {
+  if (!transport_)
+    transport_ =
+        std::make_unique<CompositeTransport>(std::vector<std::unique_ptr<ScsiTransport>>{});
+}
+
+void DeviceLayer::HostAdapterInquiry() {
+  kl::HostAdapterInquiry(Context(), driveList_, recorderList_);
+}
+
+const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
+  const size_t colon = address.find(':');
+  if (colon == std::string_view::npos) return nullptr;
+  const std::optional<uint8_t> haId = ParseHexByte(address.substr(0, colon));
+  const std::optional<uint8_t> target = ParseHexByte(address.substr(colon + 1));
+  if (!haId || !target) return nullptr;
+  for (const TDriveListEntry& entry : driveList_) {
+    if (entry.drive->HaId == *haId && entry.drive->Target == *target) return &entry;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<DeviceLayer> StartDeviceLayer(UiServices& ui, Clock& clock,
+                                              std::unique_ptr<ScsiTransport> extra,
+                                              const SgPaths& paths) {
+  std::vector<std::unique_ptr<ScsiTransport>> parts;
+  auto real = std::make_unique<SgTransport>(paths);
+  if (real->Unavailable()) {
+    ui.Error(SgUnavailableText(real->UnavailableReason()));
+  } else {
+    parts.push_back(std::move(real));
+  }
+  parts.push_back(std::move(extra));
+  auto layer = std::make_unique<DeviceLayer>(std::make_unique<CompositeTransport>(std::move(parts)),
+                                             clock, ui);
+  layer->HostAdapterInquiry();
+  return layer;
+}
+
+}  // namespace kl

@@ -1,0 +1,36 @@
+#include "scsi/drive_data.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "formats/calculations.h"
+
+namespace kl {
+
+uint16_t SpeedFactor(uint16_t kbPerSecond) {
+  return static_cast<uint16_t>(RoundHalfEven(kbPerSecond, kKBPerSpeedFactor));
+}
+
+void FillSpeedList(uint16_t factor, TSpeedList& list) {
+  list.clear();
+  list.push_back({"Max", kSpeedUnknown});
+  auto add = [&list](uint32_t n) {
+    // Factors above 372 cannot come from a 16-bit kB/s figure; should one be passed anyway, it
+    // carries the maximum rather than a wrapped-round speed.
+    const uint32_t kb = std::min<uint32_t>(n * kKBPerSpeedFactor, kSpeedUnknown);
+    list.push_back({std::to_string(n) + "x", static_cast<uint16_t>(kb)});
+  };
+  if (factor > 40 && factor != kSpeedUnknown) add(factor);
+  for (uint16_t n : {40, 30, 20, 10, 8, 4, 2, 1}) {
+    if (factor >= n) add(n);
+  }
+}
+
+std::string DriveListLine(const TDriveData& drive) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%.2X:%.2X", drive.HaId, drive.Target);
+  return std::string(address) + "  " + drive.VendorId + " " + drive.ProductId + " " +
+         drive.ProductRevision;
+}
+
+}  // namespace kl

@@ -1,0 +1,107 @@
+// What the start-up scan learns about each CD device, the speed lists offered to the user, and
+// the two program-wide lists of devices and recorders.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kl {
+
+inline constexpr uint16_t kSpeedUnknown = 0xFFFF;  // also "the drive's maximum" to SET CD SPEED
+inline constexpr int kKBPerSpeedFactor = 176;      // 1x, as the program has always counted it
+inline constexpr int kWriteParametersSize = 255;
+
+// One entry of a speed list: the text shown ("Max", "40x") and the kB/s it carries to
+// SetCDSpeed.
+struct TSpeedEntry {
+  std::string text;
+  uint16_t kbPerSecond = 0;
+  friend bool operator==(const TSpeedEntry&, const TSpeedEntry&) = default;
+};
+using TSpeedList = std::vector<TSpeedEntry>;
+
+struct TDriveData {
+  bool CapabilitiesRead = false;
+  bool IsRecorder = false;
+  bool CanSAO = false;
+  bool CanDAO = false;
+  bool CanTAO = false;
+  TSpeedList ReadSpeeds;
+  TSpeedList WriteSpeeds;
+  uint8_t HaId = 0;
+  uint8_t Target = 0;
+  std::string VendorId;
+  std::string ProductId;
+  std::string ProductRevision;
+  // The CD capabilities page (2Ah), byte by byte.
+  uint8_t PageLength = 0;
+  bool Method2 = false;
+  bool CDRWRead = false;
+  bool CDRRead = false;
+  bool TestWrite = false;
+  bool CDRWWrite = false;
+  bool CDRWrite = false;
+  bool MultiSession = false;
+  bool Mode2Form2 = false;
+  bool Mode2Form1 = false;
+  bool DigitalPort2 = false;
+  bool DigitalPort1 = false;
+  bool Composite = false;
+  bool AudioPlay = false;
+  bool ReadBarCode = false;
+  bool UPC = false;
+  bool ISRC = false;
+  bool C2Pointers = false;
+  bool RWDeinterleaved = false;
+  bool RWSupported = false;
+  bool CDDAStreamAccurate = false;
+  bool CDDACommands = false;
+  bool Eject = false;
+  bool PreventJumper = false;
+  bool LockState = false;
+  bool Lock = false;
+  bool SoftwareSlotSelection = false;
+  bool SupportsDiscPresent = false;
+  bool SeparateChannelMute = false;
+  bool SeparateVolumeLevels = false;
+  std::string LoadingMechanism;  // "000" caddy, "001" tray, ...
+  uint16_t VolumeLevels = 0;
+  uint16_t BufferSize = 0;  // KiB
+  uint16_t CurrentReadSpeed = 0;
+  std::string BCKLength;  // "00" .. "11"
+  bool LSBF = false;
+  bool RCK = false;
+  bool BCKF = false;
+  uint16_t MaxWriteSpeedKB = 0;
+  uint16_t MaxReadSpeedKB = 0;
+  uint16_t MaxWriteSpeed = 0;  // speed factor; kSpeedUnknown when not known
+  uint16_t MaxReadSpeed = 0;
+  uint16_t CurrentWriteSpeed = 0;
+  // The drive's answer to MODE SENSE(10) for page 05h, header included: the template that
+  // ModeSelect10 edits.
+  std::array<uint8_t, kWriteParametersSize> WriteParameters{};
+  // How many bytes of WriteParameters the drive really returned; the rest is not its answer.
+  uint16_t WriteParametersLength = 0;
+};
+
+// kB/s ÷ 176, rounded to the nearest factor with halves to even.
+uint16_t SpeedFactor(uint16_t kbPerSecond);
+
+// "Max", then the factor itself when above 40, then 40, 30, 20, 10, 8, 4, 2, 1 as far as the
+// factor reaches.
+void FillSpeedList(uint16_t factor, TSpeedList& list);
+
+// "HH:TT  vendor product revision", adapter and target as upper-case hexadecimal.
+std::string DriveListLine(const TDriveData& drive);
+
+// One line of DriveList or RecorderList. A recorder's record is shared by both lists.
+struct TDriveListEntry {
+  std::string text;
+  std::shared_ptr<const TDriveData> drive;
+};
+using TDriveList = std::vector<TDriveListEntry>;
+
+}  // namespace kl

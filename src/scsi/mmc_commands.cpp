@@ -1,0 +1,312 @@
+#include "scsi/mmc_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "formats/calculations.h"
+#include "scsi/scsi_texts.h"
+
+namespace kl {
+namespace {
+
+// Commands without data of their own still hand the transport a small zero-filled buffer, as
+// the program always has; a drive moves nothing for them.
+constexpr size_t kSmallBufferSize = 100;
+constexpr size_t kTestUnitReadyBufferSize = 16;
+constexpr int kInfoAnswerSize = 100;
+
+ScsiRequest NewRequest(uint8_t haId, uint8_t target, uint8_t opcode, uint8_t cdbLength,
+                       DataDirection direction, std::span<uint8_t> buffer) {
+  ScsiRequest request;
+  request.haId = haId;
+  request.target = target;
+  request.lun = 0;
+  request.cdbLength = cdbLength;
+  request.cdb[0] = opcode;
+  request.direction = direction;
+  request.buffer = buffer.data();
+  request.bufferLength = static_cast<uint32_t>(buffer.size());
+  return request;
+}
+
+// Data sent to the drive is only read by the transport.
+std::span<uint8_t> OutgoingBytes(std::span<const uint8_t> data) {
+  return {const_cast<uint8_t*>(data.data()), data.size()};
+}
+
+void PutBe16(ScsiRequest& request, size_t at, uint16_t value) {
+  request.cdb[at] = static_cast<uint8_t>(value >> 8);
+  request.cdb[at + 1] = static_cast<uint8_t>(value);
+}
+
+void PutBe32(ScsiRequest& request, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) request.cdb[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// The commands that carry no parameters from the caller: own zero-filled buffer, attempts.
+bool SimpleCommand(const ScsiContext& scsi, ScsiRequest request, int attempts) {
+  TSenseInfo sense;
+  return SubmitWithAttempts(scsi, request, attempts, sense);
+}
+
+bool SimpleOutCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t opcode,
+                      uint8_t cdbLength, int attempts, uint8_t byte2, uint8_t byte4) {
+  std::array<uint8_t, kSmallBufferSize> buffer{};
+  ScsiRequest request =
+      NewRequest(haId, target, opcode, cdbLength, DataDirection::kToDevice, buffer);
+  request.cdb[2] = byte2;
+  request.cdb[4] = byte4;
+  return SimpleCommand(scsi, request, attempts);
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+}  // namespace
+
+bool TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+  std::array<uint8_t, kTestUnitReadyBufferSize> buffer{};
+  return SimpleCommand(scsi, NewRequest(haId, target, 0x00, 6, DataDirection::kFromDevice, buffer),
+                       3);
+}
+
+bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view action) {
+  uint8_t code = 0;
+  if (action == kActionStop) {
+    code = 0;
+  } else if (action == kActionStart) {
+    code = 1;
+  } else if (action == kActionEject) {
+    code = 2;
+  } else if (action == kActionLoad) {
+    code = 3;
+  } else {
+    scsi.ui.Error(kIllegalStartStopText);
+    return false;
+  }
+  return SimpleOutCommand(scsi, haId, target, 0x1B, 6, 3, 0, code);
+}
+
+bool PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+  return SimpleOutCommand(scsi, haId, target, 0x1E, 12, 3, 0, 0);
+}
+
+bool Inquiry(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::span<uint8_t> buffer,
+             uint32_t* transferred) {
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+  ScsiRequest request = NewRequest(haId, target, 0x12, 6, DataDirection::kFromDevice, buffer);
+  request.cdb[4] = static_cast<uint8_t>(buffer.size());
+  TSenseInfo sense;
+  const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
+  if (transferred) *transferred = failed ? 0 : request.transferred;
+  return failed;
+}
+
+bool ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t pageControl,
+                 uint8_t pageCode, std::span<uint8_t> buffer, uint32_t* transferred) {
+  if (transferred) *transferred = 0;
+  if (buffer.size() > 0xFFFF) return true;
+  if (buffer.size() > 255) scsi.ui.Error(kModeSenseBufferWarningText);
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+  ScsiRequest request = NewRequest(haId, target, 0x5A, 10, DataDirection::kFromDevice, buffer);
+  request.cdb[2] = static_cast<uint8_t>(pageControl + pageCode);
+  PutBe16(request, 7, static_cast<uint16_t>(buffer.size()));
+  TSenseInfo sense;
+  const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
+  if (transferred && !failed) *transferred = request.transferred;
+  return failed;
+}
+
+bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t readSpeed,
+                uint16_t writeSpeed) {
+  std::array<uint8_t, kSmallBufferSize> buffer{};
+  ScsiRequest request = NewRequest(haId, target, 0xBB, 12, DataDirection::kToDevice, buffer);
+  PutBe16(request, 2, readSpeed);
+  PutBe16(request, 4, writeSpeed);
+  return SimpleCommand(scsi, request, 3);
+}
+
+bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCode,
+                  std::string_view trackMode, std::string_view sessionFormat, bool testWrite,
+                  bool multiSession) {
+  std::optional<TWriteParametersList> list = BuildWriteParametersList(
+      drive, methodCode, trackMode, sessionFormat, testWrite, multiSession);
+  if (!list) return true;
+  ScsiRequest request =
+      NewRequest(drive.HaId, drive.Target, 0x55, 10, DataDirection::kToDevice, list->bytes);
+  request.cdb[1] = 0x10;  // page format
+  PutBe16(request, 7, list->listLength);
+  return SimpleCommand(scsi, request, 1);
+}
+
+bool ReadCapabilities(const ScsiContext& scsi, TDriveData& drive) {
+  std::array<uint8_t, 255> answer{};
+  uint32_t transferred = 0;
+  if (ModeSense10(scsi, drive.HaId, drive.Target, 0x80, kCapabilitiesPage, answer, &transferred)) {
+    return false;
+  }
+  return ReadCapabilitiesPage(ReturnedBytes(answer, transferred), drive);
+}
+
+bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
+  // Default values first; a drive that refuses them, or answers without the page, is asked for
+  // its current values.
+  bool havePage = false;
+  for (uint8_t pageControl : {uint8_t{0x80}, uint8_t{0x00}}) {
+    drive.WriteParameters.fill(0);
+    drive.WriteParametersLength = 0;
+    uint32_t transferred = 0;
+    if (ModeSense10(scsi, drive.HaId, drive.Target, pageControl, kWriteParametersPage,
+                    drive.WriteParameters, &transferred)) {
+      continue;
+    }
+    drive.WriteParametersLength = static_cast<uint16_t>(
+        std::min<uint32_t>(transferred, static_cast<uint32_t>(drive.WriteParameters.size())));
+    if (FindModePage(ReturnedBytes(drive.WriteParameters, drive.WriteParametersLength),
+                     kWriteParametersPage)) {
+      havePage = true;
+      break;
+    }
+  }
+  if (!havePage) return false;
+  auto probe = [&](int method) {
+    return !ModeSelect10(scsi, drive, method, kModeAudio, kSessionCdDaOrCdRom, true, false);
+  };
+  drive.CanSAO = probe(kMethodSAO);
+  drive.CanDAO = probe(kMethodDAO);
+  drive.CanTAO = probe(kMethodTAO);
+  return drive.CanSAO || drive.CanDAO || drive.CanTAO;
+}
+
+bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view format,
+             bool msf, bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
+             uint8_t trackSession, uint32_t* transferred) {
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+  ScsiRequest request = NewRequest(haId, target, 0x43, 10, DataDirection::kFromDevice, buffer);
+  request.cdb[1] = msf ? 0x02 : 0x00;
+  request.cdb[6] = trackSession;
+  PutBe16(request, 7, kTocBufferSize);
+  const std::string name = UpperCase(format);
+  if (!legacy) {
+    if (name == "SESSIONINFO") {
+      request.cdb[2] = 1;
+    } else if (name == "TOCFULL") {
+      request.cdb[2] = 2;
+    } else if (name == "PMA") {
+      request.cdb[2] = 3;
+    } else if (name == "ATIP") {
+      request.cdb[2] = 4;
+    }
+  } else if (name == "SESSIONINFO") {
+    request.cdb[9] = 0x40;
+  } else if (name == "TOCFULL") {
+    request.cdb[9] = 0x80;
+  } else if (name == "PMA" || name == "ATIP") {
+    scsi.ui.Message(kLegacyReadTocText);
+  }
+  const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
+  if (transferred) *transferred = failed ? 0 : request.transferred;
+  return failed;
+}
+
+bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view sectorType,
+            bool raw, bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
+            TSenseInfo& sense, uint32_t* transferred) {
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+  ScsiRequest request = NewRequest(haId, target, 0xBE, 12, DataDirection::kFromDevice, buffer);
+  PutBe32(request, 2, lba);
+  PutBe16(request, 7, blocks);
+  if (sectorType == kSectorAudio) {
+    request.cdb[9] = 0x10;
+  } else if (raw) {
+    request.cdb[9] = 0xF8;
+  } else if (sectorType == kSectorM2F1 || sectorType == kSectorM2F2 || sectorType == kModeMode2) {
+    request.cdb[9] = 0x58;
+  } else {
+    request.cdb[9] = 0x10;
+  }
+  request.cdb[10] = subChannel ? 0x01 : 0x00;
+  const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
+  if (transferred) *transferred = failed ? 0 : request.transferred;
+  return failed;
+}
+
+bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                         TDiscInformation& info) {
+  std::array<uint8_t, kInfoAnswerSize> answer{};
+  ScsiRequest request = NewRequest(haId, target, 0x51, 10, DataDirection::kFromDevice, answer);
+  PutBe16(request, 7, kInfoAnswerSize);
+  std::optional<TDiscInformation> parsed;
+  TSenseInfo sense;
+  const bool failed = SubmitWithAttempts(scsi, request, 3, sense, [&](const ScsiRequest& done) {
+    parsed = ParseDiscInformation(ReturnedBytes(answer, done.transferred));
+    return parsed.has_value();
+  });
+  if (failed) return true;
+  info = *parsed;
+  return false;
+}
+
+bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint32_t track,
+                          TTrackInformation& info) {
+  std::array<uint8_t, kInfoAnswerSize> answer{};
+  ScsiRequest request = NewRequest(haId, target, 0x52, 10, DataDirection::kFromDevice, answer);
+  request.cdb[1] = 0x01;  // the address is a track number
+  PutBe32(request, 2, track);
+  PutBe16(request, 7, kInfoAnswerSize);
+  std::optional<TTrackInformation> parsed;
+  TSenseInfo sense;
+  const bool failed = SubmitWithAttempts(scsi, request, 3, sense, [&](const ScsiRequest& done) {
+    parsed = ParseTrackInformation(ReturnedBytes(answer, done.transferred));
+    return parsed.has_value();
+  });
+  if (failed) return true;
+  info = *parsed;
+  return false;
+}
+
+bool SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                  std::span<const uint8_t> cueSheet) {
+  if (cueSheet.size() > 0xFFFF) return true;
+  ScsiRequest request =
+      NewRequest(haId, target, 0x5D, 10, DataDirection::kToDevice, OutgoingBytes(cueSheet));
+  PutBe16(request, 7, static_cast<uint16_t>(cueSheet.size()));
+  return SimpleCommand(scsi, request, 1);
+}
+
+bool Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
+             int32_t sectorCount, std::span<const uint8_t> data, TSenseInfo& sense) {
+  sense = TSenseInfo{};
+  if (sectorCount < 0 || sectorCount > 0xFFFF) return true;
+  ScsiRequest request =
+      NewRequest(haId, target, 0x2A, 10, DataDirection::kToDevice, OutgoingBytes(data));
+  PutBe32(request, 2, static_cast<uint32_t>(lba));
+  PutBe16(request, 7, static_cast<uint16_t>(sectorCount));
+  return SubmitWithAttempts(scsi, request, 1, sense);
+}
+
+bool Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
+             int32_t sectorCount, std::span<const uint8_t> data, TSenseInfo& sense) {
+  sense = TSenseInfo{};
+  if (sectorCount < 0) return true;
+  ScsiRequest request =
+      NewRequest(haId, target, 0xAA, 12, DataDirection::kToDevice, OutgoingBytes(data));
+  PutBe32(request, 2, static_cast<uint32_t>(lba));
+  PutBe32(request, 6, static_cast<uint32_t>(sectorCount));
+  return SubmitWithAttempts(scsi, request, 1, sense);
+}
+
+bool SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+  return SimpleOutCommand(scsi, haId, target, 0x35, 10, 9, 0, 0);
+}
+
+bool CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+  return SimpleOutCommand(scsi, haId, target, 0x5B, 10, 3, 0x02, 0);
+}
+
+}  // namespace kl

@@ -1,0 +1,89 @@
+// The MMC commands the program sends, one function each. Each builds a fresh request, submits it
+// through ExecSCSICommandWaitReady with its own number of attempts, and reports failure with a
+// returned true. A drive is addressed by host adapter and target; the LUN is always 0.
+//
+// Buffers the drive fills are zero-filled first. Where a caller has to parse the answer, the
+// optional `transferred` receives how many bytes the drive really returned.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "scsi/drive_data.h"
+#include "scsi/drive_pages.h"
+#include "scsi/scsi_exec.h"
+
+namespace kl {
+
+inline constexpr int kScanInquiryLength = 129;
+inline constexpr int kTocBufferSize = 1024;
+
+// Action texts of StartStopUnit, compared exactly.
+inline constexpr std::string_view kActionStop = "Stop";
+inline constexpr std::string_view kActionStart = "Start";
+inline constexpr std::string_view kActionEject = "Eject";
+inline constexpr std::string_view kActionLoad = "Load";
+
+// --- Drive control and query ---
+
+bool TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target);
+// An action text other than the four above shows the misuse box, sends nothing and reports no
+// failure.
+bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view action);
+// Allows removal of the medium.
+bool PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target);
+// The allocation length is the buffer's size; the CDB carries its low byte.
+bool Inquiry(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::span<uint8_t> buffer,
+             uint32_t* transferred = nullptr);
+// The allocation length is the buffer's size (at most 65535); above 255 a warning box comes
+// first and the command goes out all the same.
+bool ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t pageControl,
+                 uint8_t pageCode, std::span<uint8_t> buffer, uint32_t* transferred = nullptr);
+// kB/s; kSpeedUnknown (FFFFh) asks for the drive's maximum.
+bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t readSpeed,
+                uint16_t writeSpeed);
+// Sends the write parameters page built from the drive's own (BuildWriteParametersList). Fails
+// without sending anything when that page cannot be built.
+bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCode,
+                  std::string_view trackMode, std::string_view sessionFormat, bool testWrite,
+                  bool multiSession);
+// Reads page 2Ah (default values) into the capability fields. Returns true when the page was
+// read.
+bool ReadCapabilities(const ScsiContext& scsi, TDriveData& drive);
+// Reads page 05h into WriteParameters and tries the three write methods with test-write MODE
+// SELECTs. Returns true when at least one was accepted.
+bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive);
+
+// --- Reading ---
+
+// Format texts, upper-cased before use: "TOC", "SESSIONINFO", "TOCFULL", "PMA", "ATIP".
+bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view format,
+             bool msf, bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
+             uint8_t trackSession, uint32_t* transferred = nullptr);
+// Sector type texts: "Audio", "Mode1", "Mode2", "M2F1", "M2F2" or empty. The buffer must hold
+// the blocks asked for.
+bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view sectorType,
+            bool raw, bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
+            TSenseInfo& sense, uint32_t* transferred = nullptr);
+
+// --- Writing ---
+
+bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                         TDiscInformation& info);
+bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint32_t track,
+                          TTrackInformation& info);
+// At most 65535 bytes; a larger sheet fails without being sent.
+bool SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                  std::span<const uint8_t> cueSheet);
+// One packet: `sectorCount` blocks from `lba`, the bytes of `data`. Write10 takes counts up to
+// 65535; a count out of range fails without being sent.
+bool Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
+             int32_t sectorCount, std::span<const uint8_t> data, TSenseInfo& sense);
+bool Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
+             int32_t sectorCount, std::span<const uint8_t> data, TSenseInfo& sense);
+bool SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target);
+// Closes the session (close function 010b).
+bool CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target);
+
+}  // namespace kl

@@ -1,0 +1,247 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_ui_services.h"
+#include "scsi/device_layer.h"
+#include "scsi/fake_transport.h"
+#include "scsi/mmc_commands.h"
+
+namespace kl {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::Fail;
+using test::Reply;
+using ::testing::ElementsAre;
+
+Bytes InquiryAnswer(uint8_t type, const std::string& vendor, const std::string& product,
+                    const std::string& revision) {
+  Bytes answer = {type, 0x80, 0x00, 0x02, 0x1F, 0, 0, 0};
+  auto add = [&](std::string text, size_t size) {
+    text.resize(size, ' ');
+    answer.insert(answer.end(), text.begin(), text.end());
+  };
+  add(vendor, 8);
+  add(product, 16);
+  add(revision, 4);
+  return answer;
+}
+
+Bytes ModeAnswer(const Bytes& page) {
+  Bytes answer(8, 0);
+  answer[1] = static_cast<uint8_t>(6 + page.size());
+  answer.insert(answer.end(), page.begin(), page.end());
+  return answer;
+}
+
+struct FakeDrive {
+  Bytes inquiry;
+  Bytes capabilities;     // page 2Ah; empty: MODE SENSE fails
+  Bytes writeParameters;  // page 05h; empty: MODE SENSE fails
+  bool refusesDefaults = false;
+  std::set<uint8_t> writeTypes;  // accepted by MODE SELECT
+};
+
+// Several drives behind adapters; an address without a drive has no device.
+class FakeDrives : public ScsiTransport {
+ public:
+  int adapters = 0;
+  std::map<std::pair<int, int>, FakeDrive> drives;
+  std::vector<test::RecordedRequest> requests;
+
+  int HostAdapterCount() override { return adapters; }
+  void Execute(ScsiRequest& r) override {
+    test::RecordedRequest record;
+    record.haId = r.haId;
+    record.target = r.target;
+    record.cdb.assign(r.cdb.begin(), r.cdb.end());
+    if (r.direction == DataDirection::kToDevice)
+      record.dataOut.assign(r.buffer, r.buffer + r.bufferLength);
+    requests.push_back(record);
+    auto found = drives.find({r.haId, r.target});
+    if (found == drives.end()) {
+      r.status = kSrbStatusNoDevice;
+      return;
+    }
+    const FakeDrive& drive = found->second;
+    switch (r.cdb[0]) {
+      case 0x12:
+        Reply(r, drive.inquiry);
+        return;
+      case 0x5A: {
+        const bool defaults = (r.cdb[2] & 0xC0) == 0x80;
+        const Bytes& page = (r.cdb[2] & 0x3F) == 0x2A ? drive.capabilities : drive.writeParameters;
+        if (page.empty() || (defaults && drive.refusesDefaults)) return Fail(r, 5, 0x24, 0);
+        return Reply(r, ModeAnswer(page));
+      }
+      case 0x55:
+        if (drive.writeTypes.contains(r.buffer[10] & 0x0F)) return Reply(r, {});
+        return Fail(r, 5, 0x26, 0);
+      default:
+        return Fail(r, 5, 0x20, 0);
+    }
+  }
+};
+
+Bytes WriterPage() {
+  Bytes page = {0x2A, 0x18, 0x03, 0x07, 0x71, 0x7F, 0x29, 0x03, 0x1B, 0x90, 0x01, 0x00, 0x08, 0x00};
+  page.resize(26, 0);
+  page[18] = 0x0B;  // 2822 kB/s: 16x
+  page[19] = 0x06;
+  return page;
+}
+
+Bytes ReaderPage() {
+  Bytes page = {0x2A, 0x12, 0x03, 0x00, 0x71, 0x7F, 0x29, 0x03, 0x21, 0x13};
+  page.resize(20, 0);
+  return page;
+}
+
+Bytes WriteParametersPage() {
+  Bytes page = {0x05, 0x32, 0x01, 0x04, 0x08, 0x07};
+  page.resize(52, 0);
+  page[15] = 0x96;
+  return page;
+}
+
+class DriveScan : public ::testing::Test {
+ protected:
+  FakeDrives transport;
+  FakeClock clock;
+  ScriptedUiServices ui;
+  ScsiContext scsi{transport, clock, ui};
+  TDriveList drives;
+  TDriveList recorders;
+};
+
+TEST_F(DriveScan, FindsDrivesBehindNonContiguousAdapters) {
+  transport.adapters = 4;  // hosts 1 and 3 hold drives; 0 and 2 hold nothing
+  transport.drives[{1, 0}] = {InquiryAnswer(0x05, "PLEXTOR", "CD-R PX-W4824A", "1.04"),
+                              WriterPage(),
+                              WriteParametersPage(),
+                              false,
+                              {1, 2, 3}};
+  transport.drives[{3, 1}] = {InquiryAnswer(0x05, "TSSTcorp", "CDDVDW SH-224DB", "SB01"),
+                              ReaderPage(),
+                              WriteParametersPage(),
+                              false,
+                              {}};
+  transport.drives[{3, 2}] = {InquiryAnswer(0x00, "ATA", "Disk", "1.0"), {}, {}, false, {}};
+  HostAdapterInquiry(scsi, drives, recorders);
+
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].text, "01:00  PLEXTOR CD-R PX-W4824A 1.04");
+  EXPECT_EQ(drives[1].text, "03:01  TSSTcorp CDDVDW SH-224DB SB01");
+  ASSERT_EQ(recorders.size(), 1u);
+  EXPECT_EQ(recorders[0].text, drives[0].text);
+  EXPECT_EQ(recorders[0].drive, drives[0].drive);  // one record in both lists
+
+  const TDriveData& writer = *drives[0].drive;
+  EXPECT_TRUE(writer.CapabilitiesRead);
+  EXPECT_TRUE(writer.IsRecorder && writer.CanSAO && writer.CanDAO && writer.CanTAO);
+  EXPECT_EQ(writer.MaxReadSpeed, 40);
+  EXPECT_EQ(writer.MaxWriteSpeed, 16);
+  EXPECT_EQ(writer.ReadSpeeds.size(), 9u);
+  EXPECT_EQ(writer.WriteSpeeds.back().text, "1x");
+  EXPECT_EQ(writer.WriteSpeeds[1].text, "10x");
+  EXPECT_EQ(writer.WriteParameters[8], 0x05);
+
+  // Page length 12h: the write speed stays unknown, its list is the full default one.
+  const TDriveData& reader = *drives[1].drive;
+  EXPECT_FALSE(reader.IsRecorder);
+  EXPECT_EQ(reader.MaxReadSpeed, 48);
+  EXPECT_EQ(reader.MaxWriteSpeed, kSpeedUnknown);
+  EXPECT_EQ(reader.WriteSpeeds.size(), 9u);
+
+  // Every adapter 0-3, targets 0-7 only, LUN 0. The empty addresses cost no pause; the only
+  // pauses are those after the reader's three refused probes.
+  std::set<std::pair<int, int>> asked;
+  for (const auto& r : transport.requests) {
+    if (r.cdb[0] == 0x12) asked.insert({r.haId, r.target});
+  }
+  EXPECT_EQ(asked.size(), 32u);
+  EXPECT_EQ(asked.rbegin()->second, 7);
+  EXPECT_EQ(clock.NowMs(), 750u);
+}
+
+TEST_F(DriveScan, ProbesSaoThenDaoThenTaoAsTestWrites) {
+  transport.adapters = 1;
+  transport.drives[{0, 0}] = {
+      InquiryAnswer(0x05, "V", "P", "R"), WriterPage(), WriteParametersPage(), false, {1}};
+  HostAdapterInquiry(scsi, drives, recorders);
+  std::vector<uint8_t> byte2;
+  for (const auto& r : transport.requests) {
+    if (r.cdb[0] == 0x55) byte2.push_back(r.dataOut[10]);
+  }
+  EXPECT_THAT(byte2, ElementsAre(0x12, 0x13, 0x11));
+  ASSERT_EQ(recorders.size(), 1u);
+  const TDriveData& drive = *recorders[0].drive;
+  EXPECT_FALSE(drive.CanSAO);
+  EXPECT_FALSE(drive.CanDAO);
+  EXPECT_TRUE(drive.CanTAO);
+}
+
+TEST_F(DriveScan, DriveWithoutPagesIsListedAsAReaderWithFullSpeedLists) {
+  transport.adapters = 1;
+  transport.drives[{0, 3}] = {InquiryAnswer(0x05, "V", "P", "R"), {}, {}, false, {1, 2, 3}};
+  HostAdapterInquiry(scsi, drives, recorders);
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_TRUE(recorders.empty());
+  const TDriveData& drive = *drives[0].drive;
+  EXPECT_FALSE(drive.CapabilitiesRead);
+  EXPECT_EQ(drive.MaxReadSpeed, kSpeedUnknown);
+  EXPECT_EQ(drive.ReadSpeeds.size(), 9u);
+  EXPECT_EQ(drive.WriteSpeeds.size(), 9u);
+}
+
+TEST_F(DriveScan, CurrentWriteParametersWhenDefaultsAreRefused) {
+  transport.adapters = 1;
+  transport.drives[{0, 0}] = {
+      InquiryAnswer(0x05, "V", "P", "R"), WriterPage(), WriteParametersPage(), true, {2}};
+  HostAdapterInquiry(scsi, drives, recorders);
+  ASSERT_EQ(recorders.size(), 1u);
+  EXPECT_TRUE(recorders[0].drive->CanSAO);
+}
+
+TEST_F(DriveScan, NoAdaptersNoCommands) {
+  HostAdapterInquiry(scsi, drives, recorders);
+  EXPECT_TRUE(drives.empty());
+  EXPECT_TRUE(transport.requests.empty());
+}
+
+TEST(DeviceLayer, FindDriveByItsAddressText) {
+  auto transport = std::make_unique<FakeDrives>();
+  transport->adapters = 0x1B;
+  transport->drives[{0x1A, 1}] = {InquiryAnswer(0x05, "V", "P", "R"), {}, {}, false, {}};
+  FakeClock clock;
+  ScriptedUiServices ui;
+  DeviceLayer layer(std::move(transport), clock, ui);
+  layer.HostAdapterInquiry();
+  ASSERT_EQ(layer.DriveList().size(), 1u);
+  EXPECT_EQ(layer.FindDrive("1A:01"), &layer.DriveList()[0]);
+  EXPECT_EQ(layer.FindDrive("1a:1"), &layer.DriveList()[0]);
+  for (const char* text : {"1A:02", "00:01", "1A", "1A:", ":01", "1G:01", "1A:01x", "100:01", ""}) {
+    EXPECT_EQ(layer.FindDrive(text), nullptr) << text;
+  }
+}
+
+TEST(DeviceLayer, StartsWithoutBoxWhenThereAreNoGenericNodes) {
+  ScriptedUiServices ui;
+  FakeClock clock;
+  SgPaths nowhere{"/nonexistent-kl/sys/class/scsi_generic", "/nonexistent-kl/dev"};
+  auto extra = std::make_unique<FakeDrives>();
+  extra->adapters = 1;
+  extra->drives[{0, 0}] = {InquiryAnswer(0x05, "KL", "Virtual", "1.0"), {}, {}, false, {}};
+  auto layer = StartDeviceLayer(ui, clock, std::move(extra), nowhere);
+  EXPECT_TRUE(ui.Boxes().empty());
+  ASSERT_EQ(layer->DriveList().size(), 1u);
+  EXPECT_EQ(layer->DriveList()[0].text, "00:00  KL Virtual 1.0");
+}
+
+}  // namespace
+}  // namespace kl

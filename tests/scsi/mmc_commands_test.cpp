@@ -1,0 +1,498 @@
+#include "scsi/mmc_commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_ui_services.h"
+#include "scsi/fake_transport.h"
+#include "scsi/scsi_texts.h"
+
+namespace kl {
+namespace {
+
+using test::Fail;
+using test::FakeTransport;
+using test::Reply;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// A drive's page 05h as MODE SENSE(10) returns it: 8-byte header, then the 52-byte page
+// (TAO, track mode 4, block type 8, link size 7, pause 150) with an MCN behind byte 16.
+std::vector<uint8_t> WriteParametersAnswer() {
+  std::vector<uint8_t> answer = {0x00, 0x3A, 0, 0, 0, 0, 0, 0, 0x05, 0x32, 0x01, 0x04,
+                                 0x08, 0x07, 0, 0, 0, 0, 0, 0, 0,    0,    0x00, 0x96};
+  answer.resize(8 + 52, 0);
+  answer[8 + 16] = 0x80;  // MCVAL
+  answer[8 + 17] = '1';
+  return answer;
+}
+
+TDriveData DriveWithWriteParameters() {
+  TDriveData drive;
+  drive.HaId = 1;
+  drive.Target = 2;
+  const std::vector<uint8_t> answer = WriteParametersAnswer();
+  std::copy(answer.begin(), answer.end(), drive.WriteParameters.begin());
+  drive.WriteParametersLength = static_cast<uint16_t>(answer.size());
+  return drive;
+}
+
+// Answers every command the way a working drive would, enough for each to succeed.
+void AnswerLikeADrive(ScsiRequest& request) {
+  switch (request.cdb[0]) {
+    case 0x51: {  // disc information of a blank 80-minute CD-R
+      std::array<uint8_t, 34> info{0x00, 0x20, 0x00, 0x01, 0x01, 0x01, 0x01, 0x20, 0xFF};
+      info[17] = 97;
+      info[18] = 26;
+      info[19] = 66;
+      info[21] = 79;
+      info[22] = 59;
+      info[23] = 74;
+      Reply(request, info);
+      break;
+    }
+    case 0x52: {
+      std::array<uint8_t, 36> info{0x00, 0x22, 0x01, 0x01, 0x00, 0x04, 0x4F, 0x01};
+      Reply(request, info);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+struct CommandCase {
+  std::string name;
+  std::function<bool(const ScsiContext&)> run;
+  std::vector<uint8_t> cdb;  // the bytes of the CDB's length; the rest of the 16 must be 0
+  DataDirection direction;
+  uint32_t bufferLength;
+  int attempts;
+};
+
+std::vector<CommandCase> CommandCases() {
+  static std::array<uint8_t, 129> inquiry{};
+  static std::array<uint8_t, 255> modeSense{};
+  static std::array<uint8_t, kTocBufferSize> toc{};
+  static std::array<uint8_t, 2448> sector{};
+  static std::array<uint8_t, 65536> packet{};
+  static std::array<uint8_t, 48> cueSheet{};
+  static TSenseInfo sense;
+  static TDiscInformation disc;
+  static TTrackInformation track;
+  const TDriveData drive = DriveWithWriteParameters();
+  using D = DataDirection;
+  return {
+      {"TestUnitReady",
+       [](const ScsiContext& s) { return TestUnitReady(s, 1, 2); },
+       {0x00, 0, 0, 0, 0, 0},
+       D::kFromDevice,
+       16,
+       3},
+      {"StartStopUnit Stop",
+       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, "Stop"); },
+       {0x1B, 0, 0, 0, 0x00, 0},
+       D::kToDevice,
+       100,
+       3},
+      {"StartStopUnit Start",
+       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, "Start"); },
+       {0x1B, 0, 0, 0, 0x01, 0},
+       D::kToDevice,
+       100,
+       3},
+      {"StartStopUnit Eject",
+       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, "Eject"); },
+       {0x1B, 0, 0, 0, 0x02, 0},
+       D::kToDevice,
+       100,
+       3},
+      {"StartStopUnit Load",
+       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, "Load"); },
+       {0x1B, 0, 0, 0, 0x03, 0},
+       D::kToDevice,
+       100,
+       3},
+      {"PreventAllowMediumRemoval",
+       [](const ScsiContext& s) { return PreventAllowMediumRemoval(s, 1, 2); },
+       {0x1E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       D::kToDevice,
+       100,
+       3},
+      {"Inquiry",
+       [](const ScsiContext& s) { return Inquiry(s, 1, 2, inquiry); },
+       {0x12, 0, 0, 0, 0x81, 0},
+       D::kFromDevice,
+       129,
+       1},
+      {"ModeSense10 default 2Ah",
+       [](const ScsiContext& s) { return ModeSense10(s, 1, 2, 0x80, 0x2A, modeSense); },
+       {0x5A, 0, 0xAA, 0, 0, 0, 0, 0x00, 0xFF, 0},
+       D::kFromDevice,
+       255,
+       1},
+      {"ModeSense10 current 05h",
+       [](const ScsiContext& s) { return ModeSense10(s, 1, 2, 0x00, 0x05, modeSense); },
+       {0x5A, 0, 0x05, 0, 0, 0, 0, 0x00, 0xFF, 0},
+       D::kFromDevice,
+       255,
+       1},
+      {"SetCDSpeed",
+       [](const ScsiContext& s) { return SetCDSpeed(s, 1, 2, 0xFFFF, 1760); },
+       {0xBB, 0, 0xFF, 0xFF, 0x06, 0xE0, 0, 0, 0, 0, 0, 0},
+       D::kToDevice,
+       100,
+       3},
+      {"ModeSelect10",
+       [drive](const ScsiContext& s) {
+         return ModeSelect10(s, drive, kMethodTAO, "Mode1", "CD-DA or CD-ROM", false, false);
+       },
+       {0x55, 0x10, 0, 0, 0, 0, 0, 0x00, 0x3C, 0},
+       D::kToDevice,
+       155,
+       1},
+      {"ReadTOC TOC MSF",
+       [](const ScsiContext& s) { return ReadTOC(s, 1, 2, "TOC", true, false, toc, sense, 0); },
+       {0x43, 0x02, 0, 0, 0, 0, 0, 0x04, 0x00, 0},
+       D::kFromDevice,
+       1024,
+       1},
+      {"ReadTOC full, session 1",
+       [](const ScsiContext& s) {
+         return ReadTOC(s, 1, 2, "TOCFULL", false, false, toc, sense, 1);
+       },
+       {0x43, 0x00, 0x02, 0, 0, 0, 0x01, 0x04, 0x00, 0},
+       D::kFromDevice,
+       1024,
+       1},
+      {"ReadTOC ATIP",
+       [](const ScsiContext& s) { return ReadTOC(s, 1, 2, "ATIP", true, false, toc, sense, 0); },
+       {0x43, 0x02, 0x04, 0, 0, 0, 0, 0x04, 0x00, 0},
+       D::kFromDevice,
+       1024,
+       1},
+      {"ReadTOC legacy full",
+       [](const ScsiContext& s) { return ReadTOC(s, 1, 2, "TOCFULL", false, true, toc, sense, 0); },
+       {0x43, 0x00, 0x00, 0, 0, 0, 0, 0x04, 0x00, 0x80},
+       D::kFromDevice,
+       1024,
+       1},
+      {"ReadCD Mode1 at 16",
+       [](const ScsiContext& s) {
+         return ReadCD(s, 1, 2, "Mode1", false, false, 16, 1, {sector.data(), 2048}, sense);
+       },
+       {0xBE, 0, 0, 0, 0, 0x10, 0, 0, 0x01, 0x10, 0, 0},
+       D::kFromDevice,
+       2048,
+       1},
+      {"ReadCD raw with sub-channel",
+       [](const ScsiContext& s) {
+         return ReadCD(s, 1, 2, "", true, true, 0x12345678, 1, sector, sense);
+       },
+       {0xBE, 0, 0x12, 0x34, 0x56, 0x78, 0, 0, 0x01, 0xF8, 0x01, 0},
+       D::kFromDevice,
+       2448,
+       1},
+      {"ReadDiscInformation",
+       [](const ScsiContext& s) { return ReadDiscInformation(s, 1, 2, disc); },
+       {0x51, 0, 0, 0, 0, 0, 0, 0x00, 0x64, 0},
+       D::kFromDevice,
+       100,
+       3},
+      {"ReadTrackInformation FFh",
+       [](const ScsiContext& s) { return ReadTrackInformation(s, 1, 2, 0xFF, track); },
+       {0x52, 0x01, 0, 0, 0, 0xFF, 0, 0x00, 0x64, 0},
+       D::kFromDevice,
+       100,
+       3},
+      {"SendCueSheet",
+       [](const ScsiContext& s) { return SendCueSheet(s, 1, 2, cueSheet); },
+       {0x5D, 0, 0, 0, 0, 0, 0, 0x00, 0x30, 0},
+       D::kToDevice,
+       48,
+       1},
+      {"Write10 in the lead-in",
+       [](const ScsiContext& s) {
+         return Write10(s, 1, 2, -11634, 27, {packet.data(), 27 * 2368u}, sense);
+       },
+       {0x2A, 0, 0xFF, 0xFF, 0xD2, 0x8E, 0, 0x00, 0x1B, 0},
+       D::kToDevice,
+       63936,
+       1},
+      {"Write12 of 27 sectors",
+       [](const ScsiContext& s) {
+         return Write12(s, 1, 2, 150, 27, {packet.data(), 27 * 2352u}, sense);
+       },
+       {0xAA, 0, 0, 0, 0, 0x96, 0, 0, 0, 0x1B, 0, 0},
+       D::kToDevice,
+       63504,
+       1},
+      {"SynchronizeCache",
+       [](const ScsiContext& s) { return SynchronizeCache(s, 1, 2); },
+       {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       D::kToDevice,
+       100,
+       9},
+      {"CloseTrackSession",
+       [](const ScsiContext& s) { return CloseTrackSession(s, 1, 2); },
+       {0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0},
+       D::kToDevice,
+       100,
+       3},
+  };
+}
+
+class MmcCommands : public ::testing::Test {
+ protected:
+  FakeTransport transport;
+  FakeClock clock;
+  ScriptedUiServices ui;
+  ScsiContext scsi{transport, clock, ui};
+};
+
+TEST_F(MmcCommands, EveryCdbAsTheDriveReceivesIt) {
+  transport.answer = AnswerLikeADrive;
+  for (const CommandCase& c : CommandCases()) {
+    SCOPED_TRACE(c.name);
+    transport.requests.clear();
+    EXPECT_FALSE(c.run(scsi));
+    ASSERT_EQ(transport.requests.size(), 1u);
+    const test::RecordedRequest& r = transport.requests[0];
+    EXPECT_EQ(r.haId, 1);
+    EXPECT_EQ(r.target, 2);
+    EXPECT_EQ(r.lun, 0);
+    EXPECT_EQ(r.cdbLength, c.cdb.size());
+    std::vector<uint8_t> expected = c.cdb;
+    expected.resize(16, 0);
+    EXPECT_THAT(r.cdb, ElementsAreArray(expected));
+    EXPECT_EQ(r.direction, c.direction);
+    EXPECT_EQ(r.bufferLength, c.bufferLength);
+  }
+  EXPECT_TRUE(ui.Boxes().empty());
+  EXPECT_EQ(clock.Sleeps(), 0u);
+}
+
+TEST_F(MmcCommands, EachCommandMakesItsAttemptsWithPausesAfterEveryFailure) {
+  transport.answer = [](ScsiRequest& r) { Fail(r, 0x05, 0x24, 0x00); };
+  for (const CommandCase& c : CommandCases()) {
+    SCOPED_TRACE(c.name);
+    transport.requests.clear();
+    clock.Reset();
+    EXPECT_TRUE(c.run(scsi));
+    EXPECT_EQ(transport.requests.size(), static_cast<size_t>(c.attempts));
+    EXPECT_EQ(clock.NowMs(), 250u * c.attempts);
+  }
+}
+
+TEST_F(MmcCommands, InformationAnswersOfLengthZeroCountAsFailedAttempts) {
+  transport.answer = [](ScsiRequest& r) {
+    const std::array<uint8_t, 4> empty{};
+    Reply(r, empty);
+  };
+  TDiscInformation disc;
+  EXPECT_TRUE(ReadDiscInformation(scsi, 0, 0, disc));
+  EXPECT_EQ(transport.requests.size(), 3u);
+  EXPECT_EQ(clock.NowMs(), 750u);
+  TTrackInformation track;
+  EXPECT_TRUE(ReadTrackInformation(scsi, 0, 0, 1, track));
+  EXPECT_EQ(transport.requests.size(), 6u);
+
+  // A drive that succeeds without moving any data has not answered either.
+  transport.answer = nullptr;
+  EXPECT_TRUE(ReadDiscInformation(scsi, 0, 0, disc));
+}
+
+TEST_F(MmcCommands, ReadDiscAndTrackInformationFillTheirRecords) {
+  transport.answer = AnswerLikeADrive;
+  TDiscInformation disc;
+  ASSERT_FALSE(ReadDiscInformation(scsi, 0, 0, disc));
+  EXPECT_EQ(disc.DiscInfoLength, 0x20);
+  EXPECT_EQ(disc.Raw[6], 1);
+  EXPECT_TRUE(disc.Unrestricted);
+  EXPECT_EQ(disc.LastSessionLeadIn, -11634);
+  EXPECT_EQ(disc.LastLeadOutStart, 359849);
+  EXPECT_EQ(disc.ReturnedLength, 34);
+
+  TTrackInformation track;
+  ASSERT_FALSE(ReadTrackInformation(scsi, 0, 0, 0xFF, track));
+  EXPECT_EQ(track.DataLength, 0x22);
+  EXPECT_EQ(track.TrackMode, 4);
+  EXPECT_TRUE(track.Blank);
+  EXPECT_EQ(track.DataMode, 0x0F);
+}
+
+TEST_F(MmcCommands, ABusyDriveIsWaitedForWithoutAnyBox) {
+  // Becoming ready for two seconds, then ready.
+  transport.answer = [this](ScsiRequest& r) {
+    if (clock.NowMs() < 2000) Fail(r, 0x02, 0x04, 0x01);
+  };
+  EXPECT_FALSE(TestUnitReady(scsi, 0, 0));
+  EXPECT_EQ(clock.Sleeps(), 20u);
+  EXPECT_EQ(transport.requests.size(), 21u);
+  EXPECT_TRUE(ui.Boxes().empty());
+
+  // "Insufficient time" is waited for the same way.
+  clock.Reset();
+  transport.requests.clear();
+  transport.answer = [this](ScsiRequest& r) {
+    if (clock.NowMs() < 500) Fail(r, 0x06, 0x2E, 0x00);
+  };
+  EXPECT_FALSE(TestUnitReady(scsi, 0, 0));
+  EXPECT_EQ(transport.requests.size(), 6u);
+}
+
+TEST_F(MmcCommands, ADriveBusyForeverTimesOutAfter3000Waits) {
+  transport.answer = [](ScsiRequest& r) { Fail(r, 0x02, 0x04, 0x08); };
+  std::array<uint8_t, 36> answer{};
+  EXPECT_TRUE(Inquiry(scsi, 0, 0, answer));
+  EXPECT_EQ(transport.requests.size(), 3001u);
+  EXPECT_EQ(clock.NowMs(), 3000u * 100 + 250);  // the waits, then the pause of the one attempt
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kOperationTimedOutText)));
+  EXPECT_EQ(ui.Boxes()[0].kind, BoxKind::kError);
+
+  // A write reports the busy sense it gave up on.
+  ui.Clear();
+  TSenseInfo sense;
+  std::array<uint8_t, 2352> data{};
+  EXPECT_TRUE(Write10(scsi, 0, 0, 0, 1, data, sense));
+  EXPECT_EQ(sense, (TSenseInfo{0x02, 0x04, 0x08}));
+  EXPECT_EQ(ui.Boxes().size(), 1u);
+}
+
+TEST_F(MmcCommands, NoDiscIsNotWaitedFor) {
+  transport.answer = [](ScsiRequest& r) { Fail(r, 0x02, 0x3A, 0x00); };
+  EXPECT_TRUE(TestUnitReady(scsi, 0, 0));
+  EXPECT_EQ(transport.requests.size(), 3u);
+  EXPECT_EQ(clock.NowMs(), 750u);
+}
+
+TEST_F(MmcCommands, AnAddressWithoutADeviceEndsAtOnce) {
+  transport.answer = [](ScsiRequest& r) { r.status = kSrbStatusNoDevice; };
+  EXPECT_TRUE(SynchronizeCache(scsi, 0, 5));
+  EXPECT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(clock.NowMs(), 0u);
+}
+
+TEST_F(MmcCommands, WritesHandBackTheirSense) {
+  transport.answer = [](ScsiRequest& r) { Fail(r, 0x03, 0x0C, 0x09); };
+  TSenseInfo sense;
+  std::array<uint8_t, 2352> data{};
+  EXPECT_TRUE(Write12(scsi, 0, 0, 0, 1, data, sense));
+  EXPECT_EQ(sense, (TSenseInfo{0x03, 0x0C, 0x09}));
+  EXPECT_EQ(transport.requests[0].dataOut.size(), 2352u);
+}
+
+TEST_F(MmcCommands, RequestsThatCannotBeExpressedAreNotSent) {
+  TSenseInfo sense;
+  std::array<uint8_t, 16> data{};
+  EXPECT_TRUE(Write10(scsi, 0, 0, 0, 65536, data, sense));
+  EXPECT_TRUE(Write10(scsi, 0, 0, 0, -1, data, sense));
+  EXPECT_TRUE(Write12(scsi, 0, 0, 0, -1, data, sense));
+  std::vector<uint8_t> hugeSheet(65536);
+  EXPECT_TRUE(SendCueSheet(scsi, 0, 0, hugeSheet));
+  TDriveData drive = DriveWithWriteParameters();
+  EXPECT_TRUE(ModeSelect10(scsi, drive, 4, "Audio", "CD-DA or CD-ROM", false, false));
+  drive.WriteParametersLength = 0;
+  EXPECT_TRUE(ModeSelect10(scsi, drive, 1, "Audio", "CD-DA or CD-ROM", false, false));
+  EXPECT_TRUE(transport.requests.empty());
+}
+
+TEST_F(MmcCommands, StartStopUnitWithAnUnknownActionOnlyShowsTheMisuseBox) {
+  EXPECT_FALSE(StartStopUnit(scsi, 0, 0, "eject"));
+  EXPECT_TRUE(transport.requests.empty());
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kIllegalStartStopText)));
+}
+
+TEST_F(MmcCommands, ModeSenseAbove255BytesWarnsAndStillSendsTheFullLength) {
+  std::vector<uint8_t> buffer(256);
+  EXPECT_FALSE(ModeSense10(scsi, 0, 0, 0, 0x2A, buffer));
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kModeSenseBufferWarningText)));
+  ASSERT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(transport.requests[0].cdb[7], 0x01);
+  EXPECT_EQ(transport.requests[0].cdb[8], 0x00);
+}
+
+TEST_F(MmcCommands, ReadTocFormats) {
+  std::array<uint8_t, kTocBufferSize> toc{};
+  TSenseInfo sense;
+  struct Case {
+    const char* format;
+    bool legacy;
+    uint8_t byte2;
+    uint8_t byte9;
+  };
+  for (const Case& c :
+       {Case{"TOC", false, 0, 0}, Case{"sessioninfo", false, 1, 0}, Case{"TocFull", false, 2, 0},
+        Case{"PMA", false, 3, 0}, Case{"ATIP", false, 4, 0}, Case{"whatever", false, 0, 0},
+        Case{"SESSIONINFO", true, 0, 0x40}, Case{"TOCFULL", true, 0, 0x80},
+        Case{"TOC", true, 0, 0}}) {
+    SCOPED_TRACE(c.format);
+    transport.requests.clear();
+    ReadTOC(scsi, 0, 0, c.format, false, c.legacy, toc, sense, 0);
+    ASSERT_EQ(transport.requests.size(), 1u);
+    EXPECT_EQ(transport.requests[0].cdb[2], c.byte2);
+    EXPECT_EQ(transport.requests[0].cdb[9], c.byte9);
+  }
+  EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST_F(MmcCommands, LegacyPmaOrAtipWarnsThenReadsThePlainToc) {
+  const std::array<uint8_t, 12> answer{0x00, 0x0A, 0x01, 0x01};
+  transport.answer = [&](ScsiRequest& r) { Reply(r, answer); };
+  std::array<uint8_t, kTocBufferSize> toc{};
+  toc.fill(0xEE);
+  TSenseInfo sense;
+  uint32_t transferred = 0;
+  EXPECT_FALSE(ReadTOC(scsi, 0, 0, "ATIP", true, true, toc, sense, 0, &transferred));
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kLegacyReadTocText)));
+  EXPECT_EQ(transport.requests[0].cdb[2], 0);
+  EXPECT_EQ(transport.requests[0].cdb[9], 0);
+  EXPECT_EQ(transferred, 12u);
+  EXPECT_EQ(toc[1], 0x0A);
+  EXPECT_EQ(toc[100], 0);  // the buffer was cleared before the read
+}
+
+TEST_F(MmcCommands, ReadCdFieldSelection) {
+  std::array<uint8_t, 2448> buffer{};
+  TSenseInfo sense;
+  struct Case {
+    const char* type;
+    bool raw;
+    uint8_t byte9;
+  };
+  for (const Case& c :
+       {Case{"Audio", false, 0x10}, Case{"Audio", true, 0x10}, Case{"Mode1", true, 0xF8},
+        Case{"", true, 0xF8}, Case{"M2F1", false, 0x58}, Case{"M2F2", false, 0x58},
+        Case{"Mode2", false, 0x58}, Case{"Mode1", false, 0x10}, Case{"", false, 0x10}}) {
+    SCOPED_TRACE(std::string(c.type) + (c.raw ? " raw" : ""));
+    transport.requests.clear();
+    ReadCD(scsi, 0, 0, c.type, c.raw, false, 0, 1, buffer, sense);
+    EXPECT_EQ(transport.requests[0].cdb[9], c.byte9);
+    EXPECT_EQ(transport.requests[0].cdb[10], 0);
+  }
+}
+
+TEST_F(MmcCommands, ModeSelectSendsTheBuiltPage) {
+  const TDriveData drive = DriveWithWriteParameters();
+  EXPECT_FALSE(ModeSelect10(scsi, drive, kMethodDAO, "Mode1", "CD-DA or CD-ROM", true, false));
+  ASSERT_EQ(transport.requests.size(), 1u);
+  const std::vector<uint8_t>& list = transport.requests[0].dataOut;
+  ASSERT_EQ(list.size(), 155u);
+  EXPECT_THAT(std::vector<uint8_t>(list.begin(), list.begin() + 8), ::testing::Each(0));
+  EXPECT_EQ(list[8], 0x05);
+  EXPECT_EQ(list[9], 0x32);
+  EXPECT_EQ(list[10], 0x13);
+  EXPECT_EQ(list[11], 0x04);
+  EXPECT_EQ(list[12], 0x01);
+  EXPECT_EQ(list[13], 0x07);  // link size kept
+  EXPECT_EQ(list[23], 0x96);
+  EXPECT_THAT(std::vector<uint8_t>(list.begin() + 24, list.end()), ::testing::Each(0));
+}
+
+}  // namespace
+}  // namespace kl
