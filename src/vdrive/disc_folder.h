@@ -1,0 +1,66 @@
+// The folder that holds an emulated disc (layout in README.md): the description of the disc,
+// the sector store, and the rule that makes a crash harmless — sectors are written into the
+// store first and count only once a new description naming them has replaced the old one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "vdrive/disc_state.h"
+
+namespace kl::vdrive {
+
+inline constexpr std::string_view kDiscFileName = "disc.txt";
+inline constexpr std::string_view kSectorFileName = "sectors.bin";
+inline constexpr std::string_view kFaultFileName = "faults.txt";
+
+std::string FolderInUseText(const std::filesystem::path& dir);
+std::string NotADiscFolderText(const std::filesystem::path& dir);
+std::string DamagedDiscText(const std::filesystem::path& dir, const std::string& why);
+std::string FolderErrorText(const std::filesystem::path& dir, const std::string& why);
+
+class DiscFolder {
+ public:
+  // Opens the disc in dir and keeps the folder for this object alone until it is destroyed
+  // (another DiscFolder on it, in this process or another, is refused). With createBlank, a
+  // missing or empty folder first gets a blank CD-R of that many minutes (74 or 80).
+  // With forReplacing the disc is about to be replaced: a damaged description is no
+  // obstacle then (it reads as a blank disc). Returns null with error set on failure.
+  static std::unique_ptr<DiscFolder> Open(const std::filesystem::path& dir, int createBlank,
+                                          std::string& error, bool forReplacing = false);
+  ~DiscFolder();
+  DiscFolder(const DiscFolder&) = delete;
+  DiscFolder& operator=(const DiscFolder&) = delete;
+
+  const std::filesystem::path& Dir() const { return dir_; }
+  const DiscState& State() const { return state_; }
+
+  // count slots of kSlotSize bytes from lba on. Written slots count only after Commit.
+  // Both return true on failure.
+  bool WriteSlots(int32_t lba, const uint8_t* slots, int32_t count);
+  // Slots never written read as zeros.
+  bool ReadSlots(int32_t lba, uint8_t* slots, int32_t count) const;
+
+  // Makes every slot written so far durable, then replaces the description by state. When it
+  // fails the old state stays in force. Returns true on failure.
+  bool Commit(const DiscState& state, std::string& error);
+  // Takes the disc out: a blank CD-R description and an empty store, in that order, so that no
+  // sector of the old disc survives and a crash half-way leaves one disc or the other, never a
+  // mix. A new disc's sectors are written after this and committed with it.
+  bool Clear(std::string& error);
+  // Clear, then commit state (a disc without sectors: a blank one).
+  bool Replace(const DiscState& state, std::string& error);
+
+ private:
+  DiscFolder() = default;
+  bool WriteDescription(const DiscState& state, std::string& error);
+
+  std::filesystem::path dir_;
+  int dirFd_ = -1;
+  int storeFd_ = -1;
+  DiscState state_;
+};
+
+}  // namespace kl::vdrive

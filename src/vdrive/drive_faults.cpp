@@ -1,0 +1,145 @@
+#include "vdrive/drive_faults.h"
+
+#include <charconv>
+
+namespace kl::vdrive {
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) {
+      ++pos;
+    }
+    size_t end = pos;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+    if (end > pos) words.push_back(line.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+bool Integer(std::string_view text, int64_t low, int64_t high, int64_t& value) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() &&
+         value >= low && value <= high;
+}
+
+// Optional sense at words[index]; keeps `sense` when there is no such word.
+bool OptionalSense(const std::vector<std::string_view>& words, size_t index, Sense& sense) {
+  if (index >= words.size()) return true;
+  const std::optional<Sense> parsed = ParseSense(words[index]);
+  if (!parsed || index + 1 != words.size()) return false;
+  sense = *parsed;
+  return true;
+}
+
+bool Methods(std::string_view list, uint8_t& methods) {
+  methods = 0;
+  if (list == "none") return true;
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (name == "tao") {
+      methods |= kMethodTao;
+    } else if (name == "sao") {
+      methods |= kMethodSao;
+    } else if (name == "raw" || name == "dao") {
+      methods |= kMethodRaw;
+    } else {
+      return false;
+    }
+    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+  }
+  return methods != 0;
+}
+
+bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) {
+  const std::string_view key = words[0];
+  int64_t value = 0;
+  constexpr int64_t kMaxLba = 500000;
+  if (key == "not-ready" && words.size() == 2 && Integer(words[1], 0, 1000000, value)) {
+    faults.notReadyCommands = static_cast<int>(value);
+    return true;
+  }
+  if (key == "not-ready-ms" && words.size() == 2 && Integer(words[1], 0, 3600000, value)) {
+    faults.notReadyMs = static_cast<int>(value);
+    return true;
+  }
+  if (key == "write-error" && words.size() >= 2 && Integer(words[1], -50000, kMaxLba, value)) {
+    WriteFault fault{static_cast<int32_t>(value), kSenseWriteError};
+    if (!OptionalSense(words, 2, fault.sense)) return false;
+    faults.writeErrors.push_back(fault);
+    return true;
+  }
+  if (key == "unreadable" && words.size() >= 2 && Integer(words[1], -150, kMaxLba, value)) {
+    UnreadableRange range{static_cast<int32_t>(value), 1, kSenseUnrecoveredRead};
+    if (words.size() >= 3) {
+      if (!Integer(words[2], 1, kMaxLba, value)) return false;
+      range.count = static_cast<int32_t>(value);
+    }
+    if (!OptionalSense(words, 3, range.sense)) return false;
+    faults.unreadable.push_back(range);
+    return true;
+  }
+  if (key == "fail" && words.size() >= 2) {
+    struct Target {
+      std::string_view name;
+      std::optional<Sense> DriveFaults::*member;
+      Sense fallback;
+    };
+    static constexpr Target kTargets[] = {
+        {"mode-select", &DriveFaults::modeSelectFailure, kSenseInvalidFieldInList},
+        {"cue-sheet", &DriveFaults::cueSheetFailure, kSenseInvalidFieldInList},
+        {"sync-cache", &DriveFaults::syncCacheFailure, kSenseWriteError},
+        {"close", &DriveFaults::closeFailure, Sense{0x03, 0x72, 0x00}}};
+    for (const Target& target : kTargets) {
+      if (target.name != words[1]) continue;
+      Sense sense = target.fallback;
+      if (!OptionalSense(words, 2, sense)) return false;
+      faults.*target.member = sense;
+      return true;
+    }
+    return false;
+  }
+  if (key == "write-methods" && words.size() == 2) return Methods(words[1], faults.writeMethods);
+  if (key == "buffer-kib" && words.size() == 2 && Integer(words[1], 0, 65535, value)) {
+    faults.bufferKiB = static_cast<int>(value);
+    return true;
+  }
+  if (key == "end-of-track" && words.size() == 2) {
+    faults.endOfTrack = ParseSense(words[1]);
+    return faults.endOfTrack.has_value();
+  }
+  if (key == "min-track-blocks" && words.size() == 2 && Integer(words[1], 0, kMaxLba, value)) {
+    faults.minTrackBlocks = static_cast<int>(value);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseDriveFaults(std::string_view text, DriveFaults& faults, std::string& error) {
+  DriveFaults parsed;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const size_t newline = text.find('\n');
+    const std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    ++lineNumber;
+    const std::vector<std::string_view> words = Words(line);
+    if (words.empty() || words[0].starts_with('#')) continue;
+    if (!ParseLine(words, parsed)) {
+      error = "line " + std::to_string(lineNumber) + " of " +
+              "the faults file is not understood: " + std::string(line);
+      return true;
+    }
+  }
+  faults = std::move(parsed);
+  return false;
+}
+
+}  // namespace kl::vdrive

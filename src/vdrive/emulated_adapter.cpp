@@ -1,0 +1,43 @@
+#include "vdrive/emulated_adapter.h"
+
+namespace kl {
+
+std::unique_ptr<EmulatedAdapter> EmulatedAdapter::Open(
+    const std::vector<std::filesystem::path>& discDirs, std::string& error) {
+  if (discDirs.size() > kMaxEmulatedDrives) {
+    error = "At most " + std::to_string(kMaxEmulatedDrives) + " virtual drives can be used.";
+    return nullptr;
+  }
+  auto adapter = std::unique_ptr<EmulatedAdapter>(new EmulatedAdapter());
+  for (const std::filesystem::path& dir : discDirs) {
+    std::unique_ptr<vdrive::EmulatedDrive> drive = vdrive::EmulatedDrive::Open(dir, error);
+    if (!drive) return nullptr;
+    adapter->drives_.push_back(std::move(drive));
+  }
+  return adapter;
+}
+
+int EmulatedAdapter::HostAdapterCount() {
+  return drives_.empty() ? 0 : 1;
+}
+
+void EmulatedAdapter::Execute(ScsiRequest& request) {
+  if (request.haId != 0 || request.target >= drives_.size()) {
+    request.status = kSrbStatusNoDevice;
+    request.scsiStatus = 0;
+    request.transferred = 0;
+    request.sense.fill(0);
+    return;
+  }
+  drives_[request.target]->Execute(request);
+}
+
+std::unique_ptr<ScsiTransport> MakeEmulatedAdapter(
+    const std::vector<std::filesystem::path>& discDirs, std::string* error) {
+  std::string message;
+  std::unique_ptr<EmulatedAdapter> adapter = EmulatedAdapter::Open(discDirs, message);
+  if (!adapter && error) *error = message;
+  return adapter;
+}
+
+}  // namespace kl

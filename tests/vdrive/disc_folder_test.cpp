@@ -1,0 +1,120 @@
+// The disc folder: what one drive records the next one reads, a recording that never finished
+// leaves no trace, and a damaged or foreign folder is refused.
+#include <fstream>
+
+#include "vdrive/disc_image.h"
+#include "vdrive/disc_state.h"
+#include "vdrive_support.h"
+
+namespace kl::test {
+namespace {
+
+void UserBlock(int32_t lba, uint8_t* block) {
+  for (int i = 0; i < 2048; ++i) block[i] = static_cast<uint8_t>(lba * 11 + i);
+}
+
+class DiscFolderTest : public DriveFixture {
+ protected:
+  int32_t NextWritable() { return static_cast<int32_t>(Get32(In(TrackInfo(0xFF), 100).data, 12)); }
+};
+
+TEST_F(DiscFolderTest, ADiscBurnedByOneDriveIsReadByTheNext) {
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 400, 2048, UserBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  ASSERT_TRUE(None(kCloseSession).Good());
+  const Answer toc = In(ReadToc(2), 1024);
+  const Answer sectors = In(ReadCd(0, 400, 0xF8, 1), 400 * 2448);
+  ASSERT_TRUE(sectors.Good());
+  Close();
+  Open();
+  EXPECT_EQ(In(ReadToc(2), 1024).data, toc.data);
+  EXPECT_EQ(In(ReadCd(0, 400, 0xF8, 1), 400 * 2448).data, sectors.data);
+}
+
+TEST_F(DiscFolderTest, AnUnfinishedTrackReadsAsUnrecorded) {
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  const int32_t second = NextWritable();
+  ASSERT_TRUE(WriteBlocks(second, 300, 2048, [](int32_t lba, uint8_t* block) {
+                std::memset(block, 0xEE, 2048);
+                block[0] = static_cast<uint8_t>(lba);
+              }).Good());
+  // The program dies before synchronising: the drive object goes without a word.
+  Close();
+  Open();
+  EXPECT_EQ(In(kDiscInfo, 100).data[6], 2);
+  EXPECT_EQ(In(ReadCd(second, 1, 0xF8), 2352).sense, vdrive::kSenseLbaOutOfRange);
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_EQ(NextWritable(), second);
+  // Written again, the track holds only what was sent this time.
+  ASSERT_TRUE(WriteBlocks(second, 300, 2048, UserBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  std::vector<uint8_t> expected(2048);
+  UserBlock(second + 7, expected.data());
+  EXPECT_EQ(In(ReadCd(second + 7, 1, 0x10), 2048).data, expected);
+}
+
+TEST_F(DiscFolderTest, AnInterruptedDescriptionLeavesTheOldOneInForce) {
+  Close();
+  std::ofstream(Folder() / "disc.txt.new") << "kestralune-virtual-disc 1\nmedium pre";
+  Open();
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
+}
+
+TEST_F(DiscFolderTest, OneFolderServesOneDriveAtATime) {
+  std::string error;
+  EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error));
+  EXPECT_EQ(error, vdrive::FolderInUseText(Folder()));
+  // Once the tray is open the folder is free, e.g. for another disc.
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
+  auto other = EmulatedAdapter::Open({Folder()}, error);
+  EXPECT_TRUE(other) << error;
+  other.reset();
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
+  EXPECT_EQ(None(kTestUnitReady).sense, vdrive::kSenseBecomingReady);
+  EXPECT_TRUE(None(kTestUnitReady).Good());
+}
+
+TEST_F(DiscFolderTest, RefusesFoldersThatHoldNoDiscOrADamagedOne) {
+  Close();
+  std::string error;
+  const std::filesystem::path foreign = dir_.Path() / "foreign";
+  std::filesystem::create_directories(foreign);
+  std::ofstream(foreign / "notes.txt") << "mine";
+  EXPECT_FALSE(EmulatedAdapter::Open({foreign}, error));
+  EXPECT_EQ(error, vdrive::NotADiscFolderText(foreign));
+
+  const char* damaged[] = {
+      "kestralune-virtual-disc 2\nmedium cd-r\n",
+      "kestralune-virtual-disc 1\nmedium cd-r\ntrack number=1 session=1 control=4 data=mode1 "
+      "first=-150 start=0 end=-5 head=0 tail=2 tao=1\n",
+      "kestralune-virtual-disc 1\nmedium cd-r\nsession number=1 lead-out=500 format=00 multi=0\n",
+      "kestralune-virtual-disc 1\nmedium cd-r\nspoilt\nbogus\n",
+  };
+  for (const char* text : damaged) {
+    std::ofstream(Folder() / "disc.txt", std::ios::trunc) << text;
+    EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error)) << text;
+    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+  }
+  // A new blank disc is the way out.
+  ASSERT_FALSE(vdrive::BlankDisc(Folder(), 80, error)) << error;
+  Open();
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
+}
+
+TEST(DiscStateTest, TextFormRoundTrips) {
+  vdrive::DiscState state = vdrive::BlankCdr(74);
+  state.tracks.push_back({1, 1, 4, vdrive::TrackData::kMode1, -150, 0, 10002, 0, 2, true});
+  state.tracks.push_back({2, 1, 0, vdrive::TrackData::kAudio, 10002, 10152, 15154, 5, 2, true});
+  state.sessions.push_back({1, 15154, 0x20, vdrive::kMultiNext});
+  state.tracks.push_back({3, 2, 4, vdrive::TrackData::kMode2, 26404, 26554, 27000, 0, 2, true});
+  vdrive::DiscState parsed;
+  std::string error;
+  ASSERT_FALSE(vdrive::ParseDiscState(vdrive::SerializeDiscState(state), parsed, error)) << error;
+  EXPECT_EQ(parsed, state);
+}
+
+}  // namespace
+}  // namespace kl::test

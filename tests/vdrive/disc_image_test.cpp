@@ -1,0 +1,225 @@
+// Pressing discs from images and exporting them again: what was in the image is what READ TOC
+// and READ CD give back, Q sub-channel included, and what export writes.
+#include <array>
+#include <fstream>
+
+#include "formats/calculations.h"
+#include "formats/edc_ecc.h"
+#include "platform/scripted_ui_services.h"
+#include "scsi/mmc_commands.h"
+#include "vdrive/disc_image.h"
+#include "vdrive/sector_build.h"
+#include "vdrive_support.h"
+
+namespace kl::test {
+namespace {
+
+// A Mode 1 track of 300 sectors, then an audio track whose file holds a 150-sector INDEX 00,
+// then an audio track with a generated 2-second PREGAP.
+constexpr char kSheet[] =
+    "FILE \"image.bin\" BINARY\r\n"
+    "  TRACK 01 MODE1/2352\r\n"
+    "    INDEX 01 00:00:00\r\n"
+    "  TRACK 02 AUDIO\r\n"
+    "    INDEX 00 00:04:00\r\n"
+    "    INDEX 01 00:06:00\r\n"
+    "  TRACK 03 AUDIO\r\n"
+    "    PREGAP 00:02:00\r\n"
+    "    INDEX 01 00:10:00\r\n";
+constexpr int32_t kImageSectors = 1050;
+
+std::vector<uint8_t> ImageSector(int32_t position) {
+  std::vector<uint8_t> sector(2352);
+  if (position < 300) {
+    std::vector<uint8_t> user(2048);
+    for (int i = 0; i < 2048; ++i) user[i] = static_cast<uint8_t>(position + i);
+    EncodeMode1Sector(user.data(), position, sector.data());
+  } else {
+    for (int i = 0; i < 2352; ++i) sector[i] = static_cast<uint8_t>(position * 13 + i);
+  }
+  return sector;
+}
+
+// Disc address of an image sector: track 3's generated pregap moves it by 150.
+int32_t DiscAddress(int32_t position) {
+  return position < 750 ? position : position + 150;
+}
+
+std::vector<uint8_t> QOf(const uint8_t* sub) {
+  vdrive::QFrame q;
+  vdrive::ExtractQ(sub, q);
+  return std::vector<uint8_t>(q, q + 12);
+}
+
+class DiscImageTest : public DriveFixture {
+ protected:
+  void SetUp() override {}  // the drive is opened once the disc is in
+
+  void PressSheet() {
+    std::ofstream bin(dir_ / "image.bin", std::ios::binary);
+    for (int32_t p = 0; p < kImageSectors; ++p) {
+      const std::vector<uint8_t> sector = ImageSector(p);
+      bin.write(reinterpret_cast<const char*>(sector.data()), 2352);
+    }
+    bin.close();
+    std::ofstream(dir_ / "image.cue", std::ios::binary) << kSheet;
+    ScriptedUiServices ui;
+    vdrive::PressResult result;
+    std::string error;
+    ASSERT_FALSE(vdrive::PressImage(Folder(), dir_ / "image.cue", ui, result, error)) << error;
+    EXPECT_EQ(result.tracks, 3);
+    EXPECT_EQ(result.leadOut, 1200);
+    Open();
+  }
+};
+
+TEST_F(DiscImageTest, APressedDiscReadsBackAsItsImage) {
+  PressSheet();
+  // Through the program's own commands, as the CD Explorer and the disc ripper read.
+  FakeClock clock;
+  ScriptedUiServices ui;
+  const ScsiContext scsi{*adapter_, clock, ui};
+  std::array<uint8_t, kTocBufferSize> toc{};
+  TSenseInfo sense;
+  ASSERT_FALSE(ReadTOC(scsi, 0, 0, "TOC", false, false, toc, sense, 0));
+  EXPECT_EQ(std::vector<uint8_t>(toc.begin(), toc.begin() + 36),
+            (std::vector<uint8_t>{0x00, 0x22, 0x01, 0x03, 0x00, 0x14, 0x01, 0x00, 0x00,
+                                  0x00, 0x00, 0x00, 0x00, 0x10, 0x02, 0x00, 0x00, 0x00,
+                                  0x01, 0xC2, 0x00, 0x10, 0x03, 0x00, 0x00, 0x00, 0x03,
+                                  0x84, 0x00, 0x10, 0xAA, 0x00, 0x00, 0x00, 0x04, 0xB0}));
+  const Answer info = In(kDiscInfo, 100);
+  EXPECT_EQ(info.data[2], 0x0E);
+  EXPECT_EQ(info.data[7], 0x00);  // no ATIP, not a recordable disc
+  EXPECT_EQ(In(ReadToc(4), 1024).sense, vdrive::kSenseInvalidFieldInCdb);
+
+  // Raw, 25 blocks with sub-channel at a time.
+  std::vector<uint8_t> q300, q750;
+  std::vector<uint8_t> buffer(63504);
+  for (int32_t lba = 0; lba < 1200; lba += 25) {
+    const char* type = lba < 300 ? "Mode1" : "Audio";
+    ASSERT_FALSE(
+        ReadCD(scsi, 0, 0, type, true, true, static_cast<uint32_t>(lba), 25, buffer, sense))
+        << lba;
+    for (int32_t i = 0; i < 25; ++i) {
+      const int32_t at = lba + i;
+      const uint8_t* block = buffer.data() + i * 2448;
+      const std::vector<uint8_t> main(block, block + 2352);
+      if (at >= 750 && at < 900) {
+        ASSERT_EQ(main, std::vector<uint8_t>(2352, 0)) << at;
+      } else {
+        ASSERT_EQ(main, ImageSector(at < 750 ? at : at - 150)) << at;
+      }
+      const std::vector<uint8_t> q = QOf(block + 2352);
+      ASSERT_EQ(q[10] << 8 | q[11], SubQCrc16(q.data())) << at;
+      const Msf abs = LbaToBcdMsf(at);
+      ASSERT_EQ(std::vector<uint8_t>(q.begin() + 7, q.begin() + 10),
+                (std::vector<uint8_t>{abs.m, abs.s, abs.f}));
+      if (at == 300) q300 = q;
+      if (at == 750) q750 = q;
+    }
+  }
+  // Track 2's INDEX 00 from the file and track 3's generated pregap, both counting down.
+  EXPECT_EQ(std::vector<uint8_t>(q300.begin(), q300.begin() + 6),
+            (std::vector<uint8_t>{0x01, 0x02, 0x00, 0x00, 0x01, 0x74}));
+  EXPECT_EQ(std::vector<uint8_t>(q750.begin(), q750.begin() + 6),
+            (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x00, 0x01, 0x74}));
+  // The data track also reads cooked.
+  const Answer cooked = In(ReadCd(10, 1, 0x10), 2048);
+  const std::vector<uint8_t> sector10 = ImageSector(10);
+  EXPECT_EQ(cooked.data, std::vector<uint8_t>(sector10.begin() + 16, sector10.begin() + 2064));
+}
+
+TEST_F(DiscImageTest, ExportWritesTheProgramAreaAndItsSubchannel) {
+  PressSheet();
+  Close();
+  vdrive::ExportResult result;
+  std::string error;
+  ASSERT_FALSE(vdrive::ExportDisc(Folder(), dir_ / "out.cue", result, error)) << error;
+  EXPECT_EQ(result.sectors, 1200);
+  std::ifstream cue(dir_ / "out.cue", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(cue)), {});
+  EXPECT_EQ(text,
+            "FILE \"out.bin\" BINARY\r\n"
+            "  TRACK 01 MODE1/2352\r\n"
+            "    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 AUDIO\r\n"
+            "    INDEX 00 00:04:00\r\n"
+            "    INDEX 01 00:06:00\r\n"
+            "  TRACK 03 AUDIO\r\n"
+            "    INDEX 00 00:10:00\r\n"
+            "    INDEX 01 00:12:00\r\n");
+  const std::vector<uint8_t> bin = ReadFile(dir_ / "out.bin");
+  const std::vector<uint8_t> sub = ReadFile(dir_ / "out.sub");
+  ASSERT_EQ(bin.size(), 1200u * 2352);
+  ASSERT_EQ(sub.size(), 1200u * 96);
+  for (const int32_t position : {0, 299, 300, 749, 750, 1049}) {
+    const std::vector<uint8_t> expected = ImageSector(position);
+    EXPECT_TRUE(
+        std::equal(expected.begin(), expected.end(), bin.begin() + DiscAddress(position) * 2352))
+        << position;
+  }
+  Open();
+  const Answer block = In(ReadCd(777, 1, 0x10, 1), 2448);
+  EXPECT_TRUE(std::equal(block.data.begin() + 2352, block.data.end(), sub.begin() + 777 * 96));
+}
+
+TEST_F(DiscImageTest, IsoAndMode2TracksAreCompletedWhenPressed) {
+  // An ISO image: one Mode 1 track of its 2048-byte sectors.
+  std::vector<uint8_t> iso(40 * 2048);
+  for (size_t i = 0; i < iso.size(); ++i) iso[i] = static_cast<uint8_t>(i / 7);
+  WriteFile(dir_ / "disc.iso", iso);
+  ScriptedUiServices ui;
+  vdrive::PressResult result;
+  std::string error;
+  ASSERT_FALSE(vdrive::PressImage(Folder(), dir_ / "disc.iso", ui, result, error)) << error;
+  Open();
+  const Answer raw = In(ReadCd(0, 40, 0xF8), 40 * 2352);
+  ASSERT_TRUE(raw.Good());
+  std::vector<std::string> log;
+  for (int32_t lba = 0; lba < 40; ++lba) {
+    EXPECT_FALSE(CheckMode1Sector(raw.data.data() + lba * 2352, lba, log));
+  }
+  EXPECT_EQ(In(ReadCd(0, 40, 0x10), 40 * 2048).data, iso);
+  Close();
+
+  // A MODE2/2336 track of Form 1 and Form 2 sectors.
+  std::vector<uint8_t> mode2(300 * 2336, 0);
+  for (int s = 0; s < 300; ++s) {
+    uint8_t* sector = mode2.data() + s * 2336;
+    sector[2] = sector[6] = (s % 2) ? 0x20 : 0x08;  // Form 2 / Form 1 data
+    for (int i = 8; i < 2332; ++i) sector[i] = static_cast<uint8_t>(s + i);
+  }
+  WriteFile(dir_ / "xa.bin", mode2);
+  std::ofstream(dir_ / "xa.cue") << "FILE \"xa.bin\" BINARY\n  TRACK 01 MODE2/2336\n"
+                                    "    INDEX 01 00:00:00\n";
+  ASSERT_FALSE(vdrive::PressImage(Folder(), dir_ / "xa.cue", ui, result, error)) << error;
+  Open();
+  const Answer xa = In(ReadCd(0, 2, 0xF8), 2 * 2352);
+  std::vector<std::string> mode2Log;
+  EXPECT_FALSE(CheckMode2Sector(xa.data.data(), 0, mode2Log));
+  EXPECT_FALSE(CheckMode2Sector(xa.data.data() + 2352, 1, mode2Log));
+  EXPECT_EQ(xa.data[2352 + 18], 0x20);  // the second one is Form 2
+  EXPECT_FALSE(CheckEdc(xa.data.data() + 2352, kCheckFormM2F2));
+  // Sub-header and user data come back as they were sent; the rest is the drive's.
+  const Answer form1 = In(ReadCd(0, 1, 0x58), 4096);
+  EXPECT_TRUE(std::equal(mode2.begin(), mode2.begin() + 2056, form1.data.begin()));
+  const Answer form2 = In(ReadCd(1, 1, 0x58), 4096);
+  EXPECT_TRUE(std::equal(mode2.begin() + 2336, mode2.begin() + 2336 + 2332, form2.data.begin()));
+  EXPECT_EQ(In(ReadCd(1, 1, 0x10), 4096).data.size(), 2328u);
+  EXPECT_EQ(In(ReadCd(0, 1, 0x10, 0, 5), 4096).sense, vdrive::kSenseIllegalModeForTrack);
+  EXPECT_EQ(In(ReadToc(2), 1024).data[4 + 9], 0x20);  // A0 PSEC: CD-ROM XA
+}
+
+TEST_F(DiscImageTest, RefusesImagesThatCannotBeDiscs) {
+  WriteFile(dir_ / "odd.iso", std::vector<uint8_t>(3000));
+  ScriptedUiServices ui;
+  vdrive::PressResult result;
+  std::string error;
+  EXPECT_TRUE(vdrive::PressImage(Folder(), dir_ / "odd.iso", ui, result, error));
+  EXPECT_NE(error.find("2048-byte"), std::string::npos);
+  vdrive::ExportResult exported;
+  EXPECT_TRUE(vdrive::ExportDisc(Folder(), dir_ / "x.cue", exported, error));  // a blank disc
+}
+
+}  // namespace
+}  // namespace kl::test

@@ -1,0 +1,186 @@
+// Identity, mode pages, MODE SELECT validation, speeds, and the tray.
+#include <algorithm>
+
+#include "vdrive_support.h"
+
+namespace kl::test {
+namespace {
+
+using vdrive::kSenseBecomingReady;
+using vdrive::kSenseInvalidFieldInCdb;
+using vdrive::kSenseInvalidFieldInList;
+using vdrive::kSenseInvalidOpcode;
+using vdrive::kSenseNoDiscTrayClosed;
+using vdrive::kSenseNoDiscTrayOpen;
+using vdrive::kSenseNone;
+using vdrive::Sense;
+
+class DriveControlTest : public DriveFixture {};
+
+TEST_F(DriveControlTest, InquiryIdentifiesACdDevice) {
+  const Answer answer = In({0x12, 0, 0, 0, 36, 0}, 36);
+  ASSERT_TRUE(answer.Good());
+  ASSERT_EQ(answer.data.size(), 36u);
+  EXPECT_EQ(answer.data[0], 0x05);
+  EXPECT_EQ(answer.data[1], 0x80);
+  EXPECT_EQ(answer.data[4], 0x1F);
+  EXPECT_EQ(std::string(answer.data.begin() + 8, answer.data.begin() + 32),
+            "KESTRAL Virtual CD-R    ");
+  // A short allocation truncates; EVPD is not offered; nothing answers at LUN 1's place.
+  EXPECT_EQ(In({0x12, 0, 0, 0, 5, 0}).data.size(), 5u);
+  EXPECT_EQ(In({0x12, 1, 0x80, 0, 36, 0}).sense, kSenseInvalidFieldInCdb);
+  ScsiRequest request;
+  request.target = 1;
+  request.cdb[0] = 0x12;
+  adapter_->Execute(request);
+  EXPECT_EQ(request.status, kSrbStatusNoDevice);
+}
+
+TEST_F(DriveControlTest, PagesCanBeFoundByTheirCodeByte) {
+  // Hosts find a page by the first byte equal to its code, header included.
+  for (const uint8_t control : {0x00, 0x80}) {
+    for (const uint8_t code : {0x05, 0x2A}) {
+      const Answer answer = In(ModeSense(control | code), 255);
+      ASSERT_TRUE(answer.Good());
+      const auto found = std::find(answer.data.begin(), answer.data.end(), code);
+      EXPECT_EQ(found - answer.data.begin(), 8) << int(control) << " " << int(code);
+      EXPECT_EQ((answer.data[0] << 8 | answer.data[1]) + 2u, answer.data.size());
+    }
+  }
+  const Answer writeParameters = In(ModeSense(0x05), 255);
+  EXPECT_EQ(
+      std::vector<uint8_t>(writeParameters.data.begin() + 8, writeParameters.data.begin() + 16),
+      (std::vector<uint8_t>{0x05, 0x32, 0x01, 0x04, 0x08, 0x07, 0x00, 0x00}));
+  const Answer capabilities = In(ModeSense(0x2A), 255);
+  const std::vector<uint8_t> page(capabilities.data.begin() + 8, capabilities.data.end());
+  EXPECT_EQ(page[1], 0x32);         // five write speed descriptors
+  EXPECT_EQ(page[3] & 0x05, 0x05);  // CD-R write, test write
+  EXPECT_EQ(page[12] << 8 | page[13], 2048);
+  EXPECT_EQ(page[18] << 8 | page[19], 9173);
+  EXPECT_EQ(In(ModeSense(0xC5)).sense, (Sense{5, 0x39, 0}));
+  EXPECT_EQ(In(ModeSense(0x0E)).sense, kSenseInvalidFieldInCdb);
+}
+
+TEST_F(DriveControlTest, ModeSelectKeepsTheLastAcceptedPage) {
+  struct Case {
+    const char* what;
+    WriteParameters parameters;
+    Sense sense;
+  };
+  const Case cases[] = {
+      {"SAO", {2, 0, 0, true}, kSenseNone},
+      {"RAW with 2368-byte blocks", {3, 0, 1, true}, kSenseNone},
+      {"TAO audio", {1, 0, 0}, kSenseNone},
+      {"TAO Mode 2 mixed", {1, 4, 13}, kSenseNone},
+      {"packet writing", {0, 4, 8}, kSenseInvalidFieldInList},
+      {"RAW with 2352-byte blocks", {3, 0, 0}, kSenseInvalidFieldInList},
+      {"TAO with a raw block type", {1, 4, 1}, kSenseInvalidFieldInList},
+      {"TAO data mode with audio blocks", {1, 4, 0}, kSenseInvalidFieldInList},
+      {"TAO audio mode with Mode 1 blocks", {1, 0, 8}, kSenseInvalidFieldInList},
+      {"reserved multi-session field", {1, 4, 8, false, 2}, kSenseInvalidFieldInList},
+      {"unknown session format", {1, 4, 8, false, 0, 0x30}, kSenseInvalidFieldInList},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = Select(c.parameters);
+    EXPECT_EQ(answer.sense, c.sense) << c.what;
+    const Answer page = In(ModeSense(0x05), 255);
+    if (c.sense == kSenseNone) {
+      EXPECT_EQ(page.data[8 + 2] & 0x0F, c.parameters.writeType) << c.what;
+    } else {
+      EXPECT_NE(page.data[8 + 4], c.parameters.blockType) << c.what << ": page changed";
+    }
+  }
+  // PF clear; a list too short for the page; a block descriptor.
+  EXPECT_EQ(Out({0x55, 0, 0, 0, 0, 0, 0, 0, 60, 0}, WriteParameterList({})).sense,
+            kSenseInvalidFieldInCdb);
+  EXPECT_EQ(Out({0x55, 0x10, 0, 0, 0, 0, 0, 0, 40, 0}, WriteParameterList({})).sense,
+            (Sense{5, 0x1A, 0}));
+  std::vector<uint8_t> withDescriptor = WriteParameterList({});
+  withDescriptor[7] = 8;
+  EXPECT_EQ(Out({0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, withDescriptor).sense,
+            kSenseInvalidFieldInList);
+  // The host hands over 155 bytes for a 60-byte list: the CDB's length counts.
+  std::vector<uint8_t> longBuffer = WriteParameterList({2, 0, 0});
+  longBuffer.resize(155, 0xEE);
+  const Answer taken = Out({0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, longBuffer);
+  EXPECT_TRUE(taken.Good());
+  EXPECT_EQ(taken.transferred, 60u);
+}
+
+TEST_F(DriveControlTest, OnlyTheAllowedWriteMethodsAreAccepted) {
+  vdrive::DriveFaults faults;
+  faults.writeMethods = vdrive::kMethodTao;
+  Drive().SetFaults(faults);
+  EXPECT_EQ(Select({2, 0, 0}).sense, kSenseInvalidFieldInList);
+  EXPECT_EQ(Select({3, 0, 1}).sense, kSenseInvalidFieldInList);
+  EXPECT_EQ(Select({1, 0, 0}).sense, kSenseNone);
+  faults.writeMethods = 0;
+  faults.bufferKiB = 256;
+  Drive().SetFaults(faults);
+  const Answer capabilities = In(ModeSense(0x2A), 255);
+  EXPECT_EQ(capabilities.data[8 + 3], 0x00);  // a reader
+  EXPECT_EQ(capabilities.data[8 + 12] << 8 | capabilities.data[8 + 13], 256);
+}
+
+TEST_F(DriveControlTest, SpeedsRoundDownToOnesTheDriveHas) {
+  struct Case {
+    uint16_t requested;
+    uint16_t set;
+  };
+  for (const Case c : {Case{0xFFFF, 9173}, Case{9000, 8467}, Case{5645, 5645}, Case{176, 2822}}) {
+    ASSERT_TRUE(None({0xBB, 0, 0xFF, 0xFF, static_cast<uint8_t>(c.requested >> 8),
+                      static_cast<uint8_t>(c.requested), 0, 0, 0, 0, 0, 0})
+                    .Good());
+    const Answer page = In(ModeSense(0x2A), 255);
+    EXPECT_EQ(page.data[8 + 20] << 8 | page.data[8 + 21], c.set) << c.requested;
+    EXPECT_EQ(page.data[8 + 28] << 8 | page.data[8 + 29], c.set) << c.requested;
+  }
+}
+
+TEST_F(DriveControlTest, EjectTakesTheDiscAwayUntilItIsLoaded) {
+  EXPECT_TRUE(None(kTestUnitReady).Good());
+  // The host's TUR carries a data-in buffer, START STOP a data-out one; neither moves data.
+  EXPECT_TRUE(In(kTestUnitReady, 16).Good());
+  EXPECT_TRUE(Out({0x1E, 0, 0, 0, 1, 0}, std::vector<uint8_t>(100)).Good());  // prevent
+  EXPECT_EQ(Out({0x1B, 0, 0, 0, 2, 0}, std::vector<uint8_t>(100)).sense, (Sense{5, 0x53, 2}));
+  EXPECT_TRUE(None({0x1E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());  // allow, in 12 bytes
+  EXPECT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseNoDiscTrayOpen);
+  EXPECT_EQ(In(kDiscInfo).sense, kSenseNoDiscTrayOpen);
+  EXPECT_TRUE(In(ModeSense(0x2A)).Good());  // the drive itself still answers
+  EXPECT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
+  EXPECT_TRUE(None(kTestUnitReady).Good());
+}
+
+TEST_F(DriveControlTest, LoadingAnEmptiedFolderFindsNoDisc) {
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
+  std::filesystem::remove(Folder() / "disc.txt");
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseNoDiscTrayClosed);
+}
+
+TEST_F(DriveControlTest, NotReadyFaultsHoldBackDiscCommandsOnly) {
+  vdrive::DriveFaults faults;
+  faults.notReadyCommands = 2;
+  Drive().SetFaults(faults);
+  EXPECT_TRUE(In({0x12, 0, 0, 0, 36, 0}).Good());
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
+  EXPECT_EQ(In(kDiscInfo).sense, kSenseBecomingReady);
+  EXPECT_TRUE(None(kTestUnitReady).Good());
+  faults.notReadyCommands = 0;
+  faults.notReadyMs = 60000;
+  Drive().SetFaults(faults);
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
+}
+
+TEST_F(DriveControlTest, UnknownCommandsAndMisdirectedDataAreRefused) {
+  EXPECT_EQ(None({0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}).sense, kSenseInvalidOpcode);
+  // A data-in command whose request carries no buffer cannot be carried out.
+  const Answer noBuffer = None(kDiscInfo);
+  EXPECT_EQ(noBuffer.status, kSrbStatusError);
+  EXPECT_EQ(noBuffer.sense, kSenseNone);
+}
+
+}  // namespace
+}  // namespace kl::test

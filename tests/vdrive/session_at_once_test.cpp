@@ -1,0 +1,178 @@
+// Session-at-once: the cue sheet checks, the drive completing and indexing what it is sent, and
+// the TOC it records.
+#include <functional>
+
+#include "formats/edc_ecc.h"
+#include "vdrive/sector_build.h"
+#include "vdrive_support.h"
+
+namespace kl::test {
+namespace {
+
+using vdrive::kSenseCommandSequence;
+using vdrive::kSenseInvalidFieldInList;
+using vdrive::Sense;
+
+// Two audio tracks of 1000 blocks, each after a 150-block pregap.
+const std::vector<uint8_t> kTwoAudioTracks = {0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,  //
+                                              0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+                                              0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00,  //
+                                              0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x19,  //
+                                              0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0x11, 0x19,  //
+                                              0x01, 0xAA, 0x01, 0x01, 0x00, 0x00, 0x1E, 0x32};
+
+// One Mode 1 track of 300 blocks sent as 2048-byte user data.
+const std::vector<uint8_t> kMode1Track = {0x41, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00,  //
+                                          0x41, 0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00,  //
+                                          0x41, 0x01, 0x01, 0x10, 0x00, 0x00, 0x02, 0x00,  //
+                                          0x41, 0xAA, 0x01, 0x14, 0x00, 0x00, 0x06, 0x00};
+
+void AudioBlock(int32_t lba, uint8_t* block) {
+  for (int i = 0; i < 2352; ++i) block[i] = static_cast<uint8_t>(lba * 7 + i);
+}
+
+void UserBlock(int32_t lba, uint8_t* block) {
+  for (int i = 0; i < 2048; ++i) block[i] = static_cast<uint8_t>(lba + i * 3);
+}
+
+std::vector<uint8_t> QOf(const std::vector<uint8_t>& subchannel) {
+  vdrive::QFrame q;
+  vdrive::ExtractQ(subchannel.data(), q);
+  return std::vector<uint8_t>(q, q + 12);
+}
+
+class SessionAtOnceTest : public DriveFixture {};
+
+TEST_F(SessionAtOnceTest, TwoAudioTracksGiveTheirTocAndPregapIndex) {
+  ASSERT_TRUE(Select({2, 0, 0}).Good());
+  ASSERT_TRUE(SendCue(kTwoAudioTracks).Good());
+  EXPECT_EQ(static_cast<int32_t>(Get32(In(TrackInfo(0xFF), 100).data, 12)), -150);
+  ASSERT_TRUE(WriteBlocks(-150, 2300, 2352, AudioBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+
+  EXPECT_EQ(In(ReadToc(0), 1024).data,
+            (std::vector<uint8_t>{0x00, 0x1A, 0x01, 0x02, 0x00, 0x10, 0x01, 0x00, 0x00, 0x00,
+                                  0x00, 0x00, 0x00, 0x10, 0x02, 0x00, 0x00, 0x00, 0x04, 0x7E,
+                                  0x00, 0x10, 0xAA, 0x00, 0x00, 0x00, 0x08, 0x66}));
+  const Answer msf = In(ReadToc(0, true), 1024);
+  EXPECT_EQ(std::vector<uint8_t>(msf.data.begin() + 16, msf.data.begin() + 20),
+            (std::vector<uint8_t>{0x00, 0x00, 0x11, 0x19}));  // 00:17:25
+  EXPECT_EQ(std::vector<uint8_t>(msf.data.begin() + 24, msf.data.begin() + 28),
+            (std::vector<uint8_t>{0x00, 0x00, 0x1E, 0x32}));  // 00:30:50
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x0E);
+
+  // Track 2's pregap: INDEX 00, counting down, P set; then INDEX 01 from zero.
+  const Answer pregap = In(ReadCd(1000, 1, 0x10, 1), 2448);
+  ASSERT_TRUE(pregap.Good());
+  std::vector<uint8_t> expected(2352);
+  AudioBlock(1000, expected.data());
+  EXPECT_EQ(std::vector<uint8_t>(pregap.data.begin(), pregap.data.begin() + 2352), expected);
+  const std::vector<uint8_t> sub(pregap.data.begin() + 2352, pregap.data.end());
+  EXPECT_EQ(sub[0] & 0x80, 0x80);
+  const std::vector<uint8_t> q = QOf(sub);
+  EXPECT_EQ(std::vector<uint8_t>(q.begin(), q.begin() + 10),
+            (std::vector<uint8_t>{0x01, 0x02, 0x00, 0x00, 0x01, 0x74, 0x00, 0x00, 0x15, 0x25}));
+  EXPECT_EQ(q[10] << 8 | q[11], SubQCrc16(q.data()));
+  const Answer start = In(ReadCd(1150, 1, 0x00, 2), 16);
+  EXPECT_EQ(std::vector<uint8_t>(start.data.begin(), start.data.begin() + 10),
+            (std::vector<uint8_t>{0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x17, 0x25}));
+}
+
+TEST_F(SessionAtOnceTest, DataSentAsUserBytesIsCompletedBySector) {
+  ASSERT_TRUE(Select({2, 4, 8}).Good());
+  ASSERT_TRUE(SendCue(kMode1Track).Good());
+  ASSERT_TRUE(WriteBlocks(-150, 450, 2048, UserBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  const Answer raw = In(ReadCd(0, 300, 0xF8), 300 * 2352);
+  ASSERT_TRUE(raw.Good());
+  ASSERT_EQ(raw.data.size(), 300u * 2352);
+  std::vector<std::string> log;
+  for (int32_t lba = 0; lba < 300; ++lba) {
+    const uint8_t* sector = raw.data.data() + lba * 2352;
+    ASSERT_FALSE(CheckMode1Sector(sector, lba, log)) << log.front();
+    std::vector<uint8_t> user(2048);
+    UserBlock(lba, user.data());
+    ASSERT_TRUE(std::equal(user.begin(), user.end(), sector + 16)) << lba;
+  }
+  EXPECT_EQ(raw.data[12], 0x00);  // header of LBA 0: 00:02:00
+  EXPECT_EQ(raw.data[13], 0x02);
+  const Answer cooked = In(ReadCd(5, 1, 0x10), 2048);
+  std::vector<uint8_t> user(2048);
+  UserBlock(5, user.data());
+  EXPECT_EQ(cooked.data, user);
+  EXPECT_EQ(In(ReadToc(0), 1024).data[5], 0x14);
+}
+
+TEST_F(SessionAtOnceTest, RefusesMalformedCueSheets) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> change;
+    Sense sense;
+  };
+  const Case cases[] = {
+      {"size not a multiple of 8", [](auto& s) { s.pop_back(); }, Sense{5, 0x1A, 0}},
+      {"lead-in not at 00:00:00", [](auto& s) { s[7] = 1; }, kSenseInvalidFieldInList},
+      {"first track not at 00:00:00", [](auto& s) { s[15] = 5; }, kSenseInvalidFieldInList},
+      {"time going backwards", [](auto& s) { s[38] = 0x0E; }, kSenseInvalidFieldInList},
+      {"track 1 starting before 00:02:00", [](auto& s) { s[22] = 1; }, kSenseInvalidFieldInList},
+      {"track number skipped", [](auto& s) { s[25] = s[33] = 3; }, kSenseInvalidFieldInList},
+      {"track without INDEX 01", [](auto& s) { s.erase(s.begin() + 16, s.begin() + 24); },
+       kSenseInvalidFieldInList},
+      {"data form of a data track on audio", [](auto& s) { s[19] = 0x10; },
+       kSenseInvalidFieldInList},
+      {"CD-TEXT in the lead-in", [](auto& s) { s[3] = 0x41; }, kSenseInvalidFieldInList},
+      {"track shorter than 4 s", [](auto& s) { s[46] = 0x14; }, kSenseInvalidFieldInList},
+      {"lead-out beyond the disc", [](auto& s) { s[45] = 80; }, kSenseInvalidFieldInList},
+      {"no lead-out", [](auto& s) { s.resize(40); }, kSenseInvalidFieldInList},
+  };
+  ASSERT_TRUE(Select({2, 0, 0}).Good());
+  for (const Case& c : cases) {
+    std::vector<uint8_t> sheet = kTwoAudioTracks;
+    c.change(sheet);
+    EXPECT_EQ(SendCue(sheet).sense, c.sense) << c.what;
+  }
+  // Nothing is accepted before a cue sheet, or in another write type.
+  EXPECT_EQ(Out(Write10(-150, 1), std::vector<uint8_t>(2352)).sense, kSenseCommandSequence);
+  ASSERT_TRUE(Select({1, 0, 0}).Good());
+  EXPECT_EQ(SendCue(kTwoAudioTracks).sense, kSenseCommandSequence);
+}
+
+TEST_F(SessionAtOnceTest, WritesFollowTheSheetWithoutGaps) {
+  ASSERT_TRUE(Select({2, 0, 0}).Good());
+  ASSERT_TRUE(SendCue(kTwoAudioTracks).Good());
+  EXPECT_EQ(Out(Write10(0, 1), std::vector<uint8_t>(2352)).sense,
+            vdrive::kSenseInvalidWriteAddress);
+  ASSERT_TRUE(WriteBlocks(-150, 10, 2352, AudioBlock).Good());
+  EXPECT_EQ(Out(Write10(-139, 1), std::vector<uint8_t>(2352)).sense,
+            vdrive::kSenseInvalidWriteAddress);
+  // A host that gives fewer bytes than the blocks need cannot be served at all.
+  const Answer shortData = Out(Write10(-140, 2), std::vector<uint8_t>(2352));
+  EXPECT_EQ(shortData.status, kSrbStatusError);
+  EXPECT_EQ(shortData.sense, vdrive::kSenseNone);
+}
+
+TEST_F(SessionAtOnceTest, StoppingHalfWaySpoilsTheDisc) {
+  ASSERT_TRUE(Select({2, 0, 0}).Good());
+  ASSERT_TRUE(SendCue(kTwoAudioTracks).Good());
+  ASSERT_TRUE(WriteBlocks(-150, 500, 2352, AudioBlock).Good());
+  EXPECT_EQ(None(kSyncCache).sense, kSenseCommandSequence);
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x0A);
+  EXPECT_EQ(In(ReadToc(0), 1024).sense, vdrive::kSenseInvalidFieldInCdb);
+  EXPECT_EQ(In(TrackInfo(0xFF), 100).sense, vdrive::kSenseInvalidFieldInCdb);
+  ASSERT_TRUE(Select({2, 0, 0}).Good());
+  EXPECT_EQ(SendCue(kTwoAudioTracks).sense, kSenseCommandSequence);
+}
+
+TEST_F(SessionAtOnceTest, TestWriteRecordsNothing) {
+  ASSERT_TRUE(Select({2, 0, 0, true}).Good());
+  ASSERT_TRUE(SendCue(kTwoAudioTracks).Good());
+  ASSERT_TRUE(WriteBlocks(-150, 2300, 2352, AudioBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
+  Close();
+  Open();
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
+}
+
+}  // namespace
+}  // namespace kl::test
