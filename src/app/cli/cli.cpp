@@ -69,13 +69,13 @@ void PrintEntry(std::ostream& out, std::string_view left, std::string_view descr
 
 std::string OptionLeft(const CliOption& option) {
   std::string left(option.name);
-  if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+  if (!option.valueName.empty()) left.append(" ").append(option.valueName);
   return left;
 }
 
 std::string CommandLeft(const CliCommand& command) {
   std::string left(command.name);
-  if (!command.usage.empty()) left += " " + std::string(command.usage);
+  if (!command.usage.empty()) left.append(" ").append(command.usage);
   return left;
 }
 
@@ -101,7 +101,9 @@ void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string quoted = "'";
+  quoted.append(text).append("'");
+  return quoted;
 }
 
 struct Parse {

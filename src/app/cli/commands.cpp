@@ -10,8 +10,8 @@ namespace kl {
 
 std::vector<CliCommand> RegisteredCommands() {
   return {
-      DrivesCommand(), DevinfoCommand(), LayoutCommand(),
-      VerifyCommand(), ChunkCommand(),   MkisoCommand(),
+      DrivesCommand(),     DevinfoCommand(),     LayoutCommand(),
+      VerifyCommand(),     ChunkCommand(),       MkisoCommand(),
       VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
   };
 }
