@@ -1,0 +1,224 @@
+#include "app/cli/layout_commands.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "formats/calculations.h"
+#include "layout/layout_texts.h"
+#include "layout/track_scanner.h"
+#include "layout/visual_cue_layout.h"
+#include "platform/console_status_view.h"
+#include "platform/console_ui_services.h"
+#include "platform/ui_thread.h"
+#include "recording/status_page.h"
+
+namespace kl {
+
+namespace {
+
+constexpr std::string_view kTracksOption = "--tracks";
+
+// Imports every input as a drop would. Returns false when one of them was not added.
+bool ImportInputs(VisualCueLayout& layout, const std::vector<std::string>& inputs) {
+  bool allAdded = true;
+  for (const std::string& input : inputs) {
+    if (layout.ImportTrackFile(input)) allAdded = false;
+  }
+  return allAdded;
+}
+
+// Selects the rows of a LIST ("1,3"); all rows without one. Returns the usage error's text, or
+// nothing.
+std::optional<std::string> SelectRows(VisualCueLayout& layout,
+                                      const std::optional<std::string>& list) {
+  if (!list) {
+    layout.SelectAll(true);
+    return std::nullopt;
+  }
+  layout.SelectAll(false);
+  const std::string bad = std::string(kTracksOption) + ": \"" + *list +
+                          "\" is not a list of track positions from 1 to " +
+                          std::to_string(layout.Rows().size());
+  size_t start = 0;
+  while (start <= list->size()) {
+    const size_t comma = std::min(list->find(',', start), list->size());
+    const std::string item = list->substr(start, comma - start);
+    if (item.empty() || item.size() > 6 ||
+        item.find_first_not_of("0123456789") != std::string::npos) {
+      return bad;
+    }
+    const size_t position = std::stoul(item);
+    if (position < 1 || position > layout.Rows().size()) return bad;
+    layout.SelectRow(position - 1, true);
+    start = comma + 1;
+  }
+  return std::nullopt;
+}
+
+bool IsTerminal(const std::ostream& err) {
+  return &err == &std::cerr && isatty(STDERR_FILENO) == 1;
+}
+
+// Everything one operation on the layout needs, on this thread as the user-interface thread.
+struct OperationSetup {
+  OperationSetup(std::ostream& out, std::ostream& err, bool yes, bool terminal)
+      : ui(err, yes), view(out, err, terminal), status(uiThread, view, std::string(kCliName)) {
+    status.SetProgressObserver([this](int64_t sectors) {
+      view.SetThroughput(static_cast<long long>(sectors) * kRawSectorSize);
+    });
+  }
+
+  // Runs the user-interface loop until the operation allows the status to close; Ctrl-C is
+  // the Cancel button.
+  void RunUntilEnd(const std::atomic<bool>* interrupted) {
+    uiThread.RunUntil([&] {
+      if (interrupted != nullptr && interrupted->load() && status.CancelEnabled()) status.Cancel();
+      return status.CloseAllowed();
+    });
+  }
+
+  int ExitStatus() const {
+    if (status.CancelRequested()) return kExitCancelled;
+    return status.ErrorOccurred() ? kExitFailed : kExitOk;
+  }
+
+  EventLoopUiThread uiThread;
+  ConsoleUiServices ui;
+  ConsoleStatusView view;
+  TStatusPage status;
+};
+
+// Imports and selects; returns an exit status when the operation must not start.
+std::optional<int> PrepareLayout(VisualCueLayout& layout, const LayoutRunOptions& options,
+                                 std::ostream& err) {
+  if (!ImportInputs(layout, options.inputs)) return kExitFailed;
+  if (const auto error = SelectRows(layout, options.tracks)) {
+    err << kCliName << ": " << *error << " (see --help)\n";
+    return kExitUsage;
+  }
+  // A Ctrl-C that came during the import is left to the operation: it ends through its own
+  // cancel path, with its own end lines.
+  return std::nullopt;
+}
+
+LayoutRunOptions OptionsFrom(const CliContext& context) {
+  LayoutRunOptions options;
+  options.inputs = context.args.positionals;
+  options.yes = context.globals.yes;
+  options.tracks = context.args.Value(kTracksOption);
+  options.progressIsTerminal = IsTerminal(context.err);
+  options.interrupted = &context.interrupted;
+  return options;
+}
+
+CliOption TracksOption() {
+  return {kTracksOption, "LIST", "layout positions from 1, comma separated (default: all)",
+          false,         false,  {}};
+}
+
+}  // namespace
+
+int RunLayout(const LayoutRunOptions& options, std::ostream& out, std::ostream& err) {
+  ConsoleUiServices ui(err, options.yes);
+  VisualCueLayout layout(ui);
+  const bool allAdded = ImportInputs(layout, options.inputs);
+  std::string header;
+  for (const std::string_view column : kLayoutColumns) {
+    header += header.empty() ? "" : "\t";
+    header += column;
+  }
+  out << header << '\n';
+  for (size_t row = 0; row < layout.Rows().size(); ++row) {
+    const auto columns = layout.ColumnTexts(row);
+    for (size_t i = 0; i < columns.size(); ++i) out << (i ? "\t" : "") << columns[i];
+    out << '\n';
+  }
+  out << layout.DiscTypeLabel() << '\n'
+      << layout.TotalSizeText() << '\n'
+      << layout.TotalSectorsText() << '\n'
+      << std::flush;
+  return allAdded ? kExitOk : kExitFailed;
+}
+
+int RunVerify(const LayoutRunOptions& options, std::ostream& out, std::ostream& err) {
+  OperationSetup setup(out, err, options.yes, options.progressIsTerminal);
+  VisualCueLayout layout(setup.ui);
+  if (const auto exit = PrepareLayout(layout, options, err)) return *exit;
+  TTrackScanner scanner(setup.uiThread, setup.status);
+  scanner.ScanTracks(nullptr, layout.Rows(), layout.SelectedDataSectors());
+  setup.RunUntilEnd(options.interrupted);
+  return setup.ExitStatus();
+}
+
+int RunChunk(const LayoutRunOptions& options, const std::string& baseName,
+             const ChunkerOptions& chunkerOptions, std::ostream& out, std::ostream& err) {
+  OperationSetup setup(out, err, options.yes, options.progressIsTerminal);
+  VisualCueLayout layout(setup.ui);
+  if (const auto exit = PrepareLayout(layout, options, err)) return *exit;
+  BinChunker chunker(setup.uiThread, setup.status, setup.ui);
+  chunker.Options = chunkerOptions;
+  chunker.SetInputs(nullptr, layout.Rows(), layout.SelectedDataSectors());
+  chunker.StartExtraction(baseName);
+  setup.RunUntilEnd(options.interrupted);
+  return setup.ExitStatus();
+}
+
+CliCommand LayoutCommand() {
+  return {"layout",
+          "INPUT...",
+          "show the CD layout that the inputs make",
+          1,
+          -1,
+          {},
+          [](const CliContext& context) {
+            return RunLayout(OptionsFrom(context), context.out, context.err);
+          }};
+}
+
+CliCommand VerifyCommand() {
+  return {"verify",
+          "INPUT... [--tracks LIST]",
+          "scan track images for corrupt sectors",
+          1,
+          -1,
+          {TracksOption()},
+          [](const CliContext& context) {
+            return RunVerify(OptionsFrom(context), context.out, context.err);
+          }};
+}
+
+CliCommand ChunkCommand() {
+  return {
+      "chunk",
+      "INPUT... --output BASE [--mode1 2048|2352] [--mode2 2336|2352] [--audio wav|pcm] "
+      "[--tracks LIST]",
+      "write each track into a file of its own",
+      1,
+      -1,
+      {{"--output", "BASE", "the base file name of the track files", true, false, {}},
+       {"--mode1",
+        "BPS",
+        "bytes per sector of Mode 1 tracks (default 2048)",
+        false,
+        false,
+        {"2048", "2352"}},
+       {"--mode2",
+        "BPS",
+        "bytes per sector of Mode 2 tracks (default 2352)",
+        false,
+        false,
+        {"2336", "2352"}},
+       {"--audio", "TYPE", "file type of audio tracks (default wav)", false, false, {"wav", "pcm"}},
+       TracksOption()},
+      [](const CliContext& context) {
+        ChunkerOptions chunker;
+        chunker.mode1Cooked = context.args.Value("--mode1").value_or("2048") == "2048";
+        chunker.mode2Cooked = context.args.Value("--mode2").value_or("2352") == "2336";
+        chunker.audioWav = context.args.Value("--audio").value_or("wav") == "wav";
+        return RunChunk(OptionsFrom(context), context.args.Value("--output").value_or(""), chunker,
+                        context.out, context.err);
+      }};
+}
+
+}  // namespace kl

@@ -1,0 +1,63 @@
+// Cue sheets: reading a sheet into layout tracks, one track list per FILE line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/track_types.h"
+
+namespace kl {
+
+class UiServices;
+
+using TTrackList = std::vector<TTrackImageData>;
+
+// The 32-bit size and offset fields of a track limit an image file to this many bytes.
+inline constexpr int64_t kMaxImageFileSize = 2147483647;
+inline constexpr int kMaxCueTracks = 99;
+
+inline constexpr std::string_view kCueOpenErrorPrefix =
+    "Unable to load Cue file.  An error has trying to open ";
+inline constexpr std::string_view kCueImageNotFoundSuffix =
+    " not found.  Please specify location of image file.";
+inline constexpr std::string_view kCueImageNotFoundByUser =
+    "Unable to find image file specified in Cue file or by user.  The import tracks from Cue "
+    "operation has been aborted.";
+
+// Why a sheet was refused; each goes into CueSheetErrorText.
+inline constexpr std::string_view kCueNoFileLine = "the sheet has no FILE line";
+inline constexpr std::string_view kCueFileWithoutTrack = "this FILE has no TRACK line";
+inline constexpr std::string_view kCueTrackWithoutIndex1 = "this TRACK has no INDEX 01 line";
+inline constexpr std::string_view kCueTooManyTracks = "a disc holds at most 99 tracks";
+inline constexpr std::string_view kCueTooManyIndexes = "a track holds at most 100 INDEX lines";
+inline constexpr std::string_view kCueIndexPastEnd = "the position lies beyond the end of the file";
+inline constexpr std::string_view kCueIndexBackwards =
+    "the position lies before the previous INDEX of the file";
+inline constexpr std::string_view kCueBadNumber = "a number does not convert";
+inline constexpr std::string_view kCueBadSectorSize = "the sector size cannot be read";
+
+// "Unable to load Cue file SHEET.  Line N: "LINE" - WHY.  The import tracks from Cue operation
+// has been aborted."; without a line number the line part is left out.
+std::string CueSheetErrorText(const std::string& sheet, int lineNumber, std::string_view line,
+                              std::string_view why);
+std::string CueOpenErrorText(const std::string& sheet);
+// The title of the prompt for an image file that was not found.
+std::string CueImageNotFoundTitle(const std::string& name);
+// Every importer refuses image files that the track record's 32-bit fields cannot describe.
+std::string ImageTooLargeText(const std::string& name);
+
+// Finds an existing regular file: the path as given, then each of its components matched
+// without regard to letter case. "\" counts as a separator. Relative paths resolve against
+// `base`.
+std::optional<std::filesystem::path> FindFileIgnoringCase(std::string_view name,
+                                                          const std::filesystem::path& base);
+
+// Fills one track list per FILE line, in sheet order. Returns true when the import failed; the
+// user has then been told why, and `result` is left empty.
+bool ImportCueSheet(const std::string& sheetName, std::vector<TTrackList>& result, UiServices& ui);
+
+}  // namespace kl

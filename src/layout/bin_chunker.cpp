@@ -1,0 +1,283 @@
+#include "layout/bin_chunker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "formats/calculations.h"
+#include "formats/windows_wav.h"
+#include "layout/layout_texts.h"
+#include "layout/track_file.h"
+#include "platform/ui_services.h"
+#include "recording/status_page.h"
+
+namespace kl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWavSampleRate = 44100;
+constexpr uint16_t kWavBits = 16;
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+std::string ChunkOutputName(const std::string& baseName, int trackNumber, const std::string& mode,
+                            int outputBps, const std::string& extension) {
+  const fs::path base(baseName);
+  std::string stem = base.filename().string();
+  stem = stem.substr(0, stem.find('.'));
+  char number[16];
+  std::snprintf(number, sizeof number, "%.2d", trackNumber);
+  const std::string file =
+      stem + " T" + number + " " + mode + " " + std::to_string(outputBps) + extension;
+  return base.has_parent_path() ? (base.parent_path() / file).string() : file;
+}
+
+// ---- one track ----
+
+TrackChunker::TrackChunker(UiThread& ui, TStatusPage& status, UiServices& services,
+                           const TTrackImageData& track, int32_t progressSectors,
+                           int64_t grandTotal, std::string baseName, const ChunkerOptions& options,
+                           int trackNumber)
+    : WorkerThread(ui),
+      status_(status),
+      services_(services),
+      track_(track),
+      grandTotal_(grandTotal),
+      baseName_(std::move(baseName)),
+      options_(options),
+      trackNumber_(trackNumber),
+      done_(progressSectors) {}
+
+TrackChunker::~TrackChunker() {
+  WaitFor();
+}
+
+void TrackChunker::Execute() {
+  try {
+    ConvertTrack();
+  } catch (const std::exception& e) {
+    status_.Log(WriteFailed(baseName_, e.what()));
+    status_.SetError();
+  }
+  status_.ProgressSectors = static_cast<int32_t>(done_);
+}
+
+void TrackChunker::ConvertTrack() {
+  const std::string& mode = track_.Mode;
+  const int bps = track_.SourceBPS;
+  const bool mode1 = mode == kModeMode1;
+  const bool mode2 = mode == kModeMode2;
+  const bool raw = (mode1 && !options_.mode1Cooked) || (mode2 && !options_.mode2Cooked);
+  int outputBps = kRawSectorSize;
+  if (!raw) Synchronize([&] { outputBps = GetFileSectorSizefromMode(mode, services_); });
+  const bool audio = mode == kModeAudio;
+  const bool wav = audio && options_.audioWav;
+  const std::string extension = !audio ? ".iso" : (wav ? ".wav" : ".pcm");
+  const std::string name = ChunkOutputName(baseName_, trackNumber_, mode, outputBps, extension);
+
+  TrackFile source = TrackFile::OpenForReading(track_.FileName);
+  if (!source.IsOpen()) {
+    // Without a line of its own the extraction would end as complete, one file short.
+    status_.Log(OpenForReadingFailed(track_.FileName, ErrnoText()));
+    status_.SetError();
+    return;
+  }
+  status_.Log(ConvertingLine(mode, bps, trackNumber_, outputBps));
+
+  // Sync and header go when a data track is cooked from raw sectors.
+  const int skip = (mode1 || mode2) && !raw && bps >= kRawSectorSize ? 16 : 0;
+  // Checked before the output is touched: an earlier file of that name is worth keeping when
+  // nothing can be written in its place.
+  if ((raw && bps < kRawSectorSize) || skip + outputBps > bps) {
+    status_.Log(kUncookError);
+    status_.SetError();
+    return;
+  }
+  if (SameFile(track_.FileName, name)) {
+    status_.Log(OutputIsSource(name));
+    status_.SetError();
+    return;
+  }
+  // Emptied first: overwriting in place would leave the tail of a longer earlier file.
+  TrackFile output = TrackFile::CreateForWriting(name);
+  if (!output.IsOpen()) {
+    status_.Log(CreateFailed(name, ErrnoText()));
+    status_.SetError();
+    return;
+  }
+  posix_fadvise(source.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  Outcome outcome = Outcome::kComplete;
+  int64_t outputStart = 0;
+  if (wav) {
+    const TWavHeader header =
+        BuildWavHeader(kWavSampleRate, kWavBits, track_.EndOffset - track_.StartOffset);
+    if (WriteAt(output.Fd(), header.data(), header.size(), 0)) {
+      status_.Log(WriteFailed(name, ErrnoText()));
+      status_.SetError();
+      outcome = Outcome::kFailed;
+    }
+    outputStart = kWavHeaderSize;
+  }
+  if (outcome == Outcome::kComplete) {
+    outcome =
+        CopyThroughBuffer(source.Fd(), output.Fd(), CopyPlan{outputStart, outputBps, skip}, name);
+  }
+  source.Close();
+  if (output.Close() && outcome == Outcome::kComplete) {
+    status_.Log(WriteFailed(name, ErrnoText()));
+    status_.SetError();
+    outcome = Outcome::kFailed;
+  }
+  // A cancelled or failed track leaves no partial file behind to be taken for a whole one.
+  if (outcome != Outcome::kComplete && written_ < track_.SizeInSectors) {
+    ::unlink(name.c_str());
+    status_.Log(DeletedLine(name));
+  }
+}
+
+TrackChunker::Outcome TrackChunker::CopyThroughBuffer(int sourceFd, int outputFd,
+                                                      const CopyPlan& plan,
+                                                      const std::string& name) {
+  const int bps = track_.SourceBPS;
+  const int64_t size = track_.SizeInSectors;
+  std::vector<uint8_t> buffer(static_cast<size_t>(kChunkReadSectors) * bps);
+  while (converted_ < size) {
+    const int count = static_cast<int>(std::min<int64_t>(kChunkBlockSectors, size - converted_));
+    int64_t outOffset = plan.outputStart + converted_ * plan.outputBps;
+    for (int done = 0; done < count;) {
+      const int n = std::min(kChunkReadSectors, count - done);
+      const size_t bytes = static_cast<size_t>(n) * bps;
+      const int64_t got =
+          ReadAt(sourceFd, buffer.data(), bytes, track_.StartOffset + (converted_ + done) * bps);
+      if (got < 0) {
+        status_.Log(ReadFailed(track_.FileName, ErrnoText()));
+        status_.SetError();
+        return Outcome::kFailed;
+      }
+      // Past the source's end: zero sectors.
+      std::memset(buffer.data() + got, 0, bytes - static_cast<size_t>(got));
+      // Cut in place: each output sector lies at or before the bytes it comes from.
+      for (int j = 0; j < n && (plan.skip != 0 || plan.outputBps != bps); ++j) {
+        std::memmove(buffer.data() + static_cast<size_t>(j) * plan.outputBps,
+                     buffer.data() + static_cast<size_t>(j) * bps + plan.skip, plan.outputBps);
+      }
+      const size_t outBytes = static_cast<size_t>(n) * plan.outputBps;
+      if (WriteAt(outputFd, buffer.data(), outBytes, outOffset)) {
+        status_.Log(WriteFailed(name, ErrnoText()));
+        status_.SetError();
+        return Outcome::kFailed;
+      }
+      outOffset += static_cast<int64_t>(outBytes);
+      done += n;
+    }
+    if (BlockDone(count)) return Outcome::kCancelled;
+  }
+  return Outcome::kComplete;
+}
+
+bool TrackChunker::BlockDone(int count) {
+  written_ += count;
+  if (status_.CancelRequested()) return true;
+  converted_ += count;
+  done_ += count;
+  status_.ShowProgress(converted_, track_.SizeInSectors, done_, grandTotal_, kTitleChunk);
+  return false;
+}
+
+// ---- the chain ----
+
+BinChunker::BinChunker(UiThread& ui, TStatusPage& status, UiServices& services)
+    : ui_(ui), status_(status), services_(services) {}
+
+BinChunker::~BinChunker() {
+  *alive_ = false;
+  chunker_.reset();
+}
+
+void BinChunker::SetInputs(std::function<void(bool visible)> hiddenForm,
+                           const std::vector<LayoutRow>& rows, int64_t grandTotal) {
+  hiddenForm_ = std::move(hiddenForm);
+  rows_ = rows;
+  grandTotal_ = grandTotal;
+}
+
+bool BinChunker::OKButtonClick() {
+  if (running_) return false;
+  status_.ProgressSectors = 0;
+  const auto base = services_.PromptSaveFile(FilePrompt{});
+  if (!base) return false;
+  StartExtraction(*base);
+  return true;
+}
+
+void BinChunker::StartExtraction(const std::string& baseName) {
+  if (running_) return;
+  baseName_ = baseName;
+  status_.ProgressSectors = 0;
+  status_.ResetFlags();
+  status_.SetHiddenForm(hiddenForm_);
+  status_.SetOperation(kChunkOperation);
+  status_.HideWriteCache = true;
+  status_.Show();
+  running_ = true;
+  index_ = 0;
+  SkipUnselected();
+  if (!StartTrackChunk()) Finish();
+}
+
+bool BinChunker::StartTrackChunk() {
+  if (index_ >= rows_.size()) return false;
+  chunker_ = std::make_unique<TrackChunker>(ui_, status_, services_, rows_[index_].track,
+                                            status_.ProgressSectors, grandTotal_, baseName_,
+                                            Options, static_cast<int>(index_) + 1);
+  std::weak_ptr<bool> alive = alive_;
+  chunker_->SetOnTerminate([this, alive] {
+    if (auto living = alive.lock(); living && *living) TrackChunkEnded();
+  });
+  ++index_;
+  chunker_->Start();
+  return true;
+}
+
+void BinChunker::TrackChunkEnded() {
+  chunker_.reset();
+  SkipUnselected();
+  if (index_ < rows_.size() && !status_.CancelRequested()) {
+    StartTrackChunk();
+    return;
+  }
+  Finish();
+}
+
+void BinChunker::SkipUnselected() {
+  while (index_ < rows_.size() && !rows_[index_].selected) ++index_;
+}
+
+void BinChunker::Finish() {
+  const bool error = status_.ErrorOccurred();
+  const bool cancelled = status_.CancelRequested();
+  if (error) status_.Log(kConversionAborted);
+  if (cancelled) status_.Log(kConversionCancelled);
+  if (!error && !cancelled) status_.Log(kConversionComplete);
+  running_ = false;
+  status_.AllowClose();
+}
+
+}  // namespace kl

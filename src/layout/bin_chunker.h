@@ -1,0 +1,115 @@
+// The bin chunker: each selected track of the layout into a file of its own, data tracks as
+// ".iso" (whole raw sectors or cooked), audio tracks as ".wav" or ".pcm". One worker thread per
+// track, one after another, reporting into the status window. Sectors are only copied or cut.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/track_types.h"
+#include "layout/visual_cue_layout.h"
+#include "platform/worker_thread.h"
+
+namespace kl {
+
+class TStatusPage;
+class UiServices;
+
+// Sectors of one read: about a megabyte, which stays in the cache between the read, the cut
+// and the write.
+inline constexpr int kChunkReadSectors = 4 * 110;
+// Sectors between two progress updates (and cancel checks).
+inline constexpr int kChunkBlockSectors = 4 * kChunkReadSectors;
+
+struct ChunkerOptions {
+  bool mode1Cooked = true;   // Mode 1 as 2048 bytes per sector, else 2352
+  bool mode2Cooked = false;  // Mode 2 as 2336 bytes per sector, else 2352
+  bool audioWav = true;      // audio as ".wav", else ".pcm"
+};
+
+// "BASEFOLDER/BASE T01 Mode1 2048.iso": the base name's file part up to its first ".".
+std::string ChunkOutputName(const std::string& baseName, int trackNumber, const std::string& mode,
+                            int outputBps, const std::string& extension);
+
+// Converts one track in its own thread.
+class TrackChunker : public WorkerThread {
+ public:
+  TrackChunker(UiThread& ui, TStatusPage& status, UiServices& services,
+               const TTrackImageData& track, int32_t progressSectors, int64_t grandTotal,
+               std::string baseName, const ChunkerOptions& options, int trackNumber);
+  ~TrackChunker() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  enum class Outcome { kComplete, kCancelled, kFailed };
+  struct CopyPlan {
+    int64_t outputStart;  // 44 behind a WAV header, else 0
+    int outputBps;
+    int skip;  // bytes dropped at the start of each source sector
+  };
+  void ConvertTrack();
+  // The sectors from the source into the output, whole or cut, through a buffer small enough
+  // to stay in the cache. (The kernel's file-to-file copy was measured slower here whenever the
+  // offsets are not page-aligned, and a BIN's track offsets rarely are.)
+  Outcome CopyThroughBuffer(int sourceFd, int outputFd, const CopyPlan& plan,
+                            const std::string& name);
+  // After a block of sectors: counts, progress, cancel. Returns true when cancelled.
+  bool BlockDone(int count);
+
+  TStatusPage& status_;
+  UiServices& services_;
+  const TTrackImageData track_;
+  const int64_t grandTotal_;
+  const std::string baseName_;
+  const ChunkerOptions options_;
+  const int trackNumber_;
+  int64_t done_;
+  int64_t converted_ = 0;
+  int64_t written_ = 0;
+};
+
+// The extraction options dialog's logic: options, the rows, and the chain of chunkers.
+class BinChunker {
+ public:
+  BinChunker(UiThread& ui, TStatusPage& status, UiServices& services);
+  ~BinChunker();
+  BinChunker(const BinChunker&) = delete;
+  BinChunker& operator=(const BinChunker&) = delete;
+
+  // Keeps the last choice for the next use.
+  ChunkerOptions Options;
+
+  // What the layout hands over before the dialog shows.
+  void SetInputs(std::function<void(bool visible)> hiddenForm, const std::vector<LayoutRow>& rows,
+                 int64_t grandTotal);
+  // OK: asks for the base file name; false when the user cancelled (the dialog stays open).
+  bool OKButtonClick();
+  // The extraction itself, once the base name is known.
+  void StartExtraction(const std::string& baseName);
+  bool Running() const { return running_; }
+
+ private:
+  bool StartTrackChunk();
+  void TrackChunkEnded();
+  void SkipUnselected();
+  void Finish();
+
+  UiThread& ui_;
+  TStatusPage& status_;
+  UiServices& services_;
+  std::function<void(bool)> hiddenForm_;
+  std::vector<LayoutRow> rows_;
+  int64_t grandTotal_ = 0;
+  std::string baseName_;
+  size_t index_ = 0;
+  bool running_ = false;
+  std::unique_ptr<TrackChunker> chunker_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kl

@@ -1,0 +1,86 @@
+// Image verification: every raw data sector of the selected tracks through the sector checks,
+// one worker thread per track, one after another, reporting into the status window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/track_types.h"
+#include "layout/visual_cue_layout.h"
+#include "platform/worker_thread.h"
+
+namespace kl {
+
+class TStatusPage;
+
+// Sectors of one read: 258,720 bytes of raw sectors, which stay in a core's cache while they
+// are checked.
+inline constexpr int kCheckReadSectors = 110;
+// Sectors between two progress updates (and cancel checks); each half is read and checked on a
+// core of its own.
+inline constexpr int kCheckBlockSectors = 32 * kCheckReadSectors;
+
+// Checks one track in its own thread.
+class TrackChecker : public WorkerThread {
+ public:
+  TrackChecker(UiThread& ui, TStatusPage& status, const TTrackImageData& track,
+               int32_t progressSectors, int64_t grandTotal, int trackNumber);
+  ~TrackChecker() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  struct RangeResult {
+    std::vector<std::string> lines;
+    bool fault = false;
+    int readError = 0;  // errno of a failed read
+  };
+  void CheckTrack();
+  // Reads and checks `count` sectors from `firstSector` on, through `buffer`.
+  void CheckRange(int fd, int64_t firstSector, int count, std::vector<uint8_t>& buffer,
+                  RangeResult& out) const;
+
+  TStatusPage& status_;
+  const TTrackImageData track_;
+  const int64_t grandTotal_;
+  const int trackNumber_;
+  int64_t done_;
+};
+
+// Walks the selected rows, starting each row's checker from the previous one's end handler.
+class TTrackScanner {
+ public:
+  TTrackScanner(UiThread& ui, TStatusPage& status);
+  ~TTrackScanner();
+  TTrackScanner(const TTrackScanner&) = delete;
+  TTrackScanner& operator=(const TTrackScanner&) = delete;
+
+  // `hiddenForm` is the window to hide while the status window shows.
+  void ScanTracks(std::function<void(bool visible)> hiddenForm, const std::vector<LayoutRow>& rows,
+                  int64_t grandTotal);
+  // True from ScanTracks until its end lines are logged.
+  bool Running() const { return running_; }
+
+ private:
+  // Returns false when no row was left to start.
+  bool StartTrackCheck();
+  void TrackCheckEnded();
+  void SkipUnselected();
+  void Finish();
+
+  UiThread& ui_;
+  TStatusPage& status_;
+  std::vector<LayoutRow> rows_;
+  int64_t grandTotal_ = 0;
+  size_t index_ = 0;
+  bool running_ = false;
+  std::unique_ptr<TrackChecker> checker_;
+  // End handlers queued on the user-interface thread look here before touching the scanner.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kl

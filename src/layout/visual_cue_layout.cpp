@@ -1,0 +1,287 @@
+#include "layout/visual_cue_layout.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "formats/calculations.h"
+#include "formats/cue.h"
+#include "formats/windows_wav.h"
+#include "layout/layout_texts.h"
+#include "platform/ui_services.h"
+
+namespace kl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct IsoProbe {
+  int64_t offset;  // byte 1 of the volume descriptor in sector 16 of that sector format
+  std::string_view mode;
+  int32_t bps;
+};
+
+constexpr std::array<IsoProbe, 4> kIsoProbes = {{
+    {16 * 2048 + 1, kModeMode1, kMode1UserSize},
+    {16 * 2336 + 1, kModeMode2, kMode2SectorSize},
+    {16 * 2352 + 16 + 1, kModeMode1, kRawSectorSize},
+    {16 * 2352 + 24 + 1, kModeMode2, kRawSectorSize},
+}};
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The first probe whose offset holds "CD001", or none. Returns false when the file cannot be
+// read; `why` then says what went wrong.
+bool DetectIsoFormat(const std::string& name, const IsoProbe*& hit, std::string& why) {
+  hit = nullptr;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
+  if (!file) {
+    why = std::strerror(errno);
+    return false;
+  }
+  for (const IsoProbe& probe : kIsoProbes) {
+    char id[5];
+    if (fseeko(file.get(), probe.offset, SEEK_SET) != 0) continue;
+    if (std::fread(id, 1, sizeof id, file.get()) != sizeof id) {
+      if (std::ferror(file.get())) {
+        why = std::strerror(errno);
+        return false;
+      }
+      continue;  // too short for this offset
+    }
+    if (std::memcmp(id, "CD001", 5) == 0) {
+      hit = &probe;
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t TrackDataSectors(const TTrackImageData& track) {
+  return int64_t{track.SizeInSectors} - (track.HasIndexZero ? track.Indexes[0].Length : 0);
+}
+
+VisualCueLayout::VisualCueLayout(UiServices& ui) : ui_(ui), discType_(kDiscTypeUnknown) {}
+
+void VisualCueLayout::AddTrack(const TTrackImageData& track) {
+  rows_.push_back(LayoutRow{track, static_cast<int>(rows_.size()) + 1, false});
+  RefreshLayout();
+}
+
+void VisualCueLayout::ImportTrackFiles(const std::vector<std::string>& fileNames) {
+  for (const std::string& name : fileNames) ImportTrackFile(name);
+}
+
+bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {
+  const std::string ext = fs::path(fileName).extension().string();
+  const std::string lowerExt = Lower(ext);
+  if (lowerExt == ".bin" && !ui_.Ask(BoxKind::kWarning, BinFileQuestion(fileName))) return true;
+  if (lowerExt == ".cue") return ImportCueFile(fileName);
+
+  std::error_code ec;
+  const fs::file_status status = fs::status(fileName, ec);
+  if (ec || !fs::exists(status)) {
+    ui_.Error(TrackFileNotFound(fileName));
+    return true;
+  }
+  if (fs::is_directory(status)) {
+    ui_.Error(kImportDirectory);
+    return true;
+  }
+  const auto size = fs::file_size(fileName, ec);
+  if (ec) {
+    ui_.Error(TrackFileReadError(fileName, ec.message()));
+    return true;
+  }
+  if (static_cast<int64_t>(size) > kMaxImageFileSize) {
+    ui_.Error(ImageTooLargeText(fileName));
+    return true;
+  }
+
+  TTrackImageData track;
+  track.SourceBPS = kRawSectorSize;
+  track.FileName = fileName;
+  track.FileExt = ext;
+  std::string folder = fs::path(fileName).parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  track.FilePath = folder;
+  track.SizeInBytes = static_cast<int32_t>(size);
+  track.EndOffset = static_cast<int32_t>(size);
+
+  const IsoProbe* hit = nullptr;
+  std::string why;
+  if (!DetectIsoFormat(fileName, hit, why)) {
+    ui_.Error(TrackFileReadError(fileName, why));
+    return true;
+  }
+  if (hit) {
+    track.Mode = hit->mode;
+    track.SourceBPS = hit->bps;
+  } else {
+    track.Mode = kModeAudio;
+    if (lowerExt == ".wav") {
+      // The audio lies where the file's data chunk says, not at a fixed 44 bytes: headers
+      // with further chunks are common.
+      const WavReadResult wav = ReadWavAudio(fileName);
+      if (!wav.audio) {
+        ui_.Error(wav.error);
+        return true;
+      }
+      track.StartOffset = static_cast<int32_t>(wav.audio->dataOffset);
+      track.SizeInBytes = static_cast<int32_t>(wav.audio->dataSize);
+      track.EndOffset = static_cast<int32_t>(wav.audio->dataOffset + wav.audio->dataSize);
+    }
+  }
+
+  if (track.Mode != kModeAudio) {
+    const bool multiple =
+        size % 2048 == 0 || size % 2336 == 0 || size % 2352 == 0 || size % 2368 == 0;
+    if (!multiple && !ui_.Ask(BoxKind::kWarning, SectorSizeQuestion(fileName))) return true;
+  }
+
+  track.SizeInSectors =
+      static_cast<int32_t>((int64_t{track.SizeInBytes} + track.SourceBPS - 1) / track.SourceBPS);
+  track.IndexCount = 1;
+  track.Indexes[0] = TTrackIndex{1, 0, track.SizeInSectors};
+  AddTrack(track);
+  return false;
+}
+
+bool VisualCueLayout::ImportCueFile(const std::string& sheetName) {
+  std::vector<TTrackList> lists;
+  if (ImportCueSheet(sheetName, lists, ui_)) return true;
+  for (const TTrackList& list : lists) {
+    for (const TTrackImageData& track : list) AddTrack(track);
+  }
+  return false;
+}
+
+void VisualCueLayout::RefreshLayout() {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    TTrackImageData& track = rows_[i].track;
+    track.ModeChange = i == 0 || track.Mode != rows_[i - 1].track.Mode;
+    if (!track.ModeChange) continue;
+    const int32_t inFile = track.HasIndexZero ? track.Indexes[0].Length : 0;
+    if (track.Pregap + inFile < kMinimumModePregap) track.Pregap = kMinimumModePregap - inFile;
+  }
+  discType_ = kDiscTypeCdda;
+  for (const LayoutRow& row : rows_) {
+    if (row.track.Mode == kModeMode2) discType_ = kDiscTypeXa;
+  }
+  RecomputeTotals();
+}
+
+void VisualCueLayout::RecomputeTotals() {
+  dataSectors_ = 0;
+  totalSectors_ = 0;
+  selectedDataSectors_ = 0;
+  for (const LayoutRow& row : rows_) {
+    const int64_t data = TrackDataSectors(row.track);
+    dataSectors_ += data;
+    totalSectors_ += int64_t{row.track.Pregap} + row.track.SizeInSectors + row.track.Postgap;
+    if (row.selected) selectedDataSectors_ += data;
+  }
+}
+
+void VisualCueLayout::MoveTrackUp() {
+  const int row = FirstSelectedRow();
+  if (row <= 0) return;
+  std::swap(rows_[row - 1], rows_[row]);
+  RefreshLayout();
+}
+
+void VisualCueLayout::MoveTrackDown() {
+  const int row = FirstSelectedRow();
+  if (row < 0 || row + 1 >= static_cast<int>(rows_.size())) return;
+  std::swap(rows_[row], rows_[row + 1]);
+  RefreshLayout();
+}
+
+void VisualCueLayout::DeleteTrack() {
+  const int row = FirstSelectedRow();
+  if (row < 0) return;
+  rows_.erase(rows_.begin() + row);
+  RefreshLayout();
+}
+
+void VisualCueLayout::ClearLayout() {
+  rows_.clear();
+  RefreshLayout();
+}
+
+void VisualCueLayout::SelectRow(size_t row, bool selected) {
+  if (row >= rows_.size()) return;
+  rows_[row].selected = selected;
+  RecomputeTotals();
+}
+
+void VisualCueLayout::SelectAll(bool selected) {
+  for (LayoutRow& row : rows_) row.selected = selected;
+  RecomputeTotals();
+}
+
+int VisualCueLayout::FirstSelectedRow() const {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].selected) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::array<std::string, 8> VisualCueLayout::ColumnTexts(size_t row) const {
+  const LayoutRow& r = rows_.at(row);
+  const TTrackImageData& t = r.track;
+  const int64_t pregap = int64_t{t.Pregap} + (t.HasIndexZero ? t.Indexes[0].Length : 0);
+  return {std::to_string(r.number),
+          t.Mode,
+          std::to_string(pregap),
+          std::to_string(t.Postgap),
+          std::to_string(SectorsToMegabytes(t.SizeInSectors)),
+          std::to_string(t.SizeInSectors),
+          std::to_string(t.SourceBPS),
+          fs::path(t.FileName).filename().string()};
+}
+
+std::string VisualCueLayout::DiscTypeLabel() const {
+  return std::string(kDiscTypePrefix) + discType_;
+}
+
+std::string VisualCueLayout::TotalSizeText() const {
+  return std::string(kTotalSizePrefix) + std::to_string(SectorsToMegabytes(totalSectors_)) +
+         std::string(kTotalSizeSuffix);
+}
+
+std::string VisualCueLayout::TotalSectorsText() const {
+  return std::string(kTotalSectorsPrefix) + std::to_string(totalSectors_);
+}
+
+LayoutMenuState VisualCueLayout::MenuState(size_t recorderCount) const {
+  LayoutMenuState state;
+  if (FirstSelectedRow() < 0) {
+    state.sectorBrowser = state.chunker = state.checker = false;
+    state.moveUp = state.moveDown = state.deleteTrack = false;
+  }
+  if (rows_.empty() || recorderCount == 0) state.burn = false;
+  return state;
+}
+
+std::string VisualCueLayout::BurnRefusal(size_t recorderCount) const {
+  if (rows_.empty()) return std::string(kBurnNothingInLayout);
+  if (recorderCount == 0) return std::string(kBurnNoRecorder);
+  return {};
+}
+
+}  // namespace kl
