@@ -1,0 +1,46 @@
+// The state behind the builder's status window: what it shows goes to a StatusView; the cancel
+// flag is the one thing a worker reads, behind its own lock. Everything else runs on the
+// user-interface thread.
+#pragma once
+
+#include <mutex>
+#include <string_view>
+
+#include "platform/status_view.h"
+
+namespace kl {
+
+class FsbStatus {
+ public:
+  explicit FsbStatus(StatusView& view) : view_(view) {}
+  FsbStatus(const FsbStatus&) = delete;
+  FsbStatus& operator=(const FsbStatus&) = delete;
+
+  // The window is shown for a build: flags cleared, Cancel offered, bar at 0, log empty.
+  void Show();
+  // The Cancel button: the running build stops before its next file.
+  void Cancel();
+  // Any thread.
+  bool CancelRequested() const;
+  // The build has ended: OK replaces Cancel and the window may close.
+  void AllowClose();
+  bool CloseAllowed() const { return allowClose_; }
+  bool CancelEnabled() const { return cancelEnabled_; }
+  bool OkVisible() const { return okVisible_; }
+  // The OK button: Cancel returns for the next build.
+  void Acknowledge();
+
+  void AddLogLine(std::string_view line) { view_.AddLogLine(line); }
+  void SetProgress(int percent);
+  StatusView& View() { return view_; }
+
+ private:
+  StatusView& view_;
+  mutable std::mutex cancelLock_;
+  bool cancelled_ = false;
+  bool allowClose_ = false;
+  bool cancelEnabled_ = true;
+  bool okVisible_ = false;
+};
+
+}  // namespace kl

@@ -1,0 +1,521 @@
+#include "isobuilder/iso9660_builder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "formats/calculations.h"
+#include "isobuilder/fsb_status.h"
+#include "isobuilder/iso_records.h"
+#include "isobuilder/iso_texts.h"
+
+namespace kl {
+
+namespace {
+
+constexpr uint32_t kFirstPathTableSector = 18;
+constexpr size_t kRootPathTableRecordLength = PathTableRecordLength(1);
+// "." and ".." open every directory.
+constexpr uint64_t kDotRecordsLength = 2 * DirectoryRecordLength(1);
+// File data that the kernel cannot copy by itself goes through one buffer of this size.
+constexpr size_t kCopyBufferSize = 1 << 20;
+// Directories are gathered into runs of about this size before they are written.
+constexpr size_t kDirectoryRunSize = 4 << 20;
+
+uint64_t SectorsFor(uint64_t bytes) {
+  return (bytes + kIsoSectorSize - 1) / kIsoSectorSize;
+}
+
+std::string_view IsoIdentifier(const TDirectoryRecord& record) {
+  return std::string_view(record.IsoName).substr(0, record.IsoNameLength);
+}
+
+size_t RecordLengthOf(const FsNode& node) {
+  return DirectoryRecordLength(IsoIdentifier(node.record).size());
+}
+
+// The root lists its entries in the order they were added; every other directory lists its
+// children last first.
+template <typename Visit>
+void ForEachEntry(const FsNodeList& children, bool isRoot, Visit visit) {
+  if (isRoot) {
+    for (const auto& child : children) visit(*child);
+  } else {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) visit(**it);
+  }
+}
+
+uint64_t DirectorySectors(const FsNodeList& children, bool isRoot) {
+  uint64_t end = kDotRecordsLength;
+  ForEachEntry(children, isRoot, [&end](const FsNode& child) {
+    const size_t length = RecordLengthOf(child);
+    end = DirectoryRecordOffset(end, length) + length;
+  });
+  return SectorsFor(end);
+}
+
+std::vector<std::vector<FsNode*>> NodesByLevel(const FsNodeList& topLevel) {
+  std::vector<std::vector<FsNode*>> levels;
+  struct Frame {
+    const FsNodeList* list;
+    size_t next;
+  };
+  std::vector<Frame> stack{{&topLevel, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    FsNode* node = (*frame.list)[frame.next++].get();
+    const size_t level = stack.size() - 1;
+    if (levels.size() <= level) levels.emplace_back();
+    levels[level].push_back(node);
+    if (node->IsDirectory() && !node->children.empty()) stack.push_back({&node->children, 0});
+  }
+  return levels;
+}
+
+// The volume label as the descriptor holds it: at most 32 bytes, never cut inside a UTF-8
+// sequence.
+std::string VolumeIdentifierOf(const std::string& label) {
+  if (label.size() <= 32) return label;
+  size_t cut = 32;
+  while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
+  return label.substr(0, cut);
+}
+
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+// Directory records of one directory, laid out from `dest`, which holds its planned sectors
+// zeroed.
+void EncodeDirectory(uint8_t* dest, const TDirectoryRecord& self, const TDirectoryRecord& parent,
+                     const FsNodeList& children, bool isRoot) {
+  uint64_t offset = 0;
+  offset += EncodeDirectoryRecord(dest + offset, self.Extent, self.DataLength * kIsoSectorSize,
+                                  self.RecordingDate, kIsoFlagDirectory, kIsoSelfIdentifier);
+  offset += EncodeDirectoryRecord(dest + offset, parent.Extent, parent.DataLength * kIsoSectorSize,
+                                  parent.RecordingDate, kIsoFlagDirectory, kIsoParentIdentifier);
+  ForEachEntry(children, isRoot, [&](const FsNode& child) {
+    const TDirectoryRecord& record = child.record;
+    offset = DirectoryRecordOffset(offset, RecordLengthOf(child));
+    const uint32_t length =
+        child.IsDirectory() ? record.DataLength * kIsoSectorSize : record.DataLength;
+    offset += EncodeDirectoryRecord(dest + offset, record.Extent, length, record.RecordingDate,
+                                    record.FileFlags, IsoIdentifier(record));
+  });
+}
+
+class ImageWriter {
+ public:
+  ImageWriter(const FsNodeList& topLevel, const std::string& fileName,
+              const std::string& volumeLabel, const LocalDateTime& buildTime,
+              IsoBuildReporter& reporter, bool kernelCopy)
+      : topLevel_(topLevel),
+        fileName_(fileName),
+        volumeLabel_(volumeLabel),
+        buildTime_(buildTime),
+        reporter_(reporter),
+        kernelCopy_(kernelCopy) {}
+  ~ImageWriter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ImageWriter(const ImageWriter&) = delete;
+  ImageWriter& operator=(const ImageWriter&) = delete;
+
+  IsoBuildResult Run();
+
+ private:
+  bool WriteAt(const uint8_t* data, size_t size, uint64_t position);
+  bool WriteZeros(uint64_t count, uint64_t position);
+  bool WriteDescriptors();
+  bool WritePathTable(bool bigEndian);
+  bool WriteDirectories();
+  // Copies exactly the planned length of the file, then the zeros up to its sector's end.
+  bool WriteFile(const TDirectoryRecord& record);
+  // Copies up to count bytes from source to the image at position through the buffer; returns
+  // how many could be read before the file ended, or -1 after logging a failure.
+  int64_t CopyThroughBuffer(int source, const TDirectoryRecord& record, uint64_t count,
+                            uint64_t position);
+  IsoBuildResult Abandon(IsoBuildResult result);
+
+  const FsNodeList& topLevel_;
+  const std::string& fileName_;
+  const std::string& volumeLabel_;
+  LocalDateTime buildTime_;
+  IsoBuildReporter& reporter_;
+  IsoLayout layout_;
+  TDirectoryRecord root_;
+  int fd_ = -1;
+  bool regularFile_ = false;
+  bool kernelCopy_;
+  uint64_t position_ = 0;
+  std::unique_ptr<uint8_t[]> copyBuffer_;
+};
+
+bool ImageWriter::WriteAt(const uint8_t* data, size_t size, uint64_t position) {
+  while (size > 0) {
+    const ssize_t written = pwrite(fd_, data, size, static_cast<off_t>(position));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      reporter_.Log(CannotWriteText(fileName_, ErrorText(written < 0 ? errno : ENOSPC)));
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+    position += static_cast<uint64_t>(written);
+  }
+  return true;
+}
+
+bool ImageWriter::WriteZeros(uint64_t count, uint64_t position) {
+  static constexpr uint8_t kZeros[kIsoSectorSize] = {};
+  if (count <= kIsoSectorSize) return WriteAt(kZeros, count, position);
+  if (!copyBuffer_) copyBuffer_ = std::make_unique<uint8_t[]>(kCopyBufferSize);
+  std::memset(copyBuffer_.get(), 0, kCopyBufferSize);
+  while (count > 0) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(count, kCopyBufferSize));
+    if (!WriteAt(copyBuffer_.get(), chunk, position)) return false;
+    count -= chunk;
+    position += chunk;
+  }
+  return true;
+}
+
+bool ImageWriter::WriteDescriptors() {
+  std::vector<uint8_t> sectors(static_cast<size_t>(kFirstPathTableSector) * kIsoSectorSize);
+  TPrimaryVolumeDescriptor pvd;
+  pvd.VolumeIdentifier = VolumeIdentifierOf(volumeLabel_);
+  pvd.VolumeSpaceSize = layout_.volumeSpaceSize;
+  pvd.PathTableSize = layout_.pathTableSize;
+  pvd.TypeLPathTable = kFirstPathTableSector;
+  pvd.TypeMPathTable = kFirstPathTableSector + layout_.pathTableSectors;
+  pvd.RootDirectoryRecord = root_;
+  pvd.CreationDate = buildTime_;
+  pvd.ModificationDate = buildTime_;
+  EncodePrimaryVolumeDescriptor(pvd, std::span<uint8_t, kIsoSectorSize>(
+                                         sectors.data() + 16 * kIsoSectorSize, kIsoSectorSize));
+  EncodeVolumeDescriptorSetTerminator(
+      std::span<uint8_t, kIsoSectorSize>(sectors.data() + 17 * kIsoSectorSize, kIsoSectorSize));
+  if (!WriteAt(sectors.data(), sectors.size(), 0)) return false;
+  reporter_.Log(kPvdWrittenText);
+  return true;
+}
+
+bool ImageWriter::WritePathTable(bool bigEndian) {
+  std::vector<uint8_t> table(static_cast<size_t>(layout_.pathTableSectors) * kIsoSectorSize);
+  size_t offset =
+      EncodePathTableRecord(table.data(), bigEndian, layout_.rootExtent, 1, kIsoSelfIdentifier);
+  for (const auto& level : layout_.levels) {
+    for (const FsNode* node : level) {
+      if (!node->IsDirectory()) continue;
+      offset += EncodePathTableRecord(table.data() + offset, bigEndian, node->record.Extent,
+                                      node->record.ParentNumber, IsoIdentifier(node->record));
+    }
+  }
+  const uint32_t sector =
+      kFirstPathTableSector + (bigEndian ? layout_.pathTableSectors : uint32_t{0});
+  if (!WriteAt(table.data(), table.size(), uint64_t{sector} * kIsoSectorSize)) return false;
+  reporter_.Log(bigEndian ? kTypeMPathTableWrittenText : kTypeLPathTableWrittenText);
+  return true;
+}
+
+bool ImageWriter::WriteDirectories() {
+  // Directories sit back to back in the order they were planned, so consecutive ones are
+  // gathered and written together; a run is written once it has grown large.
+  std::vector<uint8_t> run;
+  uint64_t runStart = uint64_t{layout_.rootExtent} * kIsoSectorSize;
+  auto append = [&run](uint32_t sectors) {
+    const size_t at = run.size();
+    run.resize(at + static_cast<size_t>(sectors) * kIsoSectorSize);
+    return run.data() + at;
+  };
+  auto flush = [&]() {
+    if (!WriteAt(run.data(), run.size(), runStart)) return false;
+    runStart += run.size();
+    run.clear();
+    return true;
+  };
+  EncodeDirectory(append(layout_.rootSectors), root_, root_, topLevel_, true);
+  for (const auto& level : layout_.levels) {
+    for (auto it = level.rbegin(); it != level.rend(); ++it) {
+      const FsNode& node = **it;
+      if (!node.IsDirectory()) continue;
+      if (run.size() >= kDirectoryRunSize && !flush()) return false;
+      const TDirectoryRecord& parent = node.parent != nullptr ? node.parent->record : root_;
+      EncodeDirectory(append(node.record.DataLength), node.record, parent, node.children, false);
+    }
+  }
+  if (!flush()) return false;
+  reporter_.Log(kFileAllocationTableWrittenText);
+  return true;
+}
+
+int64_t ImageWriter::CopyThroughBuffer(int source, const TDirectoryRecord& record, uint64_t count,
+                                       uint64_t position) {
+  if (!copyBuffer_) copyBuffer_ = std::make_unique<uint8_t[]>(kCopyBufferSize);
+  uint64_t copied = 0;
+  while (copied < count) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(count - copied, kCopyBufferSize));
+    const ssize_t got = read(source, copyBuffer_.get(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reporter_.Log(CannotReadSourceText(record.SourcePath, ErrorText(errno)));
+      return -1;
+    }
+    if (got == 0) break;
+    if (!WriteAt(copyBuffer_.get(), static_cast<size_t>(got), position + copied)) return -1;
+    copied += static_cast<uint64_t>(got);
+  }
+  return static_cast<int64_t>(copied);
+}
+
+bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
+  const int64_t sector = RoundHalfEven(static_cast<int64_t>(position_), kIsoSectorSize);
+  if (sector != record.Extent) {
+    reporter_.Log(WarningForText(record.SourcePath));
+    reporter_.Log(PositionMismatchText(record.Extent, sector, static_cast<int64_t>(position_)));
+  }
+  const int source = open(record.SourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) {
+    reporter_.Log(CannotOpenSourceText(record.SourcePath, ErrorText(errno)));
+    return false;
+  }
+  const uint64_t length = record.DataLength;
+  uint64_t copied = 0;
+  bool failed = false;
+  // The kernel copies between the files by itself where it can; where it cannot (or says the
+  // file has ended, as some special file systems do early) the buffer takes over.
+  while (kernelCopy_ && copied < length) {
+    loff_t out = static_cast<loff_t>(position_ + copied);
+    const ssize_t n =
+        copy_file_range(source, nullptr, fd_, &out, static_cast<size_t>(length - copied), 0);
+    if (n > 0) {
+      copied += static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF || errno == ETXTBSY || errno == EPERM) {
+      if (errno == ENOSYS) kernelCopy_ = false;
+      break;
+    }
+    if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+      reporter_.Log(CannotWriteText(fileName_, ErrorText(errno)));
+    } else {
+      reporter_.Log(CannotReadSourceText(record.SourcePath, ErrorText(errno)));
+    }
+    failed = true;
+    break;
+  }
+  if (!failed && copied < length) {
+    const int64_t more = CopyThroughBuffer(source, record, length - copied, position_ + copied);
+    if (more < 0) {
+      failed = true;
+    } else {
+      copied += static_cast<uint64_t>(more);
+    }
+  }
+  close(source);
+  if (failed) return false;
+  if (copied < length) {
+    reporter_.Log(WarningForText(record.SourcePath));
+    reporter_.Log(kFileShrankText);
+  }
+  const uint64_t end = SectorsFor(length) * kIsoSectorSize;
+  // In a regular file that was emptied when it was opened, bytes never written read as zeros,
+  // so the rest of the last sector is left as it is (the file's length is set at the end).
+  if (!regularFile_ && !WriteZeros(end - copied, position_ + copied)) return false;
+  position_ += end;
+  return true;
+}
+
+IsoBuildResult ImageWriter::Abandon(IsoBuildResult result) {
+  if (result == IsoBuildResult::kCancelled) reporter_.Log(kIsoBuildCancelledText);
+  close(fd_);
+  fd_ = -1;
+  // Only a file of our own making is removed: the image may have been written to a device.
+  if (regularFile_ && unlink(fileName_.c_str()) == 0) reporter_.Log(DeletedText(fileName_));
+  return result;
+}
+
+IsoBuildResult ImageWriter::Run() {
+  const std::string refusal = PlanIsoLayout(topLevel_, layout_);
+  if (!refusal.empty()) {
+    reporter_.Log(refusal);
+    return IsoBuildResult::kFailed;
+  }
+  root_.Extent = layout_.rootExtent;
+  root_.DataLength = layout_.rootSectors;
+  root_.RecordingDate = buildTime_;
+  root_.FileFlags = kIsoFlagDirectory;
+
+  fd_ = open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    reporter_.Log(CannotCreateText(fileName_, ErrorText(errno)));
+    return IsoBuildResult::kFailed;
+  }
+  struct stat info {};
+  regularFile_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+
+  if (!WriteDescriptors() || !WritePathTable(false) || !WritePathTable(true) ||
+      !WriteDirectories()) {
+    return Abandon(IsoBuildResult::kFailed);
+  }
+
+  position_ = uint64_t{layout_.firstFileSector} * kIsoSectorSize;
+  size_t handled = 0;
+  int shown = 0;
+  for (const auto& level : layout_.levels) {
+    for (auto it = level.rbegin(); it != level.rend(); ++it) {
+      const FsNode& node = **it;
+      if (!node.IsDirectory()) {
+        if (reporter_.CancelRequested()) return Abandon(IsoBuildResult::kCancelled);
+        if (!WriteFile(node.record)) return Abandon(IsoBuildResult::kFailed);
+      }
+      const int percent =
+          ProgressPercent(static_cast<int64_t>(++handled), static_cast<int64_t>(layout_.nodeCount));
+      if (percent != shown) {
+        shown = percent;
+        reporter_.Progress(percent);
+      }
+    }
+  }
+  if (regularFile_ && ftruncate(fd_, static_cast<off_t>(position_)) != 0) {
+    reporter_.Log(CannotWriteText(fileName_, ErrorText(errno)));
+    return Abandon(IsoBuildResult::kFailed);
+  }
+  reporter_.Log(kFileAreaWrittenText);
+
+  const int closed = close(fd_);
+  const int closeError = errno;
+  fd_ = -1;
+  if (closed != 0) {
+    reporter_.Log(CannotWriteText(fileName_, ErrorText(closeError)));
+    if (regularFile_ && unlink(fileName_.c_str()) == 0) reporter_.Log(DeletedText(fileName_));
+    return IsoBuildResult::kFailed;
+  }
+  reporter_.Log(WrittenSuccessfullyText(fileName_));
+  return IsoBuildResult::kSucceeded;
+}
+
+class StatusReporter : public IsoBuildReporter {
+ public:
+  StatusReporter(UiThread& ui, FsbStatus& status) : ui_(ui), status_(status) {}
+
+  void Log(std::string_view line) override {
+    ui_.RunSync([this, text = std::string(line)] { status_.AddLogLine(text); });
+  }
+  void Progress(int percent) override {
+    ui_.RunSync([this, percent] { status_.SetProgress(percent); });
+  }
+  bool CancelRequested() override { return status_.CancelRequested(); }
+
+ private:
+  UiThread& ui_;
+  FsbStatus& status_;
+};
+
+}  // namespace
+
+std::string PlanIsoLayout(const FsNodeList& topLevel, IsoLayout& layout) {
+  IsoLayout plan;
+  plan.levels = NodesByLevel(topLevel);
+  uint64_t pathTableSize = kRootPathTableRecordLength;
+  uint64_t otherDirectorySectors = 0;
+  for (const auto& level : plan.levels) {
+    plan.nodeCount += level.size();
+    for (const FsNode* node : level) {
+      if (!node->IsDirectory()) continue;
+      ++plan.directoryCount;
+      otherDirectorySectors += DirectorySectors(node->children, false);
+      pathTableSize += PathTableRecordLength(IsoIdentifier(node->record).size());
+    }
+  }
+  if (plan.directoryCount + 1 > kMaxIsoDirectories) return std::string(kTooManyDirectoriesText);
+
+  const uint64_t pathTableSectors = SectorsFor(pathTableSize);
+  const uint64_t rootExtent = kFirstPathTableSector + 2 * pathTableSectors;
+  const uint64_t rootSectors = DirectorySectors(topLevel, true);
+  uint64_t fileBytes = 0;
+  for (const auto& level : plan.levels) {
+    for (const FsNode* node : level) {
+      if (!node->IsDirectory()) fileBytes += SectorsFor(node->record.DataLength);
+    }
+  }
+  const uint64_t firstFileSector = rootExtent + rootSectors + otherDirectorySectors;
+  if (firstFileSector + fileBytes > 0xFFFFFFFFull) return std::string(kImageTooLargeText);
+
+  plan.pathTableSize = static_cast<uint32_t>(pathTableSize);
+  plan.pathTableSectors = static_cast<uint32_t>(pathTableSectors);
+  plan.rootExtent = static_cast<uint32_t>(rootExtent);
+  plan.rootSectors = static_cast<uint32_t>(rootSectors);
+  plan.firstFileSector = static_cast<uint32_t>(firstFileSector);
+  plan.volumeSpaceSize = static_cast<uint32_t>(firstFileSector + fileBytes);
+
+  // Within each level the nodes are placed from the last to the first.
+  uint32_t nextDirectory = plan.rootExtent + plan.rootSectors;
+  uint32_t nextFile = plan.firstFileSector;
+  for (const auto& level : plan.levels) {
+    for (auto it = level.rbegin(); it != level.rend(); ++it) {
+      TDirectoryRecord& record = (*it)->record;
+      if ((*it)->IsDirectory()) {
+        record.DataLength = static_cast<uint32_t>(DirectorySectors((*it)->children, false));
+        record.Extent = nextDirectory;
+        nextDirectory += record.DataLength;
+      } else {
+        record.Extent = nextFile;
+        nextFile += static_cast<uint32_t>(SectorsFor(record.DataLength));
+      }
+    }
+  }
+  // Path table numbers follow the tables' order: level by level, each in index order.
+  uint16_t nextNumber = 2;
+  for (const auto& level : plan.levels) {
+    for (FsNode* node : level) {
+      if (!node->IsDirectory()) continue;
+      node->record.DirectoryNumber = nextNumber++;
+      node->record.ParentNumber =
+          node->parent != nullptr ? node->parent->record.DirectoryNumber : uint16_t{1};
+    }
+  }
+  layout = std::move(plan);
+  return {};
+}
+
+IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& fileName,
+                                 const std::string& volumeLabel, const LocalDateTime& buildTime,
+                                 IsoBuildReporter& reporter, bool kernelCopy) {
+  ImageWriter writer(topLevel, fileName, volumeLabel, buildTime, reporter, kernelCopy);
+  return writer.Run();
+}
+
+TIso9660Builder::TIso9660Builder(UiThread& ui, FsbStatus& status, std::string fileName,
+                                 const FsNodeList& topLevel, std::string volumeLabel)
+    : WorkerThread(ui),
+      status_(status),
+      fileName_(std::move(fileName)),
+      topLevel_(topLevel),
+      volumeLabel_(std::move(volumeLabel)) {}
+
+TIso9660Builder::~TIso9660Builder() {
+  // Execute must not outlive this object's own members.
+  if (Started()) WaitFor();
+}
+
+void TIso9660Builder::Execute() {
+  StatusReporter reporter(Ui(), status_);
+  result_ = WriteIso9660Image(topLevel_, fileName_, volumeLabel_,
+                              LocalDateTime::FromTime(std::time(nullptr)), reporter);
+}
+
+}  // namespace kl

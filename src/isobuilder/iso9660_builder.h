@@ -1,0 +1,82 @@
+// Writes the file system tree as an ISO 9660 image: a blank system area, the primary volume
+// descriptor and the set terminator, a little-endian and a big-endian path table, the
+// directories, then the file data. Every sector is planned before the first byte is written.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "isobuilder/file_system_tree.h"
+#include "isobuilder/iso_types.h"
+#include "platform/worker_thread.h"
+
+namespace kl {
+
+class FsbStatus;
+
+// Where the writer reports to; called on the writing thread.
+class IsoBuildReporter {
+ public:
+  virtual ~IsoBuildReporter() = default;
+  virtual void Log(std::string_view line) = 0;
+  // Called only when the value changes.
+  virtual void Progress(int percent) = 0;
+  virtual bool CancelRequested() = 0;
+};
+
+enum class IsoBuildResult { kSucceeded, kFailed, kCancelled };
+
+// The sector plan of one image. Planning also stores each node's Extent, path table numbers
+// and (for a directory) its DataLength in sectors.
+struct IsoLayout {
+  // The nodes of each level, top level first, each level in the tree's index order.
+  std::vector<std::vector<FsNode*>> levels;
+  size_t nodeCount = 0;
+  size_t directoryCount = 0;  // the root not counted
+  uint32_t pathTableSize = 0;
+  uint32_t pathTableSectors = 0;
+  uint32_t rootExtent = 0;
+  uint32_t rootSectors = 0;
+  uint32_t firstFileSector = 0;
+  uint32_t volumeSpaceSize = 0;
+};
+
+// Plans the image of the tree. On failure returns the log line saying why; nothing is planned
+// then.
+std::string PlanIsoLayout(const FsNodeList& topLevel, IsoLayout& layout);
+
+// Plans and writes the image. The output file is created or truncated; a build that fails or
+// is cancelled removes what it wrote. File data is copied by the kernel where it can, through
+// a buffer otherwise (always, when kernelCopy is false).
+IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& fileName,
+                                 const std::string& volumeLabel, const LocalDateTime& buildTime,
+                                 IsoBuildReporter& reporter, bool kernelCopy = true);
+
+// The writer on its own thread, reporting to the status window through the user-interface
+// thread. It reads the tree and writes the planned values into its records, so the tree must
+// stay unchanged until the thread has ended.
+class TIso9660Builder : public WorkerThread {
+ public:
+  TIso9660Builder(UiThread& ui, FsbStatus& status, std::string fileName, const FsNodeList& topLevel,
+                  std::string volumeLabel);
+  ~TIso9660Builder() override;
+
+  // Meaningful once the thread has finished.
+  IsoBuildResult Result() const { return result_.load(); }
+  const std::string& FileName() const { return fileName_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  FsbStatus& status_;
+  std::string fileName_;
+  const FsNodeList& topLevel_;
+  std::string volumeLabel_;
+  std::atomic<IsoBuildResult> result_{IsoBuildResult::kFailed};
+};
+
+}  // namespace kl

@@ -1,0 +1,50 @@
+// Byte layouts of the ISO 9660 structures the builder writes (ECMA-119 8.4, 9.1, 9.4),
+// written field by field so that the host's byte order and struct packing never matter.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "isobuilder/iso_types.h"
+
+namespace kl {
+
+// The identifiers of the "." and ".." records.
+inline constexpr std::string_view kIsoSelfIdentifier{"\x00", 1};
+inline constexpr std::string_view kIsoParentIdentifier{"\x01", 1};
+
+void PutLittleEndian16(uint8_t* dest, uint16_t value);
+void PutBigEndian16(uint8_t* dest, uint16_t value);
+void PutLittleEndian32(uint8_t* dest, uint32_t value);
+void PutBigEndian32(uint8_t* dest, uint32_t value);
+// The little-endian copy followed by the big-endian copy.
+void PutBothEndian16(uint8_t* dest, uint16_t value);
+void PutBothEndian32(uint8_t* dest, uint32_t value);
+
+// Writes one directory record at dest and returns its length. The identifier is at most
+// kMaxIsoNameLength bytes.
+size_t EncodeDirectoryRecord(uint8_t* dest, uint32_t extent, uint32_t dataLength,
+                             const LocalDateTime& date, uint8_t flags, std::string_view identifier);
+
+// Writes one path table record at dest and returns its length.
+size_t EncodePathTableRecord(uint8_t* dest, bool bigEndian, uint32_t extent, uint16_t parentNumber,
+                             std::string_view identifier);
+
+// "yyyymmddhhmmss00" and a zero offset byte; sixteen "0" digits and a zero byte when the date
+// is not specified.
+void EncodeVolumeDate(uint8_t* dest, const std::optional<LocalDateTime>& date);
+
+void EncodePrimaryVolumeDescriptor(const TPrimaryVolumeDescriptor& pvd,
+                                   std::span<uint8_t, kIsoSectorSize> sector);
+void EncodeVolumeDescriptorSetTerminator(std::span<uint8_t, kIsoSectorSize> sector);
+
+// Where a record of `length` bytes goes when the directory's content so far ends at `offset`:
+// a record never crosses a sector boundary, so one that would starts the next sector.
+constexpr uint64_t DirectoryRecordOffset(uint64_t offset, size_t length) {
+  const uint64_t used = offset % kIsoSectorSize;
+  return used + length > kIsoSectorSize ? offset - used + kIsoSectorSize : offset;
+}
+
+}  // namespace kl
