@@ -15,17 +15,14 @@
 
 #include "app/cli/cli.h"
 #include "app/cli/interrupt.h"
+#include "support/cli_run.h"
 
 extern char** environ;
 
 namespace kl {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using test::Outcome;
 
 Outcome RunWith(const std::vector<std::string>& args, const std::vector<CliCommand>& commands) {
   std::ostringstream out;
@@ -38,15 +35,7 @@ Outcome RunWith(const std::vector<std::string>& args, const std::vector<CliComma
 }
 
 Outcome RunRegistered(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"kestralune-cli"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  Outcome outcome;
-  outcome.status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
+  return test::RunCommand(args);
 }
 
 size_t LineCount(const std::string& text) {

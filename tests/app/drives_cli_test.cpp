@@ -8,6 +8,7 @@
 
 #include "app/cli/cli.h"
 #include "app/cli/drives_command.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace kl {
@@ -16,30 +17,10 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using test::Outcome;
+using test::RunCommand;
 
-Outcome RunCommand(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"kestralune-cli"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  Outcome outcome;
-  outcome.status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::Lines;
 
 // The drive list lines of the emulated recorders (real drives of the machine may come first).
 std::vector<std::string> VirtualLines(const std::string& out) {

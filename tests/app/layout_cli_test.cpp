@@ -10,6 +10,7 @@
 #include "formats/edc_ecc.h"
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace kl {
@@ -18,23 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCommand(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"kestralune-cli"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  Outcome outcome;
-  outcome.status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
-}
+using test::Outcome;
+using test::RunCommand;
 
 Bytes Mode1Image(int sectors) {
   Bytes image(static_cast<size_t>(sectors) * 2352);

@@ -8,6 +8,7 @@
 #include "app/cli/mkiso_command.h"
 #include "isobuilder/iso_readback.h"
 #include "isobuilder/iso_texts.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace kl {
@@ -15,18 +16,8 @@ namespace {
 
 using test::TempDir;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunCommand(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunCli(args, RegisteredCommands(), out, err);
-  return {status, out.str(), err.str()};
-}
+using CliRun = test::Outcome;
+using test::RunCommand;
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;

@@ -5,29 +5,15 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 #include "vdrive/disc_folder.h"
 
 namespace kl {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCommand(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"kestralune-cli"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  Outcome outcome;
-  outcome.status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
-}
+using test::Outcome;
+using test::RunCommand;
 
 TEST(VdiscCli, BlankInsertAndExport) {
   test::TempDir dir;
