@@ -17,15 +17,21 @@ Msf SplitFrames(int32_t frames) {
              static_cast<uint8_t>(frames % kSectorsPerSecond)};
 }
 
-Msf ToBcd(Msf msf) { return Msf{ByteToBcd(msf.m), ByteToBcd(msf.s), ByteToBcd(msf.f)}; }
+Msf ToBcd(Msf msf) {
+  return Msf{ByteToBcd(msf.m), ByteToBcd(msf.s), ByteToBcd(msf.f)};
+}
 
 // Disc frames of an LBA: the program area starts 150 frames in; addresses before -150 wrap
 // round to the end of the 100-minute frame range, as the lead-in's are written.
-int32_t LbaToFrames(int32_t lba) { return lba >= -kMsfOffset ? lba + kMsfOffset : lba + 450150; }
+int32_t LbaToFrames(int32_t lba) {
+  return lba >= -kMsfOffset ? lba + kMsfOffset : lba + 450150;
+}
 
 }  // namespace
 
-uint8_t GetCtlAdrFromMode(std::string_view mode) { return mode == kModeAudio ? 0x01 : 0x41; }
+uint8_t GetCtlAdrFromMode(std::string_view mode) {
+  return mode == kModeAudio ? 0x01 : 0x41;
+}
 
 std::string_view DetectSectorMode(const uint8_t* sector) {
   for (int i = 0; i < 12; ++i) {
@@ -49,17 +55,29 @@ int GetFileSectorSizefromMode(std::string_view mode, UiServices& ui) {
   return kRawSectorSize;
 }
 
-uint8_t ByteToBcd(uint8_t value) { return static_cast<uint8_t>(((value / 10) << 4) | (value % 10)); }
+uint8_t ByteToBcd(uint8_t value) {
+  return static_cast<uint8_t>(((value / 10) << 4) | (value % 10));
+}
 
-uint8_t BcdToByte(uint8_t bcd) { return static_cast<uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F)); }
+uint8_t BcdToByte(uint8_t bcd) {
+  return static_cast<uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
+}
 
-Msf FramesToMsf(int32_t frames) { return SplitFrames(frames); }
+Msf FramesToMsf(int32_t frames) {
+  return SplitFrames(frames);
+}
 
-Msf FramesToBcdMsf(int32_t frames) { return ToBcd(SplitFrames(frames)); }
+Msf FramesToBcdMsf(int32_t frames) {
+  return ToBcd(SplitFrames(frames));
+}
 
-Msf LbaToMsf(int32_t lba) { return SplitFrames(LbaToFrames(lba)); }
+Msf LbaToMsf(int32_t lba) {
+  return SplitFrames(LbaToFrames(lba));
+}
 
-Msf LbaToBcdMsf(int32_t lba) { return ToBcd(SplitFrames(LbaToFrames(lba))); }
+Msf LbaToBcdMsf(int32_t lba) {
+  return ToBcd(SplitFrames(LbaToFrames(lba)));
+}
 
 int32_t MsfToLba(uint8_t m, uint8_t s, uint8_t f) {
   const int32_t frames = (static_cast<int32_t>(m) * 60 + s) * kSectorsPerSecond + f;
@@ -92,7 +110,9 @@ int64_t SectorsToMegabytes(int64_t sectors) {
   return RoundHalfEven(sectors * kRawSectorSize, 1000000);
 }
 
-int64_t BytesToMegabytes(int64_t bytes) { return RoundHalfEven(bytes, 1000000); }
+int64_t BytesToMegabytes(int64_t bytes) {
+  return RoundHalfEven(bytes, 1000000);
+}
 
 std::string MsfText(Msf msf) {
   char text[16];

@@ -55,7 +55,9 @@ Msf FramesToBcdMsf(int32_t frames);
 Msf LbaToMsf(int32_t lba);
 Msf LbaToBcdMsf(int32_t lba);
 int32_t MsfToLba(uint8_t m, uint8_t s, uint8_t f);
-inline int32_t MsfToLba(Msf msf) { return MsfToLba(msf.m, msf.s, msf.f); }
+inline int32_t MsfToLba(Msf msf) {
+  return MsfToLba(msf.m, msf.s, msf.f);
+}
 uint32_t SwapEndian32(uint32_t value);
 
 // count ÷ divisor rounded to the nearest whole number, halves to even. divisor > 0.

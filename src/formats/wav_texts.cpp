@@ -17,8 +17,8 @@ std::string WavFormatDescription(uint16_t tag, uint16_t channels, uint32_t rate,
                        : tag == 0xFFFE ? "extensible, not PCM"
                                        : "format tag " + std::to_string(tag);
   return "its format is " + format + ", " + std::to_string(channels) + " channel" +
-         (channels == 1 ? "" : "s") + ", " + std::to_string(rate) + " Hz, " +
-         std::to_string(bits) + " bits";
+         (channels == 1 ? "" : "s") + ", " + std::to_string(rate) + " Hz, " + std::to_string(bits) +
+         " bits";
 }
 
 }  // namespace kl

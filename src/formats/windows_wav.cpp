@@ -18,7 +18,9 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t Get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -42,8 +44,8 @@ TWavHeader BuildWavHeader(int32_t sampleRate, uint16_t bitsPerSample, int32_t da
   Put16(&h[20], 1);
   Put16(&h[22], kChannels);
   Put32(&h[24], static_cast<uint32_t>(sampleRate));
-  Put32(&h[28], static_cast<uint32_t>(kChannels) * static_cast<uint32_t>(sampleRate) *
-                    bitsPerSample / 8u);
+  Put32(&h[28],
+        static_cast<uint32_t>(kChannels) * static_cast<uint32_t>(sampleRate) * bitsPerSample / 8u);
   Put16(&h[32], static_cast<uint16_t>(kChannels * bitsPerSample / 8));
   Put16(&h[34], bitsPerSample);
   std::memcpy(&h[36], "data", 4);

@@ -9,8 +9,12 @@
 namespace kl {
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 TEST(WindowsWav, HeaderFields) {
   const TWavHeader h = BuildWavHeader(44100, 16, 2352);
@@ -81,10 +85,13 @@ TEST(WindowsWav, ReaderFindsDataBehindExtraChunks) {
   const Case cases[] = {
       {"canonical", Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", audio}}), 44, 4704},
       {"list chunk first",
-       Riff({{"LIST", std::vector<uint8_t>(26, 1)}, {"fmt ", Fmt(1, 2, 44100, 16)}, {"data", audio}}),
+       Riff({{"LIST", std::vector<uint8_t>(26, 1)},
+             {"fmt ", Fmt(1, 2, 44100, 16)},
+             {"data", audio}}),
        44 + 34, 4704},
       {"odd chunk padded",
-       Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"junk", std::vector<uint8_t>(3, 1)}, {"data", audio}}),
+       Riff(
+           {{"fmt ", Fmt(1, 2, 44100, 16)}, {"junk", std::vector<uint8_t>(3, 1)}, {"data", audio}}),
        44 + 12, 4704},
   };
   for (const Case& c : cases) {
