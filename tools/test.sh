@@ -15,7 +15,8 @@ export XDG_RUNTIME_DIR="$runtime/run" XDG_CONFIG_HOME="$runtime/config" XDG_DATA
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_WERROR=ON -DKL_WITH_QT=ON \
+  -DKL_WITH_BENCH=ON -DKL_SANITIZE=OFF >/dev/null
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
 
