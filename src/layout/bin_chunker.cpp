@@ -14,6 +14,7 @@
 #include "formats/calculations.h"
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
+#include "layout/read_ahead.h"
 #include "layout/track_file.h"
 #include "platform/ui_services.h"
 #include "recording/status_page.h"
@@ -157,37 +158,38 @@ TrackChunker::Outcome TrackChunker::CopyThroughBuffer(int sourceFd, int outputFd
                                                       const std::string& name) {
   const int bps = track_.SourceBPS;
   const int64_t size = track_.SizeInSectors;
-  std::vector<uint8_t> buffer(static_cast<size_t>(kChunkReadSectors) * bps);
-  while (converted_ < size) {
-    const int count = static_cast<int>(std::min<int64_t>(kChunkBlockSectors, size - converted_));
-    int64_t outOffset = plan.outputStart + converted_ * plan.outputBps;
-    for (int done = 0; done < count;) {
-      const int n = std::min(kChunkReadSectors, count - done);
-      const size_t bytes = static_cast<size_t>(n) * bps;
-      const int64_t got =
-          ReadAt(sourceFd, buffer.data(), bytes, track_.StartOffset + (converted_ + done) * bps);
-      if (got < 0) {
-        status_.Log(ReadFailed(track_.FileName, ErrnoText()));
-        status_.SetError();
-        return Outcome::kFailed;
-      }
-      // Past the source's end: zero sectors.
-      std::memset(buffer.data() + got, 0, bytes - static_cast<size_t>(got));
-      // Cut in place: each output sector lies at or before the bytes it comes from.
-      for (int j = 0; j < n && (plan.skip != 0 || plan.outputBps != bps); ++j) {
-        std::memmove(buffer.data() + static_cast<size_t>(j) * plan.outputBps,
-                     buffer.data() + static_cast<size_t>(j) * bps + plan.skip, plan.outputBps);
-      }
-      const size_t outBytes = static_cast<size_t>(n) * plan.outputBps;
-      if (WriteAt(outputFd, buffer.data(), outBytes, outOffset)) {
-        status_.Log(WriteFailed(name, ErrnoText()));
-        status_.SetError();
-        return Outcome::kFailed;
-      }
-      outOffset += static_cast<int64_t>(outBytes);
-      done += n;
+  // The next piece is read on the other core while this one is cut and written.
+  SectorReadAhead reader(sourceFd, track_.StartOffset + converted_ * bps, bps, size - converted_,
+                         kChunkReadSectors);
+  int64_t outOffset = plan.outputStart + converted_ * plan.outputBps;
+  int blockSectors = 0;
+  for (SectorReadAhead::Piece piece = reader.Next(); piece.sectors > 0; piece = reader.Next()) {
+    if (piece.error != 0) {
+      errno = piece.error;
+      status_.Log(ReadFailed(track_.FileName, ErrnoText()));
+      status_.SetError();
+      return Outcome::kFailed;
     }
-    if (BlockDone(count)) return Outcome::kCancelled;
+    const size_t bytes = static_cast<size_t>(piece.sectors) * bps;
+    // Past the source's end: zero sectors.
+    std::memset(piece.data + piece.got, 0, bytes - static_cast<size_t>(piece.got));
+    // Cut in place: each output sector lies at or before the bytes it comes from.
+    for (int j = 0; j < piece.sectors && (plan.skip != 0 || plan.outputBps != bps); ++j) {
+      std::memmove(piece.data + static_cast<size_t>(j) * plan.outputBps,
+                   piece.data + static_cast<size_t>(j) * bps + plan.skip, plan.outputBps);
+    }
+    const size_t outBytes = static_cast<size_t>(piece.sectors) * plan.outputBps;
+    if (WriteAt(outputFd, piece.data, outBytes, outOffset)) {
+      status_.Log(WriteFailed(name, ErrnoText()));
+      status_.SetError();
+      return Outcome::kFailed;
+    }
+    outOffset += static_cast<int64_t>(outBytes);
+    blockSectors += piece.sectors;
+    if (blockSectors >= kChunkBlockSectors || converted_ + blockSectors >= size) {
+      if (BlockDone(blockSectors)) return Outcome::kCancelled;
+      blockSectors = 0;
+    }
   }
   return Outcome::kComplete;
 }

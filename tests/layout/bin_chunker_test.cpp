@@ -183,6 +183,22 @@ TEST(BinChunker, RefusedTracksLeaveFilesAlone) {
   EXPECT_TRUE(test::ReadFile(dir / "out T04 Audio 2352.pcm") == audio);
 }
 
+// A track of many read pieces (read ahead on another thread while the one before is written)
+// comes out whole and in order, cut or not, its last piece short.
+TEST(BinChunker, LongTracksComeOutWhole) {
+  test::TempDir dir;
+  const int sectors = 3 * kChunkBlockSectors + 7;
+  const Bytes m1 = test::Mode1Sectors(sectors);
+  test::WriteFile(dir / "long.bin", m1);
+  test::StatusHarness h;
+  Chunk({Row("Mode1", 2352, dir / "long.bin", sectors),
+         Row("Audio", 2352, dir / "long.bin", sectors)},
+        dir / "l", {}, h);
+  EXPECT_TRUE(test::ReadFile(dir / "l T01 Mode1 2048.iso") == test::Cut(m1, 2352, 16, 2048));
+  EXPECT_TRUE(test::ReadFile(dir / "l T02 Audio 2352.wav") == WavFile(m1));
+  EXPECT_EQ(h.status.ProgressSectors, 2 * sectors);
+}
+
 // A cancelled track leaves no partial file and says so; no further track starts. Cut sectors
 // and whole ones alike.
 TEST(BinChunker, CancelRemovesThePartialFile) {

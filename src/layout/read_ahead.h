@@ -1,0 +1,55 @@
+// Reads a run of sectors from a file one piece ahead of its consumer, on another thread, so that
+// reading a piece and writing the one before it overlap on two cores. Two buffers take turns:
+// the consumer owns a piece until it asks for the next one.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kl {
+
+class SectorReadAhead {
+ public:
+  struct Piece {
+    uint8_t* data = nullptr;
+    int sectors = 0;  // sectors asked for
+    int64_t got = 0;  // bytes read; fewer than asked only at the end of the file
+    int error = 0;    // errno of a failed read; nothing follows it
+  };
+
+  // `sectors` sectors of `bps` bytes from byte `offset` of `fd`, in pieces of `pieceSectors`.
+  SectorReadAhead(int fd, int64_t offset, int bps, int64_t sectors, int pieceSectors);
+  ~SectorReadAhead();
+  SectorReadAhead(const SectorReadAhead&) = delete;
+  SectorReadAhead& operator=(const SectorReadAhead&) = delete;
+
+  // The next piece (sectors 0 when the run is over). Gives the previous piece's buffer back.
+  Piece Next();
+
+ private:
+  struct Slot {
+    std::vector<uint8_t> buffer;
+    Piece piece;
+    bool full = false;
+  };
+  void Run();
+  void ReadPiece(int64_t index, Slot& slot) const;
+
+  int fd_;
+  int64_t offset_;
+  int bps_;
+  int64_t sectors_;
+  int pieceSectors_;
+  int64_t pieces_;
+  int64_t next_ = 0;  // consumer: the piece Next hands out
+  Slot slots_[2];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  std::thread reader_;  // not started when no thread could be had: Next reads itself
+};
+
+}  // namespace kl
