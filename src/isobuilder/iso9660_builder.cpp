@@ -341,9 +341,9 @@ bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
 
 IsoBuildResult ImageWriter::Abandon(IsoBuildResult result) {
   if (result == IsoBuildResult::kCancelled) reporter_.Log(kIsoBuildCancelledText);
-  close(fd_);
+  if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  // Only a file of our own making is removed: the image may have been written to a device.
+  // Only a regular file is removed: the image may have been written to a device.
   if (regularFile_ && unlink(fileName_.c_str()) == 0) reporter_.Log(DeletedText(fileName_));
   return result;
 }
@@ -401,8 +401,7 @@ IsoBuildResult ImageWriter::Run() {
   fd_ = -1;
   if (closed != 0) {
     reporter_.Log(CannotWriteText(fileName_, ErrorText(closeError)));
-    if (regularFile_ && unlink(fileName_.c_str()) == 0) reporter_.Log(DeletedText(fileName_));
-    return IsoBuildResult::kFailed;
+    return Abandon(IsoBuildResult::kFailed);
   }
   reporter_.Log(WrittenSuccessfullyText(fileName_));
   return IsoBuildResult::kSucceeded;

@@ -137,8 +137,15 @@ void TrackChunker::ConvertTrack() {
     outputStart = kWavHeaderSize;
   }
   if (outcome == Outcome::kComplete) {
-    outcome =
-        CopyThroughBuffer(source.Fd(), output.Fd(), CopyPlan{outputStart, outputBps, skip}, name);
+    try {
+      outcome =
+          CopyThroughBuffer(source.Fd(), output.Fd(), CopyPlan{outputStart, outputBps, skip}, name);
+    } catch (const std::exception& e) {
+      // Handled here rather than in Execute, so that the partial file still goes below.
+      status_.Log(WriteFailed(name, e.what()));
+      status_.SetError();
+      outcome = Outcome::kFailed;
+    }
   }
   source.Close();
   if (output.Close() && outcome == Outcome::kComplete) {

@@ -86,7 +86,9 @@ void TrackChecker::CheckTrack() {
         helper.join();
         checkedHere = true;
       } catch (const std::system_error&) {
-        low = RangeResult{};  // no thread to be had: this core checks it all
+        // No thread to be had: this core checks it all.
+        low = RangeResult{};
+        high = RangeResult{};
       }
     }
     if (!checkedHere) CheckRange(file.Fd(), checked, count, first, low);

@@ -148,8 +148,8 @@ bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {
   }
 
   if (track.Mode != kModeAudio) {
-    const bool multiple =
-        size % 2048 == 0 || size % 2336 == 0 || size % 2352 == 0 || size % 2368 == 0;
+    const bool multiple = size % kMode1UserSize == 0 || size % kMode2SectorSize == 0 ||
+                          size % kRawSectorSize == 0 || size % kRawWithQSize == 0;
     if (!multiple && !ui_.Ask(BoxKind::kWarning, SectorSizeQuestion(fileName))) return true;
   }
 

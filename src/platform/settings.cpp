@@ -116,7 +116,7 @@ bool IniFileSettings::Save(const ValueMap& values) const {
     text += '\n';
   }
   std::string temp = file_.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;

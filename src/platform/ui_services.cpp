@@ -2,6 +2,12 @@
 
 namespace kl {
 
+std::string ReplaceFileQuestion(std::string_view fileName) {
+  std::string text(fileName);
+  text += " already exists.  Do you want to replace it?";
+  return text;
+}
+
 std::string_view BoxKindName(BoxKind kind) {
   switch (kind) {
     case BoxKind::kPlain:

@@ -44,4 +44,7 @@ class UiServices {
 
 std::string_view BoxKindName(BoxKind kind);
 
+// The question asked before a command writes over a file the user already has.
+std::string ReplaceFileQuestion(std::string_view fileName);
+
 }  // namespace kl

@@ -33,7 +33,7 @@ class Bytes {
 // ended, whichever comes first.
 std::span<const uint8_t> CutToOwnLength(std::span<const uint8_t> answer) {
   if (answer.size() < 2) return answer.first(0);
-  const size_t own = 2 + ((static_cast<size_t>(answer[0]) << 8) | answer[1]);
+  const size_t own = 2 + static_cast<size_t>(Bytes(answer).Be16(0));
   return answer.first(std::min(own, answer.size()));
 }
 
@@ -78,7 +78,7 @@ std::optional<size_t> FindModePage(std::span<const uint8_t> answer, uint8_t page
   // The page code and its length byte must both be there.
   auto usable = [&](size_t at) { return at + 1 < answer.size(); };
   if (answer.size() >= kModeHeaderSize) {
-    const size_t descriptors = (static_cast<size_t>(answer[6]) << 8) | answer[7];
+    const size_t descriptors = Bytes(answer).Be16(6);
     const size_t at = kModeHeaderSize + descriptors;
     if (usable(at) && (answer[at] & 0x3F) == pageCode) return at;
   }

@@ -61,7 +61,8 @@ struct TDiscInformation {
   uint32_t DiscId = 0;
   int32_t LastSessionLeadIn = 0;
   int32_t LastLeadOutStart = 0;
-  // Bytes of Raw the drive really returned; fields beyond them read 0.
+  // Bytes of Raw the drive really returned; fields beyond them are read from zero bytes, so
+  // the two addresses then come out as LBA -150 (00:00:00), not 0.
   uint16_t ReturnedLength = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "formats/calculations.h"
+
 namespace kl::vdrive {
 
 namespace {
@@ -46,7 +48,7 @@ struct Entry {
   bool DataControl() const { return (ctlAdr & 0x40) != 0; }
   std::optional<int32_t> Lba() const {
     if (s >= 60 || f >= 75 || m >= 90) return std::nullopt;
-    return static_cast<int32_t>(m) * 4500 + s * 75 + f - 150;
+    return MsfToLba(m, s, f);
   }
 };
 

@@ -1,11 +1,17 @@
 #include "vdrive/disc_image.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "formats/calculations.h"
 #include "formats/cue.h"
@@ -46,6 +52,64 @@ std::string NothingRecordedText(const fs::path& dir) {
 std::string OutputText(const fs::path& file) {
   return "The file " + file.string() + " cannot be written.";
 }
+std::string CueNameText(const fs::path& cue) {
+  return "The cue sheet " + cue.string() + " would take the place of its own .bin or .sub file.";
+}
+
+// An export file is written under a temporary name and takes its own only once it is complete
+// and on the disk, so that an export that fails or dies half-way never leaves a file that looks
+// finished; a file it never placed is removed again.
+class OutputFile {
+ public:
+  explicit OutputFile(fs::path target)
+      : target_(std::move(target)), part_(target_.string() + ".part") {
+    fd_ = open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    failed_ = fd_ < 0;
+  }
+  ~OutputFile() {
+    if (fd_ >= 0) close(fd_);
+    if (fd_ != kNeverOpened && !placed_) unlink(part_.c_str());
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool Failed() const { return failed_; }
+  bool Placed() const { return placed_; }
+  void Write(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (!failed_ && size > 0) {
+      const ssize_t written = write(fd_, bytes, size);
+      if (written < 0 && errno == EINTR) continue;
+      failed_ = written <= 0;
+      if (failed_) break;
+      bytes += written;
+      size -= static_cast<size_t>(written);
+    }
+  }
+  // Makes the content durable under the temporary name. Returns true on failure.
+  bool Finish() {
+    if (fd_ < 0) return true;
+    failed_ = fsync(fd_) != 0 || failed_;
+    failed_ = close(fd_) != 0 || failed_;
+    fd_ = kClosed;
+    return failed_;
+  }
+  // Gives the finished file its name. Returns true on failure.
+  bool Place() {
+    placed_ = !failed_ && fd_ == kClosed && rename(part_.c_str(), target_.c_str()) == 0;
+    return !placed_;
+  }
+
+ private:
+  static constexpr int kNeverOpened = -1;
+  static constexpr int kClosed = -2;
+
+  fs::path target_;
+  fs::path part_;
+  int fd_ = kNeverOpened;
+  bool failed_ = false;
+  bool placed_ = false;
+};
 
 // How a track's file sectors become disc sectors.
 struct PressTrack {
@@ -288,10 +352,14 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
   bin.replace_extension(".bin");
   fs::path sub = cue;
   sub.replace_extension(".sub");
-  std::ofstream binOut(bin, std::ios::binary | std::ios::trunc);
-  std::ofstream subOut(sub, std::ios::binary | std::ios::trunc);
-  if (!binOut || !subOut) {
-    error = OutputText(binOut ? sub : bin);
+  if (bin == cue || sub == cue) {
+    error = CueNameText(cue);
+    return true;
+  }
+  OutputFile binOut(bin);
+  OutputFile subOut(sub);
+  if (binOut.Failed() || subOut.Failed()) {
+    error = OutputText(binOut.Failed() ? bin : sub);
     return true;
   }
   // First block of each index of each track, as the Q sub-channel shows them.
@@ -328,13 +396,12 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
         indexes[track->number].emplace(BcdToByte(q[2]), at);
       }
     }
-    binOut.write(reinterpret_cast<const char*>(mains.data()), n * kMainSize);
-    subOut.write(reinterpret_cast<const char*>(subs.data()), n * kSubSize);
+    binOut.Write(mains.data(), static_cast<size_t>(n) * kMainSize);
+    subOut.Write(subs.data(), static_cast<size_t>(n) * kSubSize);
+    if (binOut.Failed() || subOut.Failed()) break;
   }
-  binOut.close();
-  subOut.close();
-  if (!binOut || !subOut) {
-    error = OutputText(!binOut ? bin : sub);
+  if (binOut.Finish() || subOut.Finish()) {
+    error = OutputText(binOut.Failed() ? bin : sub);
     return true;
   }
 
@@ -357,11 +424,22 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
       text += line;
     }
   }
-  std::ofstream cueOut(cue, std::ios::binary | std::ios::trunc);
-  cueOut << text;
-  cueOut.close();
-  if (!cueOut) {
+  OutputFile cueOut(cue);
+  cueOut.Write(text.data(), text.size());
+  if (cueOut.Finish()) {
     error = OutputText(cue);
+    return true;
+  }
+  // The cue sheet is what makes the export look whole, so an old one goes before the new .bin
+  // takes its place and the new one comes last.
+  std::error_code ec;
+  fs::remove(cue, ec);
+  if (ec || cueOut.Failed()) {
+    error = OutputText(cue);
+    return true;
+  }
+  if (binOut.Place() || subOut.Place() || cueOut.Place()) {
+    error = OutputText(binOut.Placed() ? subOut.Placed() ? cue : sub : bin);
     return true;
   }
   result.tracks = static_cast<int>(state.tracks.size());

@@ -8,6 +8,7 @@
 #include "app/cli/mkiso_command.h"
 #include "isobuilder/iso_readback.h"
 #include "isobuilder/iso_texts.h"
+#include "platform/ui_services.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -95,6 +96,23 @@ TEST_P(MkisoCliFailures, EndWithTheirStatusAndNoImage) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, MkisoCliFailures, testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file already at the output path is the user's: kept unless --yes says to replace it.
+TEST(MkisoCli, AnExistingOutputIsReplacedOnlyWithYes) {
+  TempDir dir;
+  test::WriteFile(dir / "f", {1, 2, 3});
+  const std::string image = dir / "out.iso";
+  test::WriteFile(image, {9, 9});
+  const CliRun refused = RunCommand({"mkiso", dir / "f", "--output", image});
+  EXPECT_EQ(refused.status, kExitFailed);
+  EXPECT_NE(refused.err.find(ReplaceFileQuestion(image) + " [Yes/No] No"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(test::ReadFile(image), (std::vector<uint8_t>{9, 9}));
+
+  const CliRun replaced = RunCommand({"--yes", "mkiso", dir / "f", "--output", image});
+  EXPECT_EQ(replaced.status, kExitOk) << replaced.err;
+  test::ExpectImageHolds(image, {dir / "f"});
+}
 
 TEST(MkisoCli, InterruptCancelsTheBuild) {
   TempDir dir;

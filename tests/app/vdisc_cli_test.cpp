@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ TEST(VdiscCli, BlankInsertAndExport) {
   ASSERT_EQ(outcome.status, kExitOk) << outcome.err;
   EXPECT_EQ(test::ReadFile(dir / "copy.bin").size(), 16u * 2352);
   EXPECT_EQ(test::ReadFile(dir / "copy.sub").size(), 16u * 96);
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy.bin.part"));
   const std::vector<uint8_t> cue = test::ReadFile(dir / "copy.cue");
   EXPECT_EQ(std::string(cue.begin(), cue.end()),
             "FILE \"copy.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");

@@ -62,6 +62,62 @@ TEST(DeviceInfoRows, CapabilityRows) {
   EXPECT_EQ(rows[38], (DeviceInfoRow{"Maximum Write Speed", "65535x"}));
 }
 
+TEST(DeviceInfoRows, EachFlagShowsInItsOwnRow) {
+  using D = TDriveData;
+  struct Case {
+    bool TDriveData::*field;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {&D::Method2, "Method 2"},
+      {&D::CDRWRead, "CD-RW Read"},
+      {&D::CDRRead, "CD-R Read"},
+      {&D::TestWrite, "Test Write"},
+      {&D::CDRWWrite, "CD-RW Write"},
+      {&D::CDRWrite, "CD-R Write"},
+      {&D::MultiSession, "Multi-session"},
+      {&D::Mode2Form2, "Mode 2 Form 2"},
+      {&D::Mode2Form1, "Mode 2 Form 1"},
+      {&D::DigitalPort2, "Digital Port 2"},
+      {&D::DigitalPort1, "Digital Port 1"},
+      {&D::Composite, "Composite"},
+      {&D::AudioPlay, "Audio Play"},
+      {&D::ReadBarCode, "Read Bar Code"},
+      {&D::UPC, "UPC"},
+      {&D::ISRC, "ISRC"},
+      {&D::C2Pointers, "C2 Pointers"},
+      {&D::RWDeinterleaved, "R-W sub-channel de-interleaved and corrected"},
+      {&D::RWSupported, "R-W sub-channels"},
+      {&D::CDDAStreamAccurate, "CD-DA Stream Accurate"},
+      {&D::CDDACommands, "CD-DA Commands Supported"},
+      {&D::Eject, "Eject"},
+      {&D::PreventJumper, "Prevent Jumper"},
+      {&D::LockState, "Lock State"},
+      {&D::Lock, "Lock"},
+      {&D::SoftwareSlotSelection, "Software Slot Selection"},
+      {&D::SupportsDiscPresent, "Supports Disc Present"},
+      {&D::SeparateChannelMute, "Separate Channel Mute"},
+      {&D::SeparateVolumeLevels, "Separate  Volume Levels per Channel"},
+      {&D::LSBF, "LSBF"},
+      {&D::BCKF, "BCK"},
+      {&D::RCK, "RCK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    TDriveData drive;
+    drive.*c.field = true;
+    const std::vector<DeviceInfoRow> rows = CapabilityRows(drive);
+    int yes = 0;
+    for (const DeviceInfoRow& row : rows) {
+      if (row.value == "Yes") {
+        ++yes;
+        EXPECT_EQ(row.caption, c.caption);
+      }
+    }
+    EXPECT_EQ(yes, 1);
+  }
+}
+
 TEST(DeviceInfoRows, CodeTables) {
   struct Case {
     const char* code;

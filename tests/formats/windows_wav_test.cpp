@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/temp_dir.h"
@@ -104,6 +105,16 @@ TEST(WindowsWav, ReaderFindsDataBehindExtraChunks) {
   }
 }
 
+// A chunk whose size field is FFFFFFFFh: position arithmetic in 32 bits would wrap round to the
+// chunk itself and never end.
+std::vector<uint8_t> HugeChunkAfterFormat() {
+  std::vector<uint8_t> file =
+      Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"junk", {}}, {"data", std::vector<uint8_t>(400, 0)}});
+  const size_t junkSizeField = 12 + 8 + 16 + 4;  // RIFF header, "fmt " chunk, "junk"
+  std::fill_n(file.begin() + static_cast<long>(junkSizeField), 4, 0xFF);
+  return file;
+}
+
 TEST(WindowsWav, ReaderRefusesWhatIsNotCdAudio) {
   test::TempDir dir;
   const std::vector<uint8_t> audio(400, 0);
@@ -118,6 +129,7 @@ TEST(WindowsWav, ReaderRefusesWhatIsNotCdAudio) {
       {"bits", Riff({{"fmt ", Fmt(1, 2, 44100, 8)}, {"data", audio}}), "8 bits"},
       {"float", Riff({{"fmt ", Fmt(3, 2, 44100, 32)}, {"data", audio}}), "IEEE float"},
       {"truncated", Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", audio}}, 10), "past the end"},
+      {"chunk size near 4 GiB", HugeChunkAfterFormat(), "past the end"},
       {"no data", Riff({{"fmt ", Fmt(1, 2, 44100, 16)}}), "no data chunk"},
       {"no fmt", Riff({{"data", audio}}), "no valid format chunk"},
       {"not riff", std::vector<uint8_t>(100, 0), "not a RIFF/WAVE file"},

@@ -442,6 +442,21 @@ TEST(Iso9660Image, ImageWrittenToADeviceIsNeverRemoved) {
   EXPECT_TRUE(std::filesystem::is_character_file(device));
 }
 
+// A device that takes no data: the failed write is reported and the device stays.
+TEST(Iso9660Image, WriteThatFailsEndsTheBuildWithoutRemovingADevice) {
+  TempDir dir;
+  const std::string device = dir / "full";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "device nodes cannot be made here";
+  }
+  const std::string file = MakeFile(dir / "f", 3000, 1);
+  TreeRig rig;
+  CollectingReporter reporter;
+  EXPECT_EQ(Build(rig, {file}, device, reporter), IsoBuildResult::kFailed);
+  EXPECT_EQ(reporter.log, std::vector<std::string>{CannotWriteText(device, std::strerror(ENOSPC))});
+  EXPECT_TRUE(std::filesystem::is_character_file(device));
+}
+
 TEST(Iso9660Image, OutputThatCannotBeCreatedFailsWithoutDeleting) {
   TempDir dir;
   const std::string file = MakeFile(dir / "f", 1);

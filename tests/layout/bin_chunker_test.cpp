@@ -220,6 +220,24 @@ TEST(BinChunker, CancelRemovesThePartialFile) {
   }
 }
 
+// A read that fails (here: the "file" is a folder) after the WAV header went out removes the
+// partial file; the next track is still converted.
+TEST(BinChunker, FailedReadRemovesThePartialFile) {
+  test::TempDir dir;
+  const Bytes audio = test::AudioSectors(2);
+  test::WriteFile(dir / "a.pcm", audio);
+  const std::string folder = dir.Path().string();
+  test::StatusHarness h;
+  const auto log = Chunk({Row("Audio", 2352, folder, 4), Row("Audio", 2352, dir / "a.pcm", 2)},
+                         dir / "r", {}, h);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     ConvertingLine("Audio", 2352, 1, 2352), ReadFailed(folder, "Is a directory"),
+                     DeletedLine(dir / "r T01 Audio 2352.wav"),
+                     ConvertingLine("Audio", 2352, 2, 2352), std::string(kConversionAborted)}));
+  EXPECT_FALSE(fs::exists(dir / "r T01 Audio 2352.wav"));
+  EXPECT_TRUE(test::ReadFile(dir / "r T02 Audio 2352.wav") == WavFile(audio));
+}
+
 // A write that fails part way (here: the file size limit) removes the partial file.
 TEST(BinChunker, FailedWriteRemovesThePartialFile) {
   test::TempDir dir;

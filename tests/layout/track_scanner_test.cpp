@@ -55,11 +55,15 @@ TEST(TrackScanner, PlantedFaults) {
   test::TempDir dir;
   const int sectors = kCheckBlockSectors + 40;
   std::vector<uint8_t> image = test::Mode1Sectors(sectors);
+  // Where the first read block is shared by two cores.
+  const int split = kCheckBlockSectors / 2;
   auto at = [&](int sector, int byte) -> uint8_t& { return image[sector * 2352 + byte]; };
   at(3, 100) ^= 0x01;             // user data: EDC, P and Q
   at(5, 0) = 0x01;                // sync: sync and EDC (the EDC covers the sync)
   at(7, 15) = 0x02;               // mode byte: header, EDC, P and Q
   at(9, 2100) ^= 0xFF;            // P parity byte: P, and Q, which covers the P parity
+  at(split - 1, 2300) ^= 0x10;    // Q parity, last sector of the first core's half
+  at(split, 2300) ^= 0x10;        // Q parity, first sector of the second core's half
   at(sectors - 2, 2300) ^= 0x10;  // Q parity, in the second read
   test::WriteFile(dir / "faulty.bin", image);
 
@@ -86,6 +90,8 @@ TEST(TrackScanner, PlantedFaults) {
                                              FormFault("M1", kEccQErrorText, 7),
                                              FormFault("M1", kEccPErrorText, 9),
                                              FormFault("M1", kEccQErrorText, 9),
+                                             FormFault("M1", kEccQErrorText, split - 1),
+                                             FormFault("M1", kEccQErrorText, split),
                                              FormFault("M1", kEccQErrorText, sectors - 2),
                                              std::string(kCorruptTrack),
                                              Fault(kSubHeaderErrorText, 2),
@@ -120,6 +126,21 @@ TEST(TrackScanner, ShortAndMissingFiles) {
       std::string(kVerificationFailed),
       std::string(kVerificationRisk)};
   EXPECT_EQ(log, expected);
+}
+
+// A read that fails (here: the "file" is a folder) is said so and fails the scan; the next
+// track is still checked.
+TEST(TrackScanner, ReadErrorFailsTheScan) {
+  test::TempDir dir;
+  test::WriteFile(dir / "good.bin", test::Mode1Sectors(3));
+  test::StatusHarness h;
+  const std::string folder = dir.Path().string();
+  const auto log =
+      Scan(h, {Row("Mode1", 2352, folder, 4), Row("Mode1", 2352, dir / "good.bin", 3)});
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Checking Mode1/2352 Track 1", ReadFailed(folder, "Is a directory"),
+                     "Checking Mode1/2352 Track 2", "", std::string(kVerificationFailed),
+                     std::string(kVerificationRisk)}));
 }
 
 // Cancel stops the running checker after its current read; no further track starts.

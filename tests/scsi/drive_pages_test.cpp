@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace kl {
@@ -114,6 +115,64 @@ TEST(ReadCapabilitiesPage, ReadsAWriterPage) {
   EXPECT_EQ(drive.CurrentWriteSpeed, 9173);
 }
 
+TEST(ReadCapabilitiesPage, EachBitLandsInItsOwnField) {
+  struct Case {
+    size_t byte;
+    int bit;
+    bool TDriveData::*field;
+  };
+  using D = TDriveData;
+  const Case cases[] = {
+      {2, 2, &D::Method2},
+      {2, 1, &D::CDRWRead},
+      {2, 0, &D::CDRRead},
+      {3, 2, &D::TestWrite},
+      {3, 1, &D::CDRWWrite},
+      {3, 0, &D::CDRWrite},
+      {4, 6, &D::MultiSession},
+      {4, 5, &D::Mode2Form2},
+      {4, 4, &D::Mode2Form1},
+      {4, 3, &D::DigitalPort2},
+      {4, 2, &D::DigitalPort1},
+      {4, 1, &D::Composite},
+      {4, 0, &D::AudioPlay},
+      {5, 7, &D::ReadBarCode},
+      {5, 6, &D::UPC},
+      {5, 5, &D::ISRC},
+      {5, 4, &D::C2Pointers},
+      {5, 3, &D::RWDeinterleaved},
+      {5, 2, &D::RWSupported},
+      {5, 1, &D::CDDAStreamAccurate},
+      {5, 0, &D::CDDACommands},
+      {6, 3, &D::Eject},
+      {6, 2, &D::PreventJumper},
+      {6, 1, &D::LockState},
+      {6, 0, &D::Lock},
+      {7, 3, &D::SoftwareSlotSelection},
+      {7, 2, &D::SupportsDiscPresent},
+      {7, 1, &D::SeparateChannelMute},
+      {7, 0, &D::SeparateVolumeLevels},
+      {17, 3, &D::LSBF},
+      {17, 2, &D::RCK},
+      {17, 1, &D::BCKF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.byte) + "." + std::to_string(c.bit));
+    Bytes page(2 + 0x14, 0);
+    page[0] = 0x2A;
+    page[1] = 0x14;
+    page[c.byte] = static_cast<uint8_t>(1 << c.bit);
+    TDriveData drive;
+    ASSERT_TRUE(ReadCapabilitiesPage(ModeAnswer(page), drive));
+    for (const Case& other : cases) {
+      // A drive that claims neither to read nor to write CD-R is taken to read it.
+      const bool expected =
+          other.field == c.field || (other.field == &D::CDRRead && c.field != &D::CDRWrite);
+      EXPECT_EQ(drive.*other.field, expected) << other.byte << "." << other.bit;
+    }
+  }
+}
+
 TEST(ReadCapabilitiesPage, WriteSpeedsOnlyFromPagesOfLength20OrMore) {
   for (uint8_t length : {0x18, 0x14, 0x12}) {
     SCOPED_TRACE(length);
@@ -215,6 +274,8 @@ TEST(ParseDiscInformation, ShortAndEmptyAnswers) {
   EXPECT_EQ(info->DiscStatus, 2);
   EXPECT_EQ(info->Raw[10], 0);
   EXPECT_EQ(info->DiscId, 0u);
+  EXPECT_EQ(info->LastSessionLeadIn, -150);  // 00:00:00, not the FFh bytes behind the answer
+  EXPECT_EQ(info->LastLeadOutStart, -150);
 }
 
 TEST(ParseTrackInformation, FieldsAndShortAnswers) {

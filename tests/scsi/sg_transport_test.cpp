@@ -282,8 +282,12 @@ TEST(SgTransport, ReadsTheResults) {
     ScsiRequest request;
     request.sense.fill(0xEE);
     request.transferred = 999;
+    request.scsiStatus = 0xEE;
     ApplySgIoResult(c.header, c.delivered, c.sense, request);
     EXPECT_EQ(request.status, c.status);
+    // The target's own status byte, whatever the mapping made of it; none when nothing was
+    // delivered.
+    EXPECT_EQ(request.scsiStatus, c.delivered ? c.header.status : 0);
     EXPECT_EQ(request.transferred, c.transferred);
     EXPECT_EQ(request.sense[2] & 0x0F, c.key);
     EXPECT_EQ(request.sense[12], c.asc);

@@ -218,7 +218,40 @@ TEST_F(DiscImageTest, RefusesImagesThatCannotBeDiscs) {
   EXPECT_TRUE(vdrive::PressImage(Folder(), dir_ / "odd.iso", ui, result, error));
   EXPECT_NE(error.find("2048-byte"), std::string::npos);
   vdrive::ExportResult exported;
+  ASSERT_FALSE(vdrive::BlankDisc(Folder(), 80, error)) << error;
   EXPECT_TRUE(vdrive::ExportDisc(Folder(), dir_ / "x.cue", exported, error));  // a blank disc
+  EXPECT_NE(error.find("holds no recorded track"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.bin"));
+}
+
+TEST_F(DiscImageTest, AFailedExportLeavesThePreviousOneWhole) {
+  PressSheet();
+  Close();
+  vdrive::ExportResult result;
+  std::string error;
+  ASSERT_FALSE(vdrive::ExportDisc(Folder(), dir_ / "out.cue", result, error)) << error;
+  const std::vector<uint8_t> cue = ReadFile(dir_ / "out.cue");
+  const std::vector<uint8_t> bin = ReadFile(dir_ / "out.bin");
+  ASSERT_EQ(bin.size(), 1200u * 2352);
+  for (const char* part : {"out.bin.part", "out.sub.part", "out.cue.part"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir_ / part)) << part;
+  }
+
+  // Another disc whose export cannot finish: its cue sheet has nowhere to go.
+  WriteFile(dir_ / "small.iso", std::vector<uint8_t>(16 * 2048, 0x5A));
+  ScriptedUiServices ui;
+  vdrive::PressResult pressed;
+  ASSERT_FALSE(vdrive::PressImage(Folder(), dir_ / "small.iso", ui, pressed, error)) << error;
+  std::filesystem::create_directory(dir_ / "out.cue.part");
+  EXPECT_TRUE(vdrive::ExportDisc(Folder(), dir_ / "out.cue", result, error));
+  EXPECT_EQ(ReadFile(dir_ / "out.cue"), cue);
+  EXPECT_EQ(ReadFile(dir_ / "out.bin"), bin);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.bin.part"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sub.part"));
+
+  // A cue sheet named like its own .bin would overwrite the sectors just written.
+  EXPECT_TRUE(vdrive::ExportDisc(Folder(), dir_ / "copy.bin", result, error));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "copy.bin"));
 }
 
 }  // namespace

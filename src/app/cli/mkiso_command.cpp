@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "isobuilder/file_system_tree.h"
 #include "isobuilder/fsb_status.h"
@@ -15,9 +17,15 @@ namespace kl {
 
 int RunMkiso(const std::vector<std::string>& paths, const std::string& output,
              const std::optional<std::string>& volume, std::ostream& out, std::ostream& err,
-             bool progressIsTerminal, const std::atomic<bool>* interrupted) {
+             bool progressIsTerminal, const std::atomic<bool>* interrupted, bool answerYes) {
   EventLoopUiThread uiThread;
-  ConsoleUiServices ui(err, false);
+  ConsoleUiServices ui(err, answerYes);
+  // The image takes the place of whatever file is there: not without the user's word.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(output, ec) &&
+      !ui.Ask(BoxKind::kWarning, ReplaceFileQuestion(output))) {
+    return kExitFailed;
+  }
   ConsoleStatusView view(out, err, progressIsTerminal);
   FsbStatus status(view);
   FileSystemTree tree(ui, uiThread, status);
@@ -55,7 +63,7 @@ CliCommand MkisoCommand() {
             const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO) == 1;
             return RunMkiso(context.args.positionals, context.args.Value("--output").value_or(""),
                             context.args.Value("--volume"), context.out, context.err, terminal,
-                            &context.interrupted);
+                            &context.interrupted, context.globals.yes);
           }};
 }
 

@@ -16,7 +16,8 @@ namespace kl {
 // err when progressIsTerminal. Returns the exit status; interrupted cancels the build.
 int RunMkiso(const std::vector<std::string>& paths, const std::string& output,
              const std::optional<std::string>& volume, std::ostream& out, std::ostream& err,
-             bool progressIsTerminal, const std::atomic<bool>* interrupted = nullptr);
+             bool progressIsTerminal, const std::atomic<bool>* interrupted = nullptr,
+             bool answerYes = false);
 
 // The command's entry in the command table.
 CliCommand MkisoCommand();
