@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include "formats/edc_ecc_fold.h"
 #include "formats/edc_ecc_internal.h"
 
 #define KL_TARGET_AVX2 __attribute__((target("avx2,pclmul")))
@@ -70,8 +71,8 @@ KL_TARGET_AVX2 inline __m128i FoldConstants(EdcFold fold) {
   return _mm_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low));
 }
 
-// Four 16-byte lanes fold 64 bytes forward per round; what is left of the 128-bit state and
-// the last bytes go through the table.
+// Four 16-byte lanes fold 64 bytes forward per round; the 128-bit state is reduced without a
+// table, and only the last bytes (under 16) go through it.
 KL_TARGET_AVX2 uint32_t EdcPclmul(const uint8_t* data, size_t size, uint32_t crc) {
   if (size < 64) return EdcSlicing(data, size, crc);
   const __m128i k512 = FoldConstants(kEdcFold<512>);
@@ -90,9 +91,7 @@ KL_TARGET_AVX2 uint32_t EdcPclmul(const uint8_t* data, size_t size, uint32_t crc
   }
   __m128i x = Fold128(Fold128(Fold128(x0, k128, x1), k128, x2), k128, x3);
   for (; size >= 16; data += 16, size -= 16) x = Fold128(x, k128, Load128(data));
-  uint8_t state[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), x);
-  return EdcSlicing(data, size, EdcSlicing(state, sizeof state, 0));
+  return EdcSlicing(data, size, EdcReduceState(x));
 }
 
 // Columns 0-31, 32-63 and 54-85 of each row, Horner sum and plain sum per column.

@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include "formats/edc_ecc_fold.h"
 #include "formats/edc_ecc_internal.h"
 
 #define KL_TARGET_AVX512 \
@@ -168,7 +169,8 @@ KL_TARGET_AVX512 inline __m512i PermuteBytes(__m512i index, __m512i v) {
 }
 
 // Each 512-bit register is four independent 16-byte lanes; four registers fold 256 bytes
-// forward per round, then one, then the lanes fold into one and the table finishes.
+// forward per round, then one, then the lanes fold into one, which is reduced without a table;
+// only the last bytes (under 16) go through it.
 KL_TARGET_AVX512 uint32_t EdcVpclmul(const uint8_t* data, size_t size, uint32_t crc) {
   if (size < 64) return EdcSlicing(data, size, crc);
   const __m512i k512 = FoldConstants4(kEdcFold<512>);
@@ -198,9 +200,7 @@ KL_TARGET_AVX512 uint32_t EdcVpclmul(const uint8_t* data, size_t size, uint32_t 
   for (; size >= 16; data += 16, size -= 16) {
     r = Fold128(r, k128, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data)));
   }
-  uint8_t state[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), r);
-  return EdcSlicing(data, size, EdcSlicing(state, sizeof state, 0));
+  return EdcSlicing(data, size, EdcReduceState(r));
 }
 
 // Columns 0-63 and 64-85 of each row; the Horner sums run in two halves of 12 rows so that

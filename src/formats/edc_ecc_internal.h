@@ -158,6 +158,41 @@ template <int kDistance>
 inline constexpr EdcFold kEdcFold = {EdcFoldConstant(kDistance + 63),
                                      EdcFoldConstant(kDistance - 1)};
 
+// Reducing the 128-bit folding state to the register, with no table: the state, read as 16
+// message bytes, is folded to 64 bits (its first half times x^96), to 32 bits (times x^64), and
+// the rest comes from a Barrett reduction by the polynomial and floor(x^64 / polynomial). All
+// four are reflected as 33-bit values, the fold constants one power lower for the extra x.
+struct EdcReduction {
+  uint64_t fold96;
+  uint64_t fold64;
+  uint64_t polynomial;
+  uint64_t quotient;
+};
+
+// floor(x^64 / polynomial), in the usual bit order: 33 bits.
+constexpr uint64_t EdcX64Quotient() {
+  const uint64_t polynomial = (uint64_t{1} << 32) | Reflect32(kEdcPolynomial);
+  uint64_t remainder = 0;
+  uint64_t quotient = 0;
+  for (int degree = 64; degree >= 0; --degree) {
+    remainder = (remainder << 1) | (degree == 64 ? 1 : 0);
+    quotient <<= 1;
+    if (remainder >> 32) {
+      remainder ^= polynomial;
+      quotient |= 1;
+    }
+  }
+  return quotient;
+}
+
+constexpr uint64_t Reflect33(uint64_t v) {
+  return (uint64_t{Reflect32(static_cast<uint32_t>(v))} << 1) | ((v >> 32) & 1);
+}
+
+inline constexpr EdcReduction kEdcReduction = {
+    uint64_t{Reflect32(EdcXPowMod(96))} << 1, uint64_t{Reflect32(EdcXPowMod(64))} << 1,
+    (uint64_t{kEdcPolynomial} << 1) | 1, Reflect33(EdcX64Quotient())};
+
 // ---- scrambler: 15-bit register, x^15 + x + 1, preset 0001h, lowest bit first ----
 
 constexpr std::array<uint8_t, kScrambledSize> MakeScrambleTable() {
