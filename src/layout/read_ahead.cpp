@@ -15,7 +15,7 @@ SectorReadAhead::SectorReadAhead(int fd, int64_t offset, int bps, int64_t sector
       sectors_(sectors),
       pieceSectors_(pieceSectors),
       pieces_((sectors + pieceSectors - 1) / pieceSectors) {
-  for (Slot& slot : slots_) slot.buffer.resize(static_cast<size_t>(pieceSectors) * bps);
+  for (Slot& slot : slots_) slot.buffer = PrefaultedBuffer(static_cast<size_t>(pieceSectors) * bps);
   if (pieces_ > 1) {
     try {
       reader_ = std::thread([this] { Run(); });

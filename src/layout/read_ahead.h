@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-#include <vector>
+
+#include "platform/prefaulted_buffer.h"
 
 namespace kl {
 
@@ -31,7 +32,7 @@ class SectorReadAhead {
 
  private:
   struct Slot {
-    std::vector<uint8_t> buffer;
+    PrefaultedBuffer buffer;
     Piece piece;
     bool full = false;
   };

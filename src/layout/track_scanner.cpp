@@ -3,15 +3,19 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
 #include "layout/layout_texts.h"
 #include "layout/track_file.h"
+#include "platform/second_core.h"
 #include "recording/status_page.h"
 
 namespace kl {
@@ -63,50 +67,77 @@ void TrackChecker::CheckTrack() {
   }
   posix_fadvise(file.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  // One buffer per core, each small enough to stay in that core's cache while it is checked.
-  std::vector<uint8_t> first(static_cast<size_t>(kCheckReadSectors) * bps);
-  std::vector<uint8_t> second(first.size());
-  const bool twoCores = std::thread::hardware_concurrency() > 1;
+  // Both cores take blocks in turn from a shared counter, each reading through a buffer of its
+  // own small enough to stay in its cache. This thread logs the finished blocks in sector order
+  // and reports progress, while the other core goes on with the next block.
+  const int64_t blocks = (size + kCheckBlockSectors - 1) / kCheckBlockSectors;
+  std::vector<BlockResult> results(static_cast<size_t>(blocks));
+  std::atomic<int64_t> nextBlock{0};
+  std::atomic<bool> stop{false};
+  auto blockSectors = [&](int64_t block) {
+    return static_cast<int>(
+        std::min<int64_t>(kCheckBlockSectors, size - block * kCheckBlockSectors));
+  };
+  std::atomic<int64_t> loggedBlocks{0};
+  auto ended = [&] { return stop.load(std::memory_order_relaxed) || status_.CancelRequested(); };
+  auto claim = [&]() -> int64_t {
+    if (ended()) return -1;
+    const int64_t block = nextBlock.fetch_add(1, std::memory_order_relaxed);
+    return block < blocks ? block : -1;
+  };
+  // The other core waits while it is far ahead of the log, so that the lines of a badly damaged
+  // image never pile up in memory.
+  auto keepPace = [&] {
+    while (!ended() && nextBlock.load(std::memory_order_relaxed) < blocks &&
+           nextBlock.load(std::memory_order_relaxed) - loggedBlocks.load() > kCheckBlocksAhead) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+
   bool corrupt = false;
+  bool failed = false;
+  int64_t logged = 0;  // blocks logged, in order
   int64_t checked = 0;
-  while (checked < size) {
-    const int count = static_cast<int>(std::min<int64_t>(kCheckBlockSectors, size - checked));
-    // The second half of the region goes to another core; its lines are logged after the
-    // first half's, so the log stays in sector order.
-    const bool halves = twoCores && count >= 2 * kCheckReadSectors;
-    const int split = count / 2;
-    RangeResult low;
-    RangeResult high;
-    bool checkedHere = false;
-    if (halves) {
-      try {
-        std::jthread helper(
-            [&] { CheckRange(file.Fd(), checked + split, count - split, second, high); });
-        CheckRange(file.Fd(), checked, split, first, low);
-        helper.join();
-        checkedHere = true;
-      } catch (const std::system_error&) {
-        // No thread to be had: this core checks it all.
-        low = RangeResult{};
-        high = RangeResult{};
+  auto logFinished = [&] {
+    while (!failed && logged < blocks &&
+           results[static_cast<size_t>(logged)].done.load(std::memory_order_acquire)) {
+      BlockResult& result = results[static_cast<size_t>(logged)];
+      for (const std::string& line : result.lines) status_.Log(line);
+      result.lines = {};
+      corrupt = corrupt || result.fault;
+      if (result.readError != 0) {
+        status_.Log(ReadFailed(track_.FileName, std::strerror(result.readError)));
+        status_.SetError();
+        failed = true;
+        return;
       }
+      const int count = blockSectors(logged++);
+      loggedBlocks = logged;
+      checked += count;
+      done_ += count;
+      status_.ShowProgress(checked, size, done_, grandTotal_, kTitleCheck);
     }
-    if (!checkedHere) CheckRange(file.Fd(), checked, count, first, low);
-    for (const RangeResult* part : {&low, &high}) {
-      for (const std::string& line : part->lines) status_.Log(line);
-      corrupt = corrupt || part->fault;
+  };
+
+  // This thread logs after each of its blocks; the other one keeps pace with the log.
+  auto checkBlocks = [&](PrefaultedBuffer& buffer, bool logsHere) {
+    for (;;) {
+      if (!logsHere) keepPace();
+      const int64_t block = claim();
+      if (block < 0) return;
+      BlockResult& result = results[static_cast<size_t>(block)];
+      CheckRange(file.Fd(), block * kCheckBlockSectors, blockSectors(block), buffer, result);
+      if (result.readError != 0) stop = true;  // nothing past an unreadable place is looked at
+      result.done.store(true, std::memory_order_release);
+      if (logsHere) logFinished();
     }
-    if (low.readError != 0 || high.readError != 0) {
-      const int error = low.readError != 0 ? low.readError : high.readError;
-      status_.Log(ReadFailed(track_.FileName, std::strerror(error)));
-      status_.SetError();
-      break;
-    }
-    if (status_.CancelRequested()) break;
-    checked += count;
-    done_ += count;
-    status_.ShowProgress(checked, size, done_, grandTotal_, kTitleCheck);
-  }
+  };
+
+  PrefaultedBuffer mine(static_cast<size_t>(kCheckReadSectors) * bps);
+  PrefaultedBuffer theirs(mine.size());
+  SecondCore partner;
+  partner.RunBoth([&] { checkBlocks(theirs, false); }, [&] { checkBlocks(mine, true); });
+  logFinished();  // the blocks the other core ended last
   file.Close();
   if (corrupt) {
     status_.Log(kCorruptTrack);
@@ -114,11 +145,14 @@ void TrackChecker::CheckTrack() {
   }
 }
 
-void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, std::vector<uint8_t>& buffer,
-                              RangeResult& out) const {
+void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, PrefaultedBuffer& buffer,
+                              BlockResult& out) const {
   const bool mode1 = track_.Mode == kModeMode1;
   const bool mode2 = track_.Mode == kModeMode2;
   const int bps = track_.SourceBPS;
+  // A store per sector into `out` would share its cache line's traffic with whatever lies next
+  // to it; the verdict is kept here until the end.
+  bool fault = false;
   for (int done = 0; done < count;) {
     const int n = std::min(kCheckReadSectors, count - done);
     const int64_t sector = firstSector + done;
@@ -126,7 +160,7 @@ void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, std::vecto
     const int64_t got = ReadAt(fd, buffer.data(), bytes, track_.StartOffset + sector * bps);
     if (got < 0) {
       out.readError = errno;
-      return;
+      break;
     }
     // Sectors the file does not hold read as zeros, and fail as such.
     std::memset(buffer.data() + got, 0, bytes - static_cast<size_t>(got));
@@ -134,13 +168,14 @@ void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, std::vecto
       for (int j = 0; j < n; ++j) {
         const uint8_t* data = buffer.data() + static_cast<size_t>(j) * bps;
         const auto number = static_cast<int32_t>(sector + j);
-        const bool fault = mode1 ? CheckMode1Sector(data, number, out.lines)
-                                 : CheckMode2Sector(data, number, out.lines);
-        out.fault = out.fault || fault;
+        const bool bad = mode1 ? CheckMode1Sector(data, number, out.lines)
+                               : CheckMode2Sector(data, number, out.lines);
+        fault = fault || bad;
       }
     }
     done += n;
   }
+  out.fault = fault;
 }
 
 TTrackScanner::TTrackScanner(UiThread& ui, TStatusPage& status) : ui_(ui), status_(status) {}

@@ -2,6 +2,7 @@
 // one worker thread per track, one after another, reporting into the status window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "formats/track_types.h"
 #include "layout/visual_cue_layout.h"
+#include "platform/prefaulted_buffer.h"
 #include "platform/worker_thread.h"
 
 namespace kl {
@@ -19,9 +21,11 @@ class TStatusPage;
 // Sectors of one read: 258,720 bytes of raw sectors, which stay in a core's cache while they
 // are checked.
 inline constexpr int kCheckReadSectors = 110;
-// Sectors between two progress updates (and cancel checks); each half is read and checked on a
-// core of its own.
+// Sectors of one block: the share a core takes at a time, and the step of progress updates and
+// cancel checks.
 inline constexpr int kCheckBlockSectors = 32 * kCheckReadSectors;
+// Blocks the other core may run ahead of the ones logged.
+inline constexpr int kCheckBlocksAhead = 8;
 
 // Checks one track in its own thread.
 class TrackChecker : public WorkerThread {
@@ -34,15 +38,18 @@ class TrackChecker : public WorkerThread {
   void Execute() override;
 
  private:
-  struct RangeResult {
+  // What one block's check found. The two cores write theirs at the same time: each on a cache
+  // line of its own.
+  struct alignas(64) BlockResult {
     std::vector<std::string> lines;
     bool fault = false;
     int readError = 0;  // errno of a failed read
+    std::atomic<bool> done{false};
   };
   void CheckTrack();
   // Reads and checks `count` sectors from `firstSector` on, through `buffer`.
-  void CheckRange(int fd, int64_t firstSector, int count, std::vector<uint8_t>& buffer,
-                  RangeResult& out) const;
+  void CheckRange(int fd, int64_t firstSector, int count, PrefaultedBuffer& buffer,
+                  BlockResult& out) const;
 
   TStatusPage& status_;
   const TTrackImageData track_;

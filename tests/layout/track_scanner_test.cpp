@@ -53,18 +53,19 @@ TEST(TrackScanner, CleanTracksAndSkippedOnes) {
 // first 2352 bytes of each sector, without a "Checking" line.
 TEST(TrackScanner, PlantedFaults) {
   test::TempDir dir;
-  const int sectors = kCheckBlockSectors + 40;
+  // Three blocks, taken by the two cores in whatever order they get to them; the log must still
+  // come out in sector order.
+  const int sectors = 2 * kCheckBlockSectors + 40;
   std::vector<uint8_t> image = test::Mode1Sectors(sectors);
-  // Where the first read block is shared by two cores.
-  const int split = kCheckBlockSectors / 2;
+  const int split = kCheckBlockSectors;
   auto at = [&](int sector, int byte) -> uint8_t& { return image[sector * 2352 + byte]; };
   at(3, 100) ^= 0x01;             // user data: EDC, P and Q
   at(5, 0) = 0x01;                // sync: sync and EDC (the EDC covers the sync)
   at(7, 15) = 0x02;               // mode byte: header, EDC, P and Q
   at(9, 2100) ^= 0xFF;            // P parity byte: P, and Q, which covers the P parity
-  at(split - 1, 2300) ^= 0x10;    // Q parity, last sector of the first core's half
-  at(split, 2300) ^= 0x10;        // Q parity, first sector of the second core's half
-  at(sectors - 2, 2300) ^= 0x10;  // Q parity, in the second read
+  at(split - 1, 2300) ^= 0x10;    // Q parity, last sector of the first block
+  at(split, 2300) ^= 0x10;        // Q parity, first sector of the second block
+  at(sectors - 2, 2300) ^= 0x10;  // Q parity, in the last block
   test::WriteFile(dir / "faulty.bin", image);
 
   std::vector<uint8_t> mode2 = test::Widen(test::Mode2Sectors(6), 96);
