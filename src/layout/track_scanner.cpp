@@ -133,7 +133,7 @@ void TrackChecker::CheckTrack() {
     }
   };
 
-  PrefaultedBuffer mine(static_cast<size_t>(kCheckReadSectors) * bps);
+  PrefaultedBuffer mine(kCheckReadBytes);
   PrefaultedBuffer theirs(mine.size());
   SecondCore partner;
   partner.RunBoth([&] { checkBlocks(theirs, false); }, [&] { checkBlocks(mine, true); });
@@ -154,7 +154,7 @@ void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, Prefaulted
   // to it; the verdict is kept here until the end.
   bool fault = false;
   for (int done = 0; done < count;) {
-    const int n = std::min(kCheckReadSectors, count - done);
+    const int n = std::min(kCheckReadBytes / bps, count - done);
     const int64_t sector = firstSector + done;
     const size_t bytes = static_cast<size_t>(n) * bps;
     const int64_t got = ReadAt(fd, buffer.data(), bytes, track_.StartOffset + sector * bps);

@@ -18,12 +18,12 @@ namespace kl {
 
 class TStatusPage;
 
-// Sectors of one read: 258,720 bytes of raw sectors, which stay in a core's cache while they
-// are checked.
-inline constexpr int kCheckReadSectors = 110;
+// One read: as many whole sectors as fit in 258,720 bytes (110 of 2352 bytes), which stay in a
+// core's cache while they are checked.
+inline constexpr int kCheckReadBytes = 258720;
 // Sectors of one block: the share a core takes at a time, and the step of progress updates and
 // cancel checks.
-inline constexpr int kCheckBlockSectors = 32 * kCheckReadSectors;
+inline constexpr int kCheckBlockSectors = 32 * 110;
 // Blocks the other core may run ahead of the ones logged.
 inline constexpr int kCheckBlocksAhead = 8;
 
