@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc_internal.h"
 
@@ -24,17 +25,9 @@ constexpr int kForm2EdcOffset = 2348;
 constexpr int kMode1ZeroSize = 8;
 constexpr uint8_t kForm2Flag = 0x20;
 
-uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
+// The kernels below work on words of eight independent byte lanes, so a word's byte order never
+// shows; a plain copy in the host's order lets the compiler widen the scrambler's loop to vector
+// registers, which assembling the word byte by byte prevents.
 uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
@@ -443,8 +436,7 @@ uint16_t SubQCrc16(const uint8_t* q, size_t size) {
 
 void StoreSubQCrc16(uint8_t* q) {
   const uint16_t crc = SubQCrc16(q, 10);
-  q[10] = static_cast<uint8_t>(crc >> 8);
-  q[11] = static_cast<uint8_t>(crc);
+  StoreBe16(q + 10, crc);
 }
 
 void EncodeMode1Sector(const uint8_t* userData, int32_t lba, uint8_t* sector) {

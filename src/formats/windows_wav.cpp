@@ -3,29 +3,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "formats/byte_order.h"
 #include "formats/wav_texts.h"
 
 namespace kl {
 
 namespace {
-
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 WavReadResult Fail(const std::string& fileName, std::string_view why) {
   return WavReadResult{std::nullopt, WavErrorText(fileName, why)};
@@ -37,19 +20,19 @@ TWavHeader BuildWavHeader(int32_t sampleRate, uint16_t bitsPerSample, int32_t da
   constexpr uint16_t kChannels = 2;
   TWavHeader h{};
   std::memcpy(&h[0], "RIFF", 4);
-  Put32(&h[4], static_cast<uint32_t>(dataSize) + 36u);
+  StoreLe32(&h[4], static_cast<uint32_t>(dataSize) + 36u);
   std::memcpy(&h[8], "WAVE", 4);
   std::memcpy(&h[12], "fmt ", 4);
-  Put32(&h[16], 16);
-  Put16(&h[20], 1);
-  Put16(&h[22], kChannels);
-  Put32(&h[24], static_cast<uint32_t>(sampleRate));
-  Put32(&h[28],
-        static_cast<uint32_t>(kChannels) * static_cast<uint32_t>(sampleRate) * bitsPerSample / 8u);
-  Put16(&h[32], static_cast<uint16_t>(kChannels * bitsPerSample / 8));
-  Put16(&h[34], bitsPerSample);
+  StoreLe32(&h[16], 16);
+  StoreLe16(&h[20], 1);
+  StoreLe16(&h[22], kChannels);
+  StoreLe32(&h[24], static_cast<uint32_t>(sampleRate));
+  StoreLe32(&h[28], static_cast<uint32_t>(kChannels) * static_cast<uint32_t>(sampleRate) *
+                        bitsPerSample / 8u);
+  StoreLe16(&h[32], static_cast<uint16_t>(kChannels * bitsPerSample / 8));
+  StoreLe16(&h[34], bitsPerSample);
   std::memcpy(&h[36], "data", 4);
-  Put32(&h[40], static_cast<uint32_t>(dataSize));
+  StoreLe32(&h[40], static_cast<uint32_t>(dataSize));
   return h;
 }
 
@@ -78,23 +61,23 @@ WavReadResult ReadWavAudio(const std::string& fileName) {
     uint8_t chunk[8];
     in.seekg(pos);
     if (!in.read(reinterpret_cast<char*>(chunk), 8)) break;
-    const int64_t size = Get32(chunk + 4);
+    const int64_t size = LoadLe32(chunk + 4);
     const int64_t body = pos + 8;
     if (body + size > fileSize) return Fail(fileName, kWavTruncated);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16) return Fail(fileName, kWavBadFormatChunk);
       uint8_t fmt[16];
       if (!in.read(reinterpret_cast<char*>(fmt), 16)) return Fail(fileName, kWavTruncated);
-      const uint16_t tag = Get16(fmt);
-      const uint16_t channels = Get16(fmt + 2);
-      const uint32_t rate = Get32(fmt + 4);
-      const uint16_t bits = Get16(fmt + 14);
+      const uint16_t tag = LoadLe16(fmt);
+      const uint16_t channels = LoadLe16(fmt + 2);
+      const uint32_t rate = LoadLe32(fmt + 4);
+      const uint16_t bits = LoadLe16(fmt + 14);
       // WAVE_FORMAT_EXTENSIBLE (FFFEh) carries PCM in its sub-format GUID.
       bool pcm = tag == 1;
       if (tag == 0xFFFE && size >= 40) {
         uint8_t ext[24];
         if (!in.read(reinterpret_cast<char*>(ext), 24)) return Fail(fileName, kWavTruncated);
-        pcm = Get16(ext + 8) == 1;
+        pcm = LoadLe16(ext + 8) == 1;
       }
       if (!pcm || channels != 2 || rate != 44100 || bits != 16) {
         return Fail(fileName, WavFormatDescription(tag, channels, rate, bits));

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/byte_order.h"
+
 namespace kl {
 
 namespace {
@@ -19,35 +21,18 @@ uint8_t ClampByte(int value) {
   return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
-}  // namespace
-
-void PutLittleEndian16(uint8_t* dest, uint16_t value) {
-  dest[0] = static_cast<uint8_t>(value);
-  dest[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutBigEndian16(uint8_t* dest, uint16_t value) {
-  dest[0] = static_cast<uint8_t>(value >> 8);
-  dest[1] = static_cast<uint8_t>(value);
-}
-
-void PutLittleEndian32(uint8_t* dest, uint32_t value) {
-  for (int i = 0; i < 4; ++i) dest[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void PutBigEndian32(uint8_t* dest, uint32_t value) {
-  for (int i = 0; i < 4; ++i) dest[i] = static_cast<uint8_t>(value >> (8 * (3 - i)));
-}
-
+// The little-endian copy followed by the big-endian copy.
 void PutBothEndian16(uint8_t* dest, uint16_t value) {
-  PutLittleEndian16(dest, value);
-  PutBigEndian16(dest + 2, value);
+  StoreLe16(dest, value);
+  StoreBe16(dest + 2, value);
 }
 
 void PutBothEndian32(uint8_t* dest, uint32_t value) {
-  PutLittleEndian32(dest, value);
-  PutBigEndian32(dest + 4, value);
+  StoreLe32(dest, value);
+  StoreBe32(dest + 4, value);
 }
+
+}  // namespace
 
 size_t EncodeDirectoryRecord(uint8_t* dest, uint32_t extent, uint32_t dataLength,
                              const LocalDateTime& date, uint8_t flags,
@@ -82,11 +67,11 @@ size_t EncodePathTableRecord(uint8_t* dest, bool bigEndian, uint32_t extent, uin
   dest[0] = static_cast<uint8_t>(n);
   dest[1] = 0;
   if (bigEndian) {
-    PutBigEndian32(dest + 2, extent);
-    PutBigEndian16(dest + 6, parentNumber);
+    StoreBe32(dest + 2, extent);
+    StoreBe16(dest + 6, parentNumber);
   } else {
-    PutLittleEndian32(dest + 2, extent);
-    PutLittleEndian16(dest + 6, parentNumber);
+    StoreLe32(dest + 2, extent);
+    StoreLe16(dest + 6, parentNumber);
   }
   std::memcpy(dest + 8, identifier.data(), n);
   if (n % 2 == 1) dest[8 + n] = 0;
@@ -121,10 +106,10 @@ void EncodePrimaryVolumeDescriptor(const TPrimaryVolumeDescriptor& pvd,
   PutBothEndian16(s + 124, pvd.VolumeSequenceNumber);
   PutBothEndian16(s + 128, pvd.LogicalBlockSize);
   PutBothEndian32(s + 132, pvd.PathTableSize);
-  PutLittleEndian32(s + 140, pvd.TypeLPathTable);
-  PutLittleEndian32(s + 144, pvd.OptionalTypeLPathTable);
-  PutBigEndian32(s + 148, pvd.TypeMPathTable);
-  PutBigEndian32(s + 152, pvd.OptionalTypeMPathTable);
+  StoreLe32(s + 140, pvd.TypeLPathTable);
+  StoreLe32(s + 144, pvd.OptionalTypeLPathTable);
+  StoreBe32(s + 148, pvd.TypeMPathTable);
+  StoreBe32(s + 152, pvd.OptionalTypeMPathTable);
   const TDirectoryRecord& root = pvd.RootDirectoryRecord;
   EncodeDirectoryRecord(s + 156, root.Extent, root.DataLength * kIsoSectorSize, root.RecordingDate,
                         root.FileFlags, kIsoSelfIdentifier);

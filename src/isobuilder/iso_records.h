@@ -15,14 +15,6 @@ namespace kl {
 inline constexpr std::string_view kIsoSelfIdentifier{"\x00", 1};
 inline constexpr std::string_view kIsoParentIdentifier{"\x01", 1};
 
-void PutLittleEndian16(uint8_t* dest, uint16_t value);
-void PutBigEndian16(uint8_t* dest, uint16_t value);
-void PutLittleEndian32(uint8_t* dest, uint32_t value);
-void PutBigEndian32(uint8_t* dest, uint32_t value);
-// The little-endian copy followed by the big-endian copy.
-void PutBothEndian16(uint8_t* dest, uint16_t value);
-void PutBothEndian32(uint8_t* dest, uint32_t value);
-
 // Writes one directory record at dest and returns its length. The identifier is at most
 // kMaxIsoNameLength bytes.
 size_t EncodeDirectoryRecord(uint8_t* dest, uint32_t extent, uint32_t dataLength,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/byte_order.h"
 #include "formats/calculations.h"
 
 namespace kl {
@@ -17,11 +18,12 @@ class Bytes {
   uint8_t At(size_t index) const { return index < bytes_.size() ? bytes_[index] : 0; }
   bool Bit(size_t index, int bit) const { return ((At(index) >> bit) & 1) != 0; }
   uint16_t Be16(size_t index) const {
-    return static_cast<uint16_t>((At(index) << 8) | At(index + 1));
+    const uint8_t field[2] = {At(index), At(index + 1)};
+    return LoadBe16(field);
   }
   uint32_t Be32(size_t index) const {
-    return (static_cast<uint32_t>(At(index)) << 24) | (static_cast<uint32_t>(At(index + 1)) << 16) |
-           (static_cast<uint32_t>(At(index + 2)) << 8) | At(index + 3);
+    const uint8_t field[4] = {At(index), At(index + 1), At(index + 2), At(index + 3)};
+    return LoadBe32(field);
   }
   size_t Size() const { return bytes_.size(); }
 

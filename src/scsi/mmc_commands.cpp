@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "scsi/scsi_texts.h"
 
@@ -34,15 +35,6 @@ ScsiRequest NewRequest(uint8_t haId, uint8_t target, uint8_t opcode, uint8_t cdb
 // Data sent to the drive is only read by the transport.
 std::span<uint8_t> OutgoingBytes(std::span<const uint8_t> data) {
   return {const_cast<uint8_t*>(data.data()), data.size()};
-}
-
-void PutBe16(ScsiRequest& request, size_t at, uint16_t value) {
-  request.cdb[at] = static_cast<uint8_t>(value >> 8);
-  request.cdb[at + 1] = static_cast<uint8_t>(value);
-}
-
-void PutBe32(ScsiRequest& request, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) request.cdb[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
 // The commands that carry no parameters from the caller: own zero-filled buffer, attempts.
@@ -115,7 +107,7 @@ bool ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t 
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request = NewRequest(haId, target, 0x5A, 10, DataDirection::kFromDevice, buffer);
   request.cdb[2] = static_cast<uint8_t>(pageControl + pageCode);
-  PutBe16(request, 7, static_cast<uint16_t>(buffer.size()));
+  StoreBe16(&request.cdb[7], static_cast<uint16_t>(buffer.size()));
   TSenseInfo sense;
   const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
   if (transferred && !failed) *transferred = request.transferred;
@@ -126,8 +118,8 @@ bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t 
                 uint16_t writeSpeed) {
   std::array<uint8_t, kSmallBufferSize> buffer{};
   ScsiRequest request = NewRequest(haId, target, 0xBB, 12, DataDirection::kToDevice, buffer);
-  PutBe16(request, 2, readSpeed);
-  PutBe16(request, 4, writeSpeed);
+  StoreBe16(&request.cdb[2], readSpeed);
+  StoreBe16(&request.cdb[4], writeSpeed);
   return SimpleCommand(scsi, request, 3);
 }
 
@@ -140,7 +132,7 @@ bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCo
   ScsiRequest request =
       NewRequest(drive.HaId, drive.Target, 0x55, 10, DataDirection::kToDevice, list->bytes);
   request.cdb[1] = 0x10;  // page format
-  PutBe16(request, 7, list->listLength);
+  StoreBe16(&request.cdb[7], list->listLength);
   return SimpleCommand(scsi, request, 1);
 }
 
@@ -190,7 +182,7 @@ bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_
   ScsiRequest request = NewRequest(haId, target, 0x43, 10, DataDirection::kFromDevice, buffer);
   request.cdb[1] = msf ? 0x02 : 0x00;
   request.cdb[6] = trackSession;
-  PutBe16(request, 7, kTocBufferSize);
+  StoreBe16(&request.cdb[7], kTocBufferSize);
   const std::string name = UpperCase(format);
   if (!legacy) {
     if (name == "SESSIONINFO") {
@@ -219,8 +211,8 @@ bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_v
             TSenseInfo& sense, uint32_t* transferred) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request = NewRequest(haId, target, 0xBE, 12, DataDirection::kFromDevice, buffer);
-  PutBe32(request, 2, lba);
-  PutBe16(request, 7, blocks);
+  StoreBe32(&request.cdb[2], lba);
+  StoreBe16(&request.cdb[7], blocks);
   if (sectorType == kSectorAudio) {
     request.cdb[9] = 0x10;
   } else if (raw) {
@@ -240,7 +232,7 @@ bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                          TDiscInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};
   ScsiRequest request = NewRequest(haId, target, 0x51, 10, DataDirection::kFromDevice, answer);
-  PutBe16(request, 7, kInfoAnswerSize);
+  StoreBe16(&request.cdb[7], kInfoAnswerSize);
   std::optional<TDiscInformation> parsed;
   TSenseInfo sense;
   const bool failed = SubmitWithAttempts(scsi, request, 3, sense, [&](const ScsiRequest& done) {
@@ -257,8 +249,8 @@ bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
   std::array<uint8_t, kInfoAnswerSize> answer{};
   ScsiRequest request = NewRequest(haId, target, 0x52, 10, DataDirection::kFromDevice, answer);
   request.cdb[1] = 0x01;  // the address is a track number
-  PutBe32(request, 2, track);
-  PutBe16(request, 7, kInfoAnswerSize);
+  StoreBe32(&request.cdb[2], track);
+  StoreBe16(&request.cdb[7], kInfoAnswerSize);
   std::optional<TTrackInformation> parsed;
   TSenseInfo sense;
   const bool failed = SubmitWithAttempts(scsi, request, 3, sense, [&](const ScsiRequest& done) {
@@ -275,7 +267,7 @@ bool SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
   if (cueSheet.size() > 0xFFFF) return true;
   ScsiRequest request =
       NewRequest(haId, target, 0x5D, 10, DataDirection::kToDevice, OutgoingBytes(cueSheet));
-  PutBe16(request, 7, static_cast<uint16_t>(cueSheet.size()));
+  StoreBe16(&request.cdb[7], static_cast<uint16_t>(cueSheet.size()));
   return SimpleCommand(scsi, request, 1);
 }
 
@@ -285,8 +277,8 @@ bool Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
   if (sectorCount < 0 || sectorCount > 0xFFFF) return true;
   ScsiRequest request =
       NewRequest(haId, target, 0x2A, 10, DataDirection::kToDevice, OutgoingBytes(data));
-  PutBe32(request, 2, static_cast<uint32_t>(lba));
-  PutBe16(request, 7, static_cast<uint16_t>(sectorCount));
+  StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
+  StoreBe16(&request.cdb[7], static_cast<uint16_t>(sectorCount));
   return SubmitWithAttempts(scsi, request, 1, sense);
 }
 
@@ -296,8 +288,8 @@ bool Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
   if (sectorCount < 0) return true;
   ScsiRequest request =
       NewRequest(haId, target, 0xAA, 12, DataDirection::kToDevice, OutgoingBytes(data));
-  PutBe32(request, 2, static_cast<uint32_t>(lba));
-  PutBe32(request, 6, static_cast<uint32_t>(sectorCount));
+  StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
+  StoreBe32(&request.cdb[6], static_cast<uint32_t>(sectorCount));
   return SubmitWithAttempts(scsi, request, 1, sense);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/cue.h"
 #include "formats/edc_ecc.h"
@@ -392,7 +393,7 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
       QFrame q;
       ExtractQ(subchannel, q);
       if ((q[0] & 0x0F) == 1 && q[1] == ByteToBcd(static_cast<uint8_t>(track->number)) &&
-          (q[10] << 8 | q[11]) == SubQCrc16(q)) {
+          LoadBe16(q + 10) == SubQCrc16(q)) {
         indexes[track->number].emplace(BcdToByte(q[2]), at);
       }
     }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "formats/byte_order.h"
+
 namespace kl::vdrive {
 
 namespace {
@@ -201,7 +203,7 @@ void DriveCore::Execute(ScsiRequest& request) {
   uint8_t sense[18] = {};
   sense[0] = outcome.information ? 0xF0 : 0x70;
   sense[2] = outcome.sense.key;
-  if (outcome.information) PutBe32(sense + 3, static_cast<uint32_t>(*outcome.information));
+  if (outcome.information) StoreBe32(sense + 3, static_cast<uint32_t>(*outcome.information));
   sense[7] = 10;
   sense[12] = outcome.sense.asc;
   sense[13] = outcome.sense.ascq;
@@ -213,7 +215,7 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
   if (request.lun != 0) {
     if (opcode != kInquiry) return Fail(kSenseLunNotSupported);
     uint8_t absent[36] = {0x7F};  // no device at this LUN
-    return Reply(request, absent, sizeof absent, Be16(&request.cdb[3]));
+    return Reply(request, absent, sizeof absent, LoadBe16(&request.cdb[3]));
   }
   const CommandInfo* info = nullptr;
   for (const CommandInfo& command : kCommands) {
@@ -253,9 +255,9 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
     case kReadCd:
       return ReadCd(request);
     case kWrite10:
-      return Write(request, static_cast<int32_t>(Be32(cdb + 2)), Be16(cdb + 7));
+      return Write(request, static_cast<int32_t>(LoadBe32(cdb + 2)), LoadBe16(cdb + 7));
     case kWrite12:
-      return Write(request, static_cast<int32_t>(Be32(cdb + 2)), Be32(cdb + 6));
+      return Write(request, static_cast<int32_t>(LoadBe32(cdb + 2)), LoadBe32(cdb + 6));
     case kSendCueSheet:
       return SendCueSheet(request);
     case kSynchronizeCache:
@@ -299,7 +301,7 @@ Outcome DriveCore::Inquiry(ScsiRequest& request) {
   std::memcpy(data + 8, kVendor, 8);
   std::memcpy(data + 16, kProduct, 16);
   std::memcpy(data + 32, kRevision, 4);
-  return Reply(request, data, sizeof data, Be16(cdb + 3));
+  return Reply(request, data, sizeof data, LoadBe16(cdb + 3));
 }
 
 Outcome DriveCore::StartStopUnit(ScsiRequest& request) {
@@ -339,16 +341,16 @@ std::vector<uint8_t> DriveCore::CapabilitiesPage() const {
   page[5] = 0x07;                  // raw R-W, accurate CD-DA stream, CD-DA commands
   page[6] = static_cast<uint8_t>(0x29 | (preventRemoval_ ? 0x02 : 0x00));  // tray, eject, lock
   page[7] = 0x03;
-  PutBe16(&page[8], kSpeeds[0]);
-  PutBe16(&page[10], 0x0100);
-  PutBe16(&page[12], static_cast<uint32_t>(faults_.bufferKiB));
-  PutBe16(&page[14], readSpeed_);
-  PutBe16(&page[18], writer ? kSpeeds[0] : 0);
-  PutBe16(&page[20], writer ? writeSpeed_ : 0);
-  PutBe16(&page[22], 0x0001);
-  PutBe16(&page[28], writer ? writeSpeed_ : 0);
-  PutBe16(&page[30], static_cast<uint32_t>(descriptors));
-  for (int i = 0; i < descriptors; ++i) PutBe16(&page[32 + 4 * i + 2], kSpeeds[i]);
+  StoreBe16(&page[8], kSpeeds[0]);
+  StoreBe16(&page[10], 0x0100);
+  StoreBe16(&page[12], static_cast<uint16_t>(faults_.bufferKiB));
+  StoreBe16(&page[14], readSpeed_);
+  StoreBe16(&page[18], writer ? kSpeeds[0] : 0);
+  StoreBe16(&page[20], writer ? writeSpeed_ : 0);
+  StoreBe16(&page[22], 0x0001);
+  StoreBe16(&page[28], writer ? writeSpeed_ : 0);
+  StoreBe16(&page[30], static_cast<uint16_t>(descriptors));
+  for (int i = 0; i < descriptors; ++i) StoreBe16(&page[32 + 4 * i + 2], kSpeeds[i]);
   return page;
 }
 
@@ -374,8 +376,8 @@ Outcome DriveCore::ModeSense(ScsiRequest& request) {
     if (control == 1) std::fill(page.begin() + 2, page.end(), 0);
     answer.insert(answer.end(), page.begin(), page.end());
   }
-  PutBe16(answer.data(), static_cast<uint32_t>(answer.size() - 2));
-  return Reply(request, answer.data(), answer.size(), Be16(cdb + 7));
+  StoreBe16(answer.data(), static_cast<uint16_t>(answer.size() - 2));
+  return Reply(request, answer.data(), answer.size(), LoadBe16(cdb + 7));
 }
 
 Sense DriveCore::CheckWritePage(const uint8_t* page) const {
@@ -400,7 +402,7 @@ Sense DriveCore::CheckWritePage(const uint8_t* page) const {
 Outcome DriveCore::ModeSelect(ScsiRequest& request) {
   const uint8_t* cdb = request.cdb.data();
   if ((cdb[1] & 0x10) == 0 || (cdb[1] & 0x01) != 0) return Fail(kSenseInvalidFieldInCdb);
-  const size_t length = Be16(cdb + 7);
+  const size_t length = LoadBe16(cdb + 7);
   if (length == 0) return {};
   if (!CanTakeData(request, length)) return {kSenseNone, std::nullopt, 0, true};
   const uint8_t* list = request.buffer;
@@ -411,7 +413,7 @@ Outcome DriveCore::ModeSelect(ScsiRequest& request) {
     return outcome;
   };
   if (length < 8 + 2) return refuse(kSenseParameterListLength);
-  if (Be16(list + 6) != 0) return refuse(kSenseInvalidFieldInList);  // no block descriptors
+  if (LoadBe16(list + 6) != 0) return refuse(kSenseInvalidFieldInList);  // no block descriptors
   const uint8_t* page = list + 8;
   if ((page[0] & 0x3F) != kPageWriteParameters || page[1] != kWritePageSize - 2) {
     return refuse(kSenseInvalidFieldInList);
@@ -427,8 +429,8 @@ Outcome DriveCore::ModeSelect(ScsiRequest& request) {
 Outcome DriveCore::SetCdSpeed(ScsiRequest& request) {
   const uint8_t* cdb = request.cdb.data();
   if ((cdb[1] & 0x03) > 1) return Fail(kSenseInvalidFieldInCdb);
-  readSpeed_ = RoundSpeedDown(Be16(cdb + 2));
-  writeSpeed_ = RoundSpeedDown(Be16(cdb + 4));
+  readSpeed_ = RoundSpeedDown(LoadBe16(cdb + 2));
+  writeSpeed_ = RoundSpeedDown(LoadBe16(cdb + 4));
   return {};
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "vdrive/drive_core.h"
 
@@ -25,7 +26,7 @@ void PutAddress(uint8_t* p, int32_t lba, bool msf) {
   if (msf) {
     PutMsfAddress(p, lba);
   } else {
-    PutBe32(p, static_cast<uint32_t>(lba));
+    StoreBe32(p, static_cast<uint32_t>(lba));
   }
 }
 
@@ -126,7 +127,7 @@ Outcome DriveCore::ReadDiscInformation(ScsiRequest& request) {
   if ((cdb[1] & 0x07) != 0) return Fail(kSenseInvalidFieldInCdb);
   const DiscState& disc = State();
   uint8_t data[kDiscInformationSize] = {};
-  PutBe16(data, kDiscInformationSize - 2);
+  StoreBe16(data, kDiscInformationSize - 2);
   const bool closed = disc.Closed();
   const int closedSessions = static_cast<int>(disc.sessions.size());
   if (disc.spoilt) {
@@ -159,7 +160,7 @@ Outcome DriveCore::ReadDiscInformation(ScsiRequest& request) {
     PutMsfAddress(data + 16, disc.NextLeadInStart());
     PutMsfAddress(data + 20, disc.atipLeadOut);
   }
-  return Reply(request, data, sizeof data, Be16(cdb + 7));
+  return Reply(request, data, sizeof data, LoadBe16(cdb + 7));
 }
 
 std::optional<int32_t> DriveCore::TaoNextWritable() const {
@@ -168,14 +169,14 @@ std::optional<int32_t> DriveCore::TaoNextWritable() const {
   if (disc.OpenTrackCount() == 0) return disc.NextProgramStart() + kFirstPregapBlocks;
   // Audio tracks get the pause of the write parameters as their pregap, data tracks 150
   // blocks; either holds the link and run-in blocks.
-  const int32_t pregap = (TrackMode() & 0x04) ? kFirstPregapBlocks : Be16(&page_[14]);
+  const int32_t pregap = (TrackMode() & 0x04) ? kFirstPregapBlocks : LoadBe16(&page_[14]);
   return disc.tracks.back().end + pregap;
 }
 
 std::vector<uint8_t> DriveCore::InvisibleTrackInformation() const {
   const DiscState& disc = State();
   std::vector<uint8_t> data(kTrackInformationSize, 0);
-  PutBe16(data.data(), kTrackInformationSize - 2);
+  StoreBe16(data.data(), kTrackInformationSize - 2);
   const int number = disc.tracks.empty() ? 1 : disc.tracks.back().number + 1;
   const int32_t start = tao_ ? tao_->track.start : TaoNextWritable().value_or(0);
   int32_t next = start;
@@ -195,11 +196,11 @@ std::vector<uint8_t> DriveCore::InvisibleTrackInformation() const {
   data[5] = TrackMode();
   data[6] = 0x4F;  // blank, data mode unknown
   data[7] = 0x01;  // next writable address valid
-  PutBe32(&data[8], static_cast<uint32_t>(start));
-  PutBe32(&data[12], static_cast<uint32_t>(next));
+  StoreBe32(&data[8], static_cast<uint32_t>(start));
+  StoreBe32(&data[12], static_cast<uint32_t>(next));
   const int32_t free = std::max(disc.atipLeadOut - start, 0);
-  PutBe32(&data[16], static_cast<uint32_t>(free));
-  PutBe32(&data[24], static_cast<uint32_t>(free));
+  StoreBe32(&data[16], static_cast<uint32_t>(free));
+  StoreBe32(&data[24], static_cast<uint32_t>(free));
   data[32] = static_cast<uint8_t>(number >> 8);
   return data;
 }
@@ -207,7 +208,7 @@ std::vector<uint8_t> DriveCore::InvisibleTrackInformation() const {
 Outcome DriveCore::ReadTrackInformation(ScsiRequest& request) {
   const uint8_t* cdb = request.cdb.data();
   const DiscState& disc = State();
-  const uint32_t number = Be32(cdb + 2);
+  const uint32_t number = LoadBe32(cdb + 2);
   const bool open = !disc.Closed();
   const int nextTrack = disc.tracks.empty() ? 1 : disc.tracks.back().number + 1;
   const DiscTrack* track = nullptr;
@@ -237,11 +238,11 @@ Outcome DriveCore::ReadTrackInformation(ScsiRequest& request) {
   }
   if (invisible) {
     const std::vector<uint8_t> data = InvisibleTrackInformation();
-    return Reply(request, data.data(), data.size(), Be16(cdb + 7));
+    return Reply(request, data.data(), data.size(), LoadBe16(cdb + 7));
   }
   if (!track) return Fail(kSenseInvalidFieldInCdb);
   uint8_t data[kTrackInformationSize] = {};
-  PutBe16(data, kTrackInformationSize - 2);
+  StoreBe16(data, kTrackInformationSize - 2);
   data[2] = static_cast<uint8_t>(track->number);
   data[3] = static_cast<uint8_t>(track->session);
   data[5] = track->control & 0x0F;
@@ -249,10 +250,10 @@ Outcome DriveCore::ReadTrackInformation(ScsiRequest& request) {
             : track->data == TrackData::kMode1 ? 0x01
                                                : 0x02;
   data[7] = 0x02;  // last recorded address valid
-  PutBe32(data + 8, static_cast<uint32_t>(track->start));
-  PutBe32(data + 24, static_cast<uint32_t>(track->end - track->start));
-  PutBe32(data + 28, static_cast<uint32_t>(track->end - 1 - track->tailUnreadable));
-  return Reply(request, data, sizeof data, Be16(cdb + 7));
+  StoreBe32(data + 8, static_cast<uint32_t>(track->start));
+  StoreBe32(data + 24, static_cast<uint32_t>(track->end - track->start));
+  StoreBe32(data + 28, static_cast<uint32_t>(track->end - 1 - track->tailUnreadable));
+  return Reply(request, data, sizeof data, LoadBe16(cdb + 7));
 }
 
 Outcome DriveCore::ReadToc(ScsiRequest& request) {
@@ -370,15 +371,15 @@ Outcome DriveCore::ReadToc(ScsiRequest& request) {
     default:
       return Fail(kSenseInvalidFieldInCdb);
   }
-  PutBe16(answer.data(), static_cast<uint32_t>(answer.size() - 2));
-  return Reply(request, answer.data(), answer.size(), Be16(cdb + 7));
+  StoreBe16(answer.data(), static_cast<uint16_t>(answer.size() - 2));
+  return Reply(request, answer.data(), answer.size(), LoadBe16(cdb + 7));
 }
 
 Outcome DriveCore::ReadCd(ScsiRequest& request) {
   const uint8_t* cdb = request.cdb.data();
   const int expected = (cdb[1] >> 2) & 0x07;
-  const auto lba = static_cast<int32_t>(Be32(cdb + 2));
-  const uint32_t count = Be24(cdb + 6);
+  const auto lba = static_cast<int32_t>(LoadBe32(cdb + 2));
+  const uint32_t count = LoadBe24(cdb + 6);
   const uint8_t selection = cdb[9];
   const uint8_t subChannel = cdb[10] & 0x07;
   const int c2Bytes = (selection & 0x06) == 0x02 ? 294 : (selection & 0x06) == 0x04 ? 296 : 0;

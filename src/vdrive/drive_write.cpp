@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
 #include "vdrive/drive_core.h"
@@ -156,7 +157,7 @@ Outcome DriveCore::FinishTaoTrack() {
 
 Outcome DriveCore::SendCueSheet(ScsiRequest& request) {
   const uint8_t* cdb = request.cdb.data();
-  const size_t size = Be24(cdb + 6);
+  const size_t size = LoadBe24(cdb + 6);
   const DiscState& disc = State();
   if (faults_.cueSheetFailure) return Fail(*faults_.cueSheetFailure);
   if (disc.medium == Medium::kPressed) return Fail(kSenseCannotWriteMedium);

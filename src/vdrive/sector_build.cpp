@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
 
@@ -22,11 +23,6 @@ void BuildFormless(const uint8_t* data, int32_t lba, uint8_t* sector) {
   sector[14] = address.f;
   sector[15] = 2;
   std::memmove(sector + 16, data, kMode2SectorSize);
-}
-
-uint32_t StoredLittleEndian(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 }  // namespace
@@ -121,7 +117,7 @@ bool SectorIntact(SectorKind kind, const uint8_t* sector) {
       return !CheckEdc(sector, kCheckFormM2F1);
     case SectorKind::kForm2:
       // A Form 2 sector may go without an EDC; zero says so.
-      return StoredLittleEndian(sector + 2348) == 0 || !CheckEdc(sector, kCheckFormM2F2);
+      return LoadLe32(sector + 2348) == 0 || !CheckEdc(sector, kCheckFormM2F2);
     default:
       return true;
   }
