@@ -44,7 +44,7 @@ bool HoldsNoOtherFiles(const std::filesystem::path& dir) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name != kFaultFileName && name != kSectorFileName &&
+    if (name != kFaultFileName && name != kSectorFileName && name != kStagingFileName &&
         name != std::string(kDiscFileName) + ".new") {
       return false;
     }
@@ -121,6 +121,7 @@ std::unique_ptr<DiscFolder> DiscFolder::Open(const std::filesystem::path& dir, i
 }
 
 DiscFolder::~DiscFolder() {
+  DropStaging();
   if (storeFd_ >= 0) close(storeFd_);
   if (dirFd_ >= 0) close(dirFd_);  // releases the lock
 }
@@ -188,6 +189,70 @@ bool DiscFolder::Clear(std::string& error) {
 
 bool DiscFolder::Replace(const DiscState& state, std::string& error) {
   return Clear(error) || Commit(state, error);
+}
+
+bool DiscFolder::StartStaging(std::string& error) {
+  DropStaging();
+  // O_TRUNC: what a press that died left behind must not show through the new disc's holes.
+  stagingFd_ =
+      open((dir_ / kStagingFileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (stagingFd_ < 0) {
+    error = FolderErrorText(dir_, SystemError());
+    return true;
+  }
+  return false;
+}
+
+bool DiscFolder::StageSlots(int32_t lba, const uint8_t* slots, int32_t count) {
+  if (stagingFd_ < 0 || !InStore(lba, count)) return true;
+  return !WriteAll(stagingFd_, slots, static_cast<size_t>(count) * kSlotSize, SlotOffset(lba));
+}
+
+// The switch from the old disc to the new one. Up to the blank description the old disc is in
+// force and a crash leaves it as it was, with a staging store nobody reads. From the blank
+// description until the new one is in place a crash leaves a blank disc, whichever store the
+// folder then holds: the blank description comes first so that the old description never
+// meets the new store, and the store's rename is on the disk before the new description names
+// its sectors. A crash there costs only the old disc, which was on its way out anyway.
+bool DiscFolder::CommitStaged(const DiscState& state, std::string& error) {
+  if (stagingFd_ < 0) {
+    error = FolderErrorText(dir_, "no new disc has been started");
+    return true;
+  }
+  if (fdatasync(stagingFd_) != 0) {
+    error = FolderErrorText(dir_, SystemError());
+    DropStaging();
+    return true;
+  }
+  const DiscState old = state_;
+  if (WriteDescription(BlankCdr(80), error)) {
+    DropStaging();
+    return true;
+  }
+  const std::filesystem::path staging = dir_ / kStagingFileName;
+  if (rename(staging.c_str(), (dir_ / kSectorFileName).c_str()) != 0) {
+    error = FolderErrorText(dir_, SystemError());
+    // The old store is still in place, so the old description may describe it again.
+    std::string ignored;
+    WriteDescription(old, ignored);
+    DropStaging();
+    return true;
+  }
+  close(storeFd_);
+  storeFd_ = stagingFd_;
+  stagingFd_ = -1;
+  if (fsync(dirFd_) != 0) {
+    error = FolderErrorText(dir_, SystemError());
+    return true;
+  }
+  return WriteDescription(state, error);
+}
+
+void DiscFolder::DropStaging() {
+  if (stagingFd_ < 0) return;
+  close(stagingFd_);
+  stagingFd_ = -1;
+  unlink((dir_ / kStagingFileName).c_str());
 }
 
 }  // namespace kl::vdrive

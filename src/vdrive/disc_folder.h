@@ -14,6 +14,8 @@ namespace kl::vdrive {
 
 inline constexpr std::string_view kDiscFileName = "disc.txt";
 inline constexpr std::string_view kSectorFileName = "sectors.bin";
+// The store of a disc being pressed; never read, and replaced by the next press.
+inline constexpr std::string_view kStagingFileName = "sectors.new";
 inline constexpr std::string_view kFaultFileName = "faults.txt";
 
 std::string FolderInUseText(const std::filesystem::path& dir);
@@ -48,18 +50,29 @@ class DiscFolder {
   bool Commit(const DiscState& state, std::string& error);
   // Takes the disc out: a blank CD-R description and an empty store, in that order, so that no
   // sector of the old disc survives and a crash half-way leaves one disc or the other, never a
-  // mix. A new disc's sectors are written after this and committed with it.
+  // mix.
   bool Clear(std::string& error);
   // Clear, then commit state (a disc without sectors: a blank one).
   bool Replace(const DiscState& state, std::string& error);
 
+  // Putting in a whole new disc. Its sectors go into an empty staging store beside the real one
+  // (StageSlots, like WriteSlots), and the disc in the folder stays as it is until
+  // CommitStaged, once every sector is there, makes the staging store the store and state the
+  // description. A failure before that switch, or the end of this object, removes the staging
+  // store and leaves the old disc as it was. All return true on failure.
+  bool StartStaging(std::string& error);
+  bool StageSlots(int32_t lba, const uint8_t* slots, int32_t count);
+  bool CommitStaged(const DiscState& state, std::string& error);
+
  private:
   DiscFolder() = default;
   bool WriteDescription(const DiscState& state, std::string& error);
+  void DropStaging();
 
   std::filesystem::path dir_;
   int dirFd_ = -1;
   int storeFd_ = -1;
+  int stagingFd_ = -1;
   DiscState state_;
 };
 

@@ -167,7 +167,7 @@ class SlotWriter {
   }
   bool Flush() {
     if (count_ == 0) return false;
-    const bool failed = folder_.WriteSlots(first_, slots_.data(), count_);
+    const bool failed = folder_.StageSlots(first_, slots_.data(), count_);
     first_ += count_;
     count_ = 0;
     return failed;
@@ -287,7 +287,9 @@ bool PressTracks(const fs::path& dir, const std::vector<TTrackImageData>& tracks
       {1, static_cast<int32_t>(lba), uint8_t(mode2 ? 0x20 : 0x00), kMultiFinal});
 
   std::unique_ptr<DiscFolder> folder = DiscFolder::Open(dir, 80, error, true);
-  if (!folder || folder->Clear(error)) return true;
+  // The disc in the folder stays until the new one is complete: an image that ends early or a
+  // full file system leaves it as it was.
+  if (!folder || folder->StartStaging(error)) return true;
   SlotWriter writer(*folder, kFirstSlotLba);
   for (const PressTrack& plan : plans) {
     if (WriteTrack(plan, writer, error)) {
@@ -299,7 +301,7 @@ bool PressTracks(const fs::path& dir, const std::vector<TTrackImageData>& tracks
     error = FolderErrorText(dir, "the sectors cannot be stored");
     return true;
   }
-  if (folder->Commit(state, error)) return true;
+  if (folder->CommitStaged(state, error)) return true;
   result.tracks = static_cast<int>(tracks.size());
   result.leadOut = static_cast<int32_t>(lba);
   return false;

@@ -1,5 +1,9 @@
 // Pressing discs from images and exporting them again: what was in the image is what READ TOC
-// and READ CD give back, Q sub-channel included, and what export writes.
+// and READ CD give back, Q sub-channel included, and what export writes; a press that cannot
+// finish leaves the disc that was there.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <array>
 #include <fstream>
 
@@ -252,6 +256,141 @@ TEST_F(DiscImageTest, AFailedExportLeavesThePreviousOneWhole) {
   // A cue sheet named like its own .bin would overwrite the sectors just written.
   EXPECT_TRUE(vdrive::ExportDisc(Folder(), dir_ / "copy.bin", result, error));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "copy.bin"));
+}
+
+// A disc the user recorded through the drive, then other discs pressed over it.
+class PressOverRecordingTest : public DriveFixture {
+ protected:
+  static void UserBlock(int32_t lba, uint8_t* block) {
+    for (int i = 0; i < 2048; ++i) block[i] = static_cast<uint8_t>(lba * 7 + i);
+  }
+
+  // Records and finalises a track-at-once disc of 400 Mode 1 blocks, keeps what it reads and
+  // what its folder holds, and takes the drive away.
+  void Record() {
+    ASSERT_TRUE(Select({1, 4, 8}).Good());
+    ASSERT_TRUE(WriteBlocks(0, 400, 2048, UserBlock).Good());
+    ASSERT_TRUE(None(kSyncCache).Good());
+    ASSERT_TRUE(None(kCloseSession).Good());
+    toc_ = In(ReadToc(2), 1024).data;
+    sectors_ = In(ReadCd(0, 400, 0xF8, 1), 400 * 2448).data;
+    ASSERT_EQ(sectors_.size(), 400u * 2448);
+    Close();
+    description_ = ReadFile(Folder() / "disc.txt");
+    store_ = ReadFile(Folder() / "sectors.bin");
+    ASSERT_FALSE(store_.empty());
+  }
+
+  void ExpectTheRecording() {
+    EXPECT_EQ(ReadFile(Folder() / "disc.txt"), description_);
+    EXPECT_EQ(ReadFile(Folder() / "sectors.bin"), store_);
+    Open();
+    EXPECT_EQ(In(ReadToc(2), 1024).data, toc_);
+    EXPECT_EQ(In(ReadCd(0, 400, 0xF8, 1), 400 * 2448).data, sectors_);
+    Close();
+  }
+
+  // A Mode 1 track of 2048-byte sectors, as the cue import describes one.
+  static TTrackImageData Mode1Track(const std::filesystem::path& file, int32_t sectors) {
+    TTrackImageData track;
+    track.Mode = std::string(kModeMode1);
+    track.SourceBPS = 2048;
+    track.FileName = file.string();
+    track.SizeInSectors = sectors;
+    track.IndexCount = 1;
+    track.Indexes[0] = {1, 0, sectors};
+    return track;
+  }
+
+  std::vector<uint8_t> toc_, sectors_, description_, store_;
+};
+
+// Lowers the largest file this process may write, as a full file system would stop it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousSignal_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousSignal_)(int) = SIG_DFL;
+};
+
+TEST_F(PressOverRecordingTest, APressThatCannotFinishLeavesTheRecordedDisc) {
+  Record();
+  // The first track is whole, so the press fails with many sectors of the new disc written.
+  WriteFile(dir_ / "first.iso", std::vector<uint8_t>(1000 * 2048, 0x5A));
+  WriteFile(dir_ / "short.iso", std::vector<uint8_t>(100 * 2048, 0xA5));
+  std::filesystem::create_directory(dir_.Path() / "folder.iso");
+  struct Case {
+    const char* what;
+    std::vector<TTrackImageData> tracks;
+    rlim_t fileSizeLimit;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an image file shorter than its track",
+       {Mode1Track(dir_ / "first.iso", 1000), Mode1Track(dir_ / "short.iso", 600)},
+       RLIM_INFINITY,
+       "cannot be read to the end of its tracks"},
+      {"an image file that cannot be read",
+       {Mode1Track(dir_ / "first.iso", 1000), Mode1Track(dir_ / "folder.iso", 600)},
+       RLIM_INFINITY,
+       "cannot be read to the end of its tracks"},
+      {"a file system that fills up",
+       {Mode1Track(dir_ / "first.iso", 1000)},
+       1 << 21,
+       vdrive::FolderErrorText(Folder(), "the sectors cannot be stored")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vdrive::PressResult result;
+    std::string error;
+    {
+      std::unique_ptr<FileSizeLimit> limit;
+      if (c.fileSizeLimit != RLIM_INFINITY)
+        limit = std::make_unique<FileSizeLimit>(c.fileSizeLimit);
+      EXPECT_TRUE(vdrive::PressTracks(Folder(), c.tracks, result, error));
+    }
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "sectors.new"));
+    ExpectTheRecording();
+  }
+}
+
+TEST_F(PressOverRecordingTest, APressedDiscTakesThePlaceOfTheRecordingAndOfAnyStagedOne) {
+  Record();
+  // What a press that died half-way left behind: ignored by the drive, replaced by the next
+  // press, and no part of the new disc.
+  WriteFile(Folder() / "sectors.new", std::vector<uint8_t>(3000 * 2448, 0xFF));
+  ExpectTheRecording();
+
+  std::vector<uint8_t> iso(40 * 2048);
+  for (size_t i = 0; i < iso.size(); ++i) iso[i] = static_cast<uint8_t>(i / 11);
+  WriteFile(dir_ / "disc.iso", iso);
+  ScriptedUiServices ui;
+  vdrive::PressResult result;
+  std::string error;
+  ASSERT_FALSE(vdrive::PressImage(Folder(), dir_ / "disc.iso", ui, result, error)) << error;
+  EXPECT_EQ(result.leadOut, 40);
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "sectors.new"));
+  // The store holds the new disc's pregap and track and nothing of either older store.
+  EXPECT_EQ(std::filesystem::file_size(Folder() / "sectors.bin"), (150u + 40) * 2448);
+  Open();
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x0E);
+  EXPECT_EQ(In(ReadCd(0, 40, 0x10), 40 * 2048).data, iso);
+  EXPECT_EQ(In(ReadCd(40, 1, 0xF8), 2352).sense, vdrive::kSenseLbaOutOfRange);
 }
 
 }  // namespace
