@@ -1,6 +1,6 @@
 // Memory for large I/O buffers, mapped with all its pages in place. Touching fresh pages one
-// fault at a time costs far more than mapping them in one go (in a virtual machine, several
-// milliseconds for a pair of quarter-megabyte buffers), and the copy loops would pay it on
+// fault at a time costs far more than mapping them in one go (in a virtual machine, about a
+// millisecond for a pair of quarter-megabyte buffers), and the copy loops would pay it on
 // every run.
 #pragma once
 
