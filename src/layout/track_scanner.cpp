@@ -95,11 +95,11 @@ void TrackChecker::CheckTrack() {
   };
 
   bool corrupt = false;
-  bool failed = false;
-  int64_t logged = 0;  // blocks logged, in order
+  bool halted = false;  // a read error or a cancel: no later block is logged or counted
+  int64_t logged = 0;   // blocks logged, in order
   int64_t checked = 0;
   auto logFinished = [&] {
-    while (!failed && logged < blocks &&
+    while (!halted && logged < blocks &&
            results[static_cast<size_t>(logged)].done.load(std::memory_order_acquire)) {
       BlockResult& result = results[static_cast<size_t>(logged)];
       for (const std::string& line : result.lines) status_.Log(line);
@@ -108,7 +108,13 @@ void TrackChecker::CheckTrack() {
       if (result.readError != 0) {
         status_.Log(ReadFailed(track_.FileName, std::strerror(result.readError)));
         status_.SetError();
-        failed = true;
+        halted = true;
+        return;
+      }
+      // A cancel ends the check after the block at hand, which is logged but not counted;
+      // blocks the other core finished meanwhile are dropped.
+      if (status_.CancelRequested()) {
+        halted = true;
         return;
       }
       const int count = blockSectors(logged++);
@@ -121,15 +127,22 @@ void TrackChecker::CheckTrack() {
 
   // This thread logs after each of its blocks; the other one keeps pace with the log.
   auto checkBlocks = [&](PrefaultedBuffer& buffer, bool logsHere) {
-    for (;;) {
-      if (!logsHere) keepPace();
-      const int64_t block = claim();
-      if (block < 0) return;
-      BlockResult& result = results[static_cast<size_t>(block)];
-      CheckRange(file.Fd(), block * kCheckBlockSectors, blockSectors(block), buffer, result);
-      if (result.readError != 0) stop = true;  // nothing past an unreadable place is looked at
-      result.done.store(true, std::memory_order_release);
-      if (logsHere) logFinished();
+    try {
+      for (;;) {
+        if (!logsHere) keepPace();
+        const int64_t block = claim();
+        if (block < 0) return;
+        BlockResult& result = results[static_cast<size_t>(block)];
+        CheckRange(file.Fd(), block * kCheckBlockSectors, blockSectors(block), buffer, result);
+        if (result.readError != 0) stop = true;  // nothing past an unreadable place is looked at
+        result.done.store(true, std::memory_order_release);
+        if (logsHere) logFinished();
+      }
+    } catch (...) {
+      // The other side stops too: the partner would otherwise wait in keepPace for a log that
+      // no longer moves, and RunBoth for the partner.
+      stop = true;
+      throw;
     }
   };
 

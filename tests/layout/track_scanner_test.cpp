@@ -162,6 +162,45 @@ TEST(TrackScanner, CancelEndsTheScan) {
   EXPECT_EQ(h.status.ProgressSectors, 0);
 }
 
+// Cancel pressed while the first block's lines are logged: that block's lines all stay and mark
+// the track corrupt, but the block is not counted, and nothing the other core found in the
+// blocks after it is logged.
+TEST(TrackScanner, CancelDuringABlockEndsAfterIt) {
+  struct CancellingView : RecordingStatusView {
+    TStatusPage* status = nullptr;
+    std::string cancelAt;
+    void AddLogLine(std::string_view line) override {
+      RecordingStatusView::AddLogLine(line);
+      if (line == cancelAt) status->Cancel();
+    }
+  };
+  EventLoopUiThread ui;
+  CancellingView view;
+  TStatusPage status{ui, view, "Kestralune"};
+  view.status = &status;
+  view.cancelAt = FormFault("M1", kEdcErrorText, 3);
+
+  test::TempDir dir;
+  const int sectors = 2 * kCheckBlockSectors + 40;
+  std::vector<uint8_t> image = test::Mode1Sectors(sectors);
+  for (int sector : {3, kCheckBlockSectors + 3, 2 * kCheckBlockSectors + 3}) {
+    image[static_cast<size_t>(sector) * 2352 + 100] ^= 0x01;  // EDC, P and Q
+  }
+  test::WriteFile(dir / "a.bin", image);
+
+  TTrackScanner scanner(ui, status);
+  const std::vector<LayoutRow> rows = {Row("Mode1", 2352, dir / "a.bin", sectors),
+                                       Row("Mode1", 2352, dir / "a.bin", sectors)};
+  scanner.ScanTracks(nullptr, rows, 2 * sectors);
+  ui.RunUntil([&] { return status.CloseAllowed(); });
+  EXPECT_EQ(view.log, (std::vector<std::string>{
+                          "Checking Mode1/2352 Track 1", FormFault("M1", kEdcErrorText, 3),
+                          FormFault("M1", kEccPErrorText, 3), FormFault("M1", kEccQErrorText, 3),
+                          std::string(kCorruptTrack), "", std::string(kVerificationFailed),
+                          std::string(kVerificationRisk), std::string(kVerificationCancelled)}));
+  EXPECT_EQ(status.ProgressSectors, 0);
+}
+
 TEST(TrackScanner, NothingSelectedEndsAtOnce) {
   test::StatusHarness h;
   const auto log = Scan(h, {Row("Mode1", 2352, "/nowhere.bin", 4, false)});
