@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 
 #include "formats/calculations.h"
@@ -132,6 +133,9 @@ class ImageWriter {
   ImageWriter& operator=(const ImageWriter&) = delete;
 
   IsoBuildResult Run();
+  // After Run threw (out of memory, say): the image is removed, as after any other failure,
+  // so that a half-written one is never left looking complete.
+  IsoBuildResult AbandonAfter(const std::exception& error);
 
  private:
   bool WriteAt(const uint8_t* data, size_t size, uint64_t position);
@@ -348,6 +352,19 @@ IsoBuildResult ImageWriter::Abandon(IsoBuildResult result) {
   return result;
 }
 
+IsoBuildResult ImageWriter::AbandonAfter(const std::exception& error) {
+  try {
+    reporter_.Log(CannotWriteText(fileName_, error.what()));
+    return Abandon(IsoBuildResult::kFailed);
+  } catch (...) {
+    // The reporter failed as well: the image still goes, silently.
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (regularFile_) unlink(fileName_.c_str());
+    return IsoBuildResult::kFailed;
+  }
+}
+
 IsoBuildResult ImageWriter::Run() {
   const std::string refusal = PlanIsoLayout(topLevel_, layout_);
   if (!refusal.empty()) {
@@ -495,7 +512,11 @@ IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& 
                                  const std::string& volumeLabel, const LocalDateTime& buildTime,
                                  IsoBuildReporter& reporter, bool kernelCopy) {
   ImageWriter writer(topLevel, fileName, volumeLabel, buildTime, reporter, kernelCopy);
-  return writer.Run();
+  try {
+    return writer.Run();
+  } catch (const std::exception& error) {
+    return writer.AbandonAfter(error);
+  }
 }
 
 TIso9660Builder::TIso9660Builder(UiThread& ui, FsbStatus& status, std::string fileName,

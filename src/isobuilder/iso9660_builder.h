@@ -48,9 +48,10 @@ struct IsoLayout {
 // then.
 std::string PlanIsoLayout(const FsNodeList& topLevel, IsoLayout& layout);
 
-// Plans and writes the image. The output file is created or truncated; a build that fails or
-// is cancelled removes what it wrote. File data is copied by the kernel where it can, through
-// a buffer otherwise (always, when kernelCopy is false).
+// Plans and writes the image. The output file is created or truncated; a build that fails, is
+// cancelled or meets an exception (which is reported, not passed on) removes what it wrote. File
+// data is copied by the kernel where it can, through a buffer otherwise (always, when kernelCopy is
+// false).
 IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& fileName,
                                  const std::string& volumeLabel, const LocalDateTime& buildTime,
                                  IsoBuildReporter& reporter, bool kernelCopy = true);

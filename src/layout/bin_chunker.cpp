@@ -153,8 +153,11 @@ void TrackChunker::ConvertTrack() {
     status_.SetError();
     outcome = Outcome::kFailed;
   }
-  // A cancelled or failed track leaves no partial file behind to be taken for a whole one.
-  if (outcome != Outcome::kComplete && written_ < track_.SizeInSectors) {
+  // A cancelled or failed track leaves no partial file behind to be taken for a whole one. A
+  // cancel that came after the last sector was written leaves a whole file, which stays; a
+  // failed close does not (its delayed write may have lost any of the sectors).
+  if (outcome == Outcome::kFailed ||
+      (outcome == Outcome::kCancelled && written_ < track_.SizeInSectors)) {
     ::unlink(name.c_str());
     status_.Log(DeletedLine(name));
   }

@@ -2,6 +2,8 @@
 // read back by independent readers everywhere.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 
 #include "iso_readback.h"
 #include "iso_test_support.h"
@@ -371,6 +374,11 @@ TEST(Iso9660Image, ReplacesAnExistingFileWhole) {
   ASSERT_EQ(Build(rig, {file}, image, reporter), IsoBuildResult::kSucceeded);
   EXPECT_EQ(std::filesystem::file_size(image), 22u * 2048);
   test::ExpectImageHolds(image, {file});
+  // The file's one byte sits in sector 21; the rest of that sector, never written, must read as
+  // zeros and not as what the old file held there.
+  const std::vector<uint8_t> bytes = test::ReadFile(image);
+  ASSERT_EQ(bytes.size(), 22u * 2048);
+  EXPECT_EQ(std::count(bytes.begin() + 21 * 2048 + 1, bytes.end(), 0), 2047);
 }
 
 // A build that ends early leaves no image behind and says so.
@@ -420,6 +428,73 @@ TEST_P(Iso9660Endings, RemoveThePartialImage) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, Iso9660Endings, testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A reporter that throws once, at the line given, as a status window out of memory would.
+class ThrowingReporter : public CollectingReporter {
+ public:
+  explicit ThrowingReporter(std::string_view throwAt) : throwAt_(throwAt) {}
+  void Log(std::string_view line) override {
+    if (!thrown_ && line == throwAt_) {
+      thrown_ = true;
+      throw std::runtime_error("no memory left");
+    }
+    CollectingReporter::Log(line);
+  }
+
+ private:
+  std::string throwAt_;
+  bool thrown_ = false;
+};
+
+TEST(Iso9660Image, ExceptionDuringTheBuildIsReportedAndRemovesTheImage) {
+  TempDir dir;
+  const std::string file = MakeFile(dir / "f", 5000);
+  const std::string image = dir / "out.iso";
+  TreeRig rig;
+  // By then the descriptors are on disk: left behind, the image would look complete.
+  ThrowingReporter reporter(kFileAllocationTableWrittenText);
+  EXPECT_EQ(Build(rig, {file}, image, reporter), IsoBuildResult::kFailed);
+  EXPECT_EQ(reporter.log, (std::vector<std::string>{
+                              std::string(kPvdWrittenText), std::string(kTypeLPathTableWrittenText),
+                              std::string(kTypeMPathTableWrittenText),
+                              CannotWriteText(image, "no memory left"), DeletedText(image)}));
+  EXPECT_FALSE(std::filesystem::exists(image));
+}
+
+// A regular file that cannot grow past a limit (a full disk, a quota) fails the copy in the
+// middle of the file area, by the kernel's copy and by the buffer alike.
+TEST(Iso9660Image, WriteThatFailsInTheFileAreaRemovesTheImage) {
+  TempDir dir;
+  const std::string file = MakeFile(dir / "f", 200000);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlim_t limit = 64 * 2048;
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < limit) GTEST_SKIP() << "limit too low";
+  // Beyond the limit a write fails with EFBIG instead of raising the signal.
+  struct sigaction ignore {};
+  struct sigaction oldAction {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &oldAction), 0);
+  for (const bool kernelCopy : {true, false}) {
+    SCOPED_TRACE(kernelCopy ? "kernel copy" : "buffer");
+    const std::string image = dir / "out.iso";
+    TreeRig rig;
+    rig.tree.AddFileList({file}, nullptr);
+    CollectingReporter reporter;
+    struct rlimit capped = old;
+    capped.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    const IsoBuildResult result =
+        WriteIso9660Image(rig.tree.TopLevel(), image, "", kBuildTime, reporter, kernelCopy);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(result, IsoBuildResult::kFailed);
+    ASSERT_GE(reporter.log.size(), 2u);
+    EXPECT_EQ(reporter.log[reporter.log.size() - 2], CannotWriteText(image, std::strerror(EFBIG)));
+    EXPECT_EQ(reporter.log.back(), DeletedText(image));
+    EXPECT_FALSE(std::filesystem::exists(image));
+  }
+  sigaction(SIGXFSZ, &oldAction, nullptr);
+}
 
 TEST(Iso9660Image, ImageWrittenToADeviceIsNeverRemoved) {
   TempDir dir;

@@ -220,6 +220,22 @@ TEST(BinChunker, CancelRemovesThePartialFile) {
   }
 }
 
+// A cancel that only lands after the track's last sector was written leaves a whole file:
+// it stays, with no "deleted" line, and no further track starts.
+TEST(BinChunker, CancelAfterTheLastSectorKeepsTheWholeFile) {
+  test::TempDir dir;
+  const Bytes m1 = test::Mode1Sectors(5);
+  test::WriteFile(dir / "small.bin", m1);
+  test::StatusHarness h;
+  const auto log =
+      Chunk({Row("Mode1", 2352, dir / "small.bin", 5), Row("Mode1", 2352, dir / "small.bin", 5)},
+            dir / "k", {}, h, true);
+  EXPECT_EQ(log, (std::vector<std::string>{ConvertingLine("Mode1", 2352, 1, 2048),
+                                           std::string(kConversionCancelled)}));
+  EXPECT_TRUE(test::ReadFile(dir / "k T01 Mode1 2048.iso") == test::Cut(m1, 2352, 16, 2048));
+  EXPECT_FALSE(fs::exists(dir / "k T02 Mode1 2048.iso"));
+}
+
 // A read that fails (here: the "file" is a folder) after the WAV header went out removes the
 // partial file; the next track is still converted.
 TEST(BinChunker, FailedReadRemovesThePartialFile) {
