@@ -287,45 +287,30 @@ void RegisterPath(const std::string& path, const Kernels* kernels) {
         },
         kSectorSize);
   });
-  add("EncodeMode1", [&w, &table, kernels](benchmark::State& state) {
-    std::vector<uint8_t> out(w.output);
-    Run(
-        state,
-        [&](int i) {
-          const uint8_t* user = &w.user[i * 2048];
-          uint8_t* sector = &out[i * kSectorSize];
-          kernels ? codes::EncodeMode1Sector(*kernels, user, i, sector)
-                  : table.EncodeMode1(user, i, sector);
-          benchmark::ClobberMemory();
-        },
-        kSectorSize);
-  });
-  add("EncodeMode2Form1", [&w, &table, kernels](benchmark::State& state) {
-    std::vector<uint8_t> out(w.output);
-    Run(
-        state,
-        [&](int i) {
-          const uint8_t* mode2 = &w.mode2[i * 2336];
-          uint8_t* sector = &out[i * kSectorSize];
-          kernels ? codes::EncodeMode2Form1Sector(*kernels, mode2, i, sector)
-                  : table.EncodeMode2Form1(mode2, i, sector);
-          benchmark::ClobberMemory();
-        },
-        kSectorSize);
-  });
-  add("EncodeMode2Form2", [&w, &table, kernels](benchmark::State& state) {
-    std::vector<uint8_t> out(w.output);
-    Run(
-        state,
-        [&](int i) {
-          const uint8_t* mode2 = &w.mode2[i * 2336];
-          uint8_t* sector = &out[i * kSectorSize];
-          kernels ? codes::EncodeMode2Form2Sector(*kernels, mode2, i, sector)
-                  : table.EncodeMode2Form2(mode2, i, sector);
-          benchmark::ClobberMemory();
-        },
-        kSectorSize);
-  });
+  // The encoders: each source sector (of its own size) into a whole raw sector.
+  using KernelEncoder = void (*)(const Kernels&, const uint8_t*, int32_t, uint8_t*);
+  using TableEncoder = void (TableMethod::*)(const uint8_t*, int32_t, uint8_t*) const;
+  auto addEncode = [&](const std::string& operation, const std::vector<uint8_t>& source,
+                       int sourceSize, KernelEncoder viaKernels, TableEncoder viaTable) {
+    add(operation,
+        [&table, kernels, &source, &w, sourceSize, viaKernels, viaTable](benchmark::State& state) {
+          std::vector<uint8_t> out(w.output);
+          Run(
+              state,
+              [&](int i) {
+                const uint8_t* in = &source[i * sourceSize];
+                uint8_t* sector = &out[i * kSectorSize];
+                kernels ? viaKernels(*kernels, in, i, sector) : (table.*viaTable)(in, i, sector);
+                benchmark::ClobberMemory();
+              },
+              kSectorSize);
+        });
+  };
+  addEncode("EncodeMode1", w.user, 2048, codes::EncodeMode1Sector, &TableMethod::EncodeMode1);
+  addEncode("EncodeMode2Form1", w.mode2, 2336, codes::EncodeMode2Form1Sector,
+            &TableMethod::EncodeMode2Form1);
+  addEncode("EncodeMode2Form2", w.mode2, 2336, codes::EncodeMode2Form2Sector,
+            &TableMethod::EncodeMode2Form2);
   // The three codes alone, each over the bytes it covers in a Mode 1 sector.
   add("Edc", [&w, &table, kernels](benchmark::State& state) {
     Run(

@@ -119,26 +119,25 @@ class CliParserTest : public ::testing::Test {
       context.out << "copied\n";
       return status;
     };
+    // What the other commands do: keep their arguments and end with the chosen status.
+    const auto keepArguments = [this](const CliContext& context) {
+      args = context.args;
+      return status;
+    };
     CliCommand verify;
     verify.name = "verify";
     verify.usage = "INPUT...";
     verify.summary = "image verification log";
     verify.minPositionals = 1;
     verify.maxPositionals = -1;
-    verify.run = [this](const CliContext& context) {
-      args = context.args;
-      return status;
-    };
+    verify.run = keepArguments;
     CliCommand blank;
     blank.name = "vdisc blank";
     blank.usage = "DIR";
     blank.summary = "put a blank CD-R into a virtual drive";
     blank.minPositionals = 1;
     blank.maxPositionals = 1;
-    blank.run = [this](const CliContext& context) {
-      args = context.args;
-      return status;
-    };
+    blank.run = keepArguments;
     CliCommand insert = blank;
     insert.name = "vdisc insert";
     insert.usage = "DIR IMAGE";

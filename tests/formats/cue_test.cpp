@@ -196,6 +196,28 @@ TEST(Cue, FirstTrackStartsAtItsFirstIndex) {
   ExpectTracks(lists, {{{1, "Mode1", 2352, 0, 0, 2 * 2352, 8, {{1, 2, 8}}, "a.bin"}}}, dir.Path());
 }
 
+// A file that ends in part of a sector: the last track ends at the nearest whole sector,
+// halves to even, so its size neither drops a nearly whole sector nor counts a sliver.
+TEST(Cue, LastTrackEndsAtTheNearestWholeSector) {
+  struct Case {
+    int64_t extraBytes;
+    int sectors;
+  };
+  const Case cases[] = {{1175, 10}, {1176, 10}, {1177, 11}, {3 * 1176, 12}, {2351, 11}};
+  test::TempDir dir;
+  WriteText(dir.Path() / "p.cue", "FILE p.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extraBytes);
+    MakeFile(dir.Path() / "p.bin", 10 * 2352 + c.extraBytes);
+    ScriptedUiServices ui;
+    std::vector<TTrackList> lists;
+    ASSERT_FALSE(ImportCueSheet((dir.Path() / "p.cue").string(), lists, ui));
+    ExpectTracks(lists, {{{1, "Audio", 2352, 0, 0, 0, c.sectors, {{1, 0, c.sectors}}, "p.bin"}}},
+                 dir.Path());
+    EXPECT_EQ(lists[0][0].EndSector, c.sectors);
+  }
+}
+
 // Broken sheets: one error box naming the sheet, the line number and the line; nothing added.
 TEST(Cue, RefusesBrokenSheetsNamingTheLine) {
   std::string hundredTracks = "FILE \"a.bin\" BINARY\n";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_order.h"
+
 namespace kl {
 namespace {
 
@@ -15,8 +17,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes ModeAnswer(const Bytes& page, size_t descriptorBytes = 0) {
   Bytes answer(8 + descriptorBytes, 0);
   const size_t dataLength = answer.size() + page.size() - 2;
-  answer[0] = static_cast<uint8_t>(dataLength >> 8);
-  answer[1] = static_cast<uint8_t>(dataLength);
+  StoreBe16(answer.data(), static_cast<uint16_t>(dataLength));
   answer[7] = static_cast<uint8_t>(descriptorBytes);
   answer.insert(answer.end(), page.begin(), page.end());
   return answer;

@@ -131,9 +131,10 @@ TEST_F(DiscAtOnceTest, TheDiscReadsBackAsTheLeadInDescribesIt) {
     ASSERT_EQ(std::vector<uint8_t>(block, block + 2352), DataSector(lba)) << lba;
     vdrive::QFrame q;
     vdrive::ExtractQ(block + 2352, q);
-    ASSERT_EQ(q[10] << 8 | q[11], SubQCrc16(q)) << lba;
+    ASSERT_EQ(LoadBe16(&q[10]), SubQCrc16(q)) << lba;
     ASSERT_EQ(q[0], 0x41);
-    ASSERT_EQ(q[7] << 16 | q[8] << 8 | q[9], 0x000200 + (lba / 75 << 8) + ByteToBcd(lba % 75));
+    ASSERT_EQ(static_cast<int32_t>(LoadBe24(&q[7])),
+              0x000200 + (lba / 75 << 8) + ByteToBcd(lba % 75));
   }
   const Answer audio = In(ReadCd(kTrack2, 1, 0x10), 2352);
   std::vector<uint8_t> expected(2352);

@@ -56,11 +56,39 @@ TEST_F(DiscFolderTest, AnUnfinishedTrackReadsAsUnrecorded) {
   EXPECT_EQ(In(ReadCd(second + 7, 1, 0x10), 2048).data, expected);
 }
 
+TEST_F(DiscFolderTest, AWriteTheStoreCannotTakeIsAWriteError) {
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 100, 2048, UserBlock).Good());
+  {
+    // The file system fills up right behind what is already stored.
+    FileSizeLimit full(std::filesystem::file_size(Folder() / "sectors.bin"));
+    const Answer refused = WriteBlocks(100, 27, 2048, UserBlock);
+    EXPECT_FALSE(refused.Good());
+    EXPECT_EQ(refused.sense, vdrive::kSenseWriteError);
+  }
+  // Nothing of the refused write counts; once there is room again it can be sent again.
+  ASSERT_EQ(NextWritable(), 100);
+  ASSERT_TRUE(WriteBlocks(100, 27, 2048, UserBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  std::vector<uint8_t> expected(2048);
+  UserBlock(110, expected.data());
+  EXPECT_EQ(In(ReadCd(110, 1, 0x10), 2048).data, expected);
+}
+
 TEST_F(DiscFolderTest, AnInterruptedDescriptionLeavesTheOldOneInForce) {
-  Close();
-  std::ofstream(Folder() / "disc.txt.new") << "kestralune-virtual-disc 1\nmedium pre";
-  Open();
-  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
+  // Cut off while being written, and whole but never renamed into place (a crash between its
+  // flush and the rename): either way only disc.txt counts.
+  vdrive::DiscState recorded = vdrive::BlankCdr(80);
+  recorded.tracks.push_back({1, 1, 4, vdrive::TrackData::kMode1, -150, 0, 400, 0, 2, true});
+  recorded.sessions.push_back({1, 400, 0x00, vdrive::kMultiFinal});
+  const std::string leftovers[] = {"kestralune-virtual-disc 1\nmedium pre",
+                                   vdrive::SerializeDiscState(recorded)};
+  for (const std::string& leftover : leftovers) {
+    Close();
+    std::ofstream(Folder() / "disc.txt.new", std::ios::trunc) << leftover;
+    Open();
+    EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00) << leftover;
+  }
 }
 
 TEST_F(DiscFolderTest, OneFolderServesOneDriveAtATime) {

@@ -1,9 +1,6 @@
 // Pressing discs from images and exporting them again: what was in the image is what READ TOC
 // and READ CD give back, Q sub-channel included, and what export writes; a press that cannot
 // finish leaves the disc that was there.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <array>
 #include <fstream>
 
@@ -114,7 +111,7 @@ TEST_F(DiscImageTest, APressedDiscReadsBackAsItsImage) {
         ASSERT_EQ(main, ImageSector(at < 750 ? at : at - 150)) << at;
       }
       const std::vector<uint8_t> q = QOf(block + 2352);
-      ASSERT_EQ(q[10] << 8 | q[11], SubQCrc16(q.data())) << at;
+      ASSERT_EQ(LoadBe16(&q[10]), SubQCrc16(q.data())) << at;
       const Msf abs = LbaToBcdMsf(at);
       ASSERT_EQ(std::vector<uint8_t>(q.begin() + 7, q.begin() + 10),
                 (std::vector<uint8_t>{abs.m, abs.s, abs.f}));
@@ -303,28 +300,6 @@ class PressOverRecordingTest : public DriveFixture {
   }
 
   std::vector<uint8_t> toc_, sectors_, description_, store_;
-};
-
-// Lowers the largest file this process may write, as a full file system would stop it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousSignal_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit lowered = previous_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    signal(SIGXFSZ, previousSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  void (*previousSignal_)(int) = SIG_DFL;
 };
 
 TEST_F(PressOverRecordingTest, APressThatCannotFinishLeavesTheRecordedDisc) {

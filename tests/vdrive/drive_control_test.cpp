@@ -44,7 +44,7 @@ TEST_F(DriveControlTest, PagesCanBeFoundByTheirCodeByte) {
       ASSERT_TRUE(answer.Good());
       const auto found = std::find(answer.data.begin(), answer.data.end(), code);
       EXPECT_EQ(found - answer.data.begin(), 8) << int(control) << " " << int(code);
-      EXPECT_EQ((answer.data[0] << 8 | answer.data[1]) + 2u, answer.data.size());
+      EXPECT_EQ(LoadBe16(&answer.data[0]) + 2u, answer.data.size());
     }
   }
   const Answer writeParameters = In(ModeSense(0x05), 255);
@@ -55,8 +55,8 @@ TEST_F(DriveControlTest, PagesCanBeFoundByTheirCodeByte) {
   const std::vector<uint8_t> page(capabilities.data.begin() + 8, capabilities.data.end());
   EXPECT_EQ(page[1], 0x32);         // five write speed descriptors
   EXPECT_EQ(page[3] & 0x05, 0x05);  // CD-R write, test write
-  EXPECT_EQ(page[12] << 8 | page[13], 2048);
-  EXPECT_EQ(page[18] << 8 | page[19], 9173);
+  EXPECT_EQ(LoadBe16(&page[12]), 2048);
+  EXPECT_EQ(LoadBe16(&page[18]), 9173);
   EXPECT_EQ(In(ModeSense(0xC5)).sense, (Sense{5, 0x39, 0}));
   EXPECT_EQ(In(ModeSense(0x0E)).sense, kSenseInvalidFieldInCdb);
 }
@@ -119,7 +119,7 @@ TEST_F(DriveControlTest, OnlyTheAllowedWriteMethodsAreAccepted) {
   Drive().SetFaults(faults);
   const Answer capabilities = In(ModeSense(0x2A), 255);
   EXPECT_EQ(capabilities.data[8 + 3], 0x00);  // a reader
-  EXPECT_EQ(capabilities.data[8 + 12] << 8 | capabilities.data[8 + 13], 256);
+  EXPECT_EQ(LoadBe16(&capabilities.data[8 + 12]), 256);
 }
 
 TEST_F(DriveControlTest, SpeedsRoundDownToOnesTheDriveHas) {
@@ -132,8 +132,8 @@ TEST_F(DriveControlTest, SpeedsRoundDownToOnesTheDriveHas) {
                       static_cast<uint8_t>(c.requested), 0, 0, 0, 0, 0, 0})
                     .Good());
     const Answer page = In(ModeSense(0x2A), 255);
-    EXPECT_EQ(page.data[8 + 20] << 8 | page.data[8 + 21], c.set) << c.requested;
-    EXPECT_EQ(page.data[8 + 28] << 8 | page.data[8 + 29], c.set) << c.requested;
+    EXPECT_EQ(LoadBe16(&page.data[8 + 20]), c.set) << c.requested;
+    EXPECT_EQ(LoadBe16(&page.data[8 + 28]), c.set) << c.requested;
   }
 }
 

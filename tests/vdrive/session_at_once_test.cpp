@@ -72,7 +72,7 @@ TEST_F(SessionAtOnceTest, TwoAudioTracksGiveTheirTocAndPregapIndex) {
   const std::vector<uint8_t> q = QOf(sub);
   EXPECT_EQ(std::vector<uint8_t>(q.begin(), q.begin() + 10),
             (std::vector<uint8_t>{0x01, 0x02, 0x00, 0x00, 0x01, 0x74, 0x00, 0x00, 0x15, 0x25}));
-  EXPECT_EQ(q[10] << 8 | q[11], SubQCrc16(q.data()));
+  EXPECT_EQ(LoadBe16(&q[10]), SubQCrc16(q.data()));
   const Answer start = In(ReadCd(1150, 1, 0x00, 2), 16);
   EXPECT_EQ(std::vector<uint8_t>(start.data.begin(), start.data.begin() + 10),
             (std::vector<uint8_t>{0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x17, 0x25}));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_order.h"
 #include "support/temp_dir.h"
 #include "vdrive/disc_folder.h"
 #include "vdrive/emulated_adapter.h"
@@ -53,9 +56,7 @@ inline Answer Execute(ScsiTransport& transport, const Cdb& cdb, DataDirection di
     answer.sense = {static_cast<uint8_t>(request.sense[2] & 0x0F), request.sense[12],
                     request.sense[13]};
     answer.informationValid = (request.sense[0] & 0x80) != 0;
-    answer.information =
-        static_cast<int32_t>(static_cast<uint32_t>(request.sense[3]) << 24 |
-                             request.sense[4] << 16 | request.sense[5] << 8 | request.sense[6]);
+    answer.information = static_cast<int32_t>(LoadBe32(&request.sense[3]));
   }
   if (direction == DataDirection::kFromDevice) {
     answer.data.assign(buffer.begin(), buffer.begin() + request.transferred);
@@ -64,7 +65,7 @@ inline Answer Execute(ScsiTransport& transport, const Cdb& cdb, DataDirection di
 }
 
 inline void Put32(Cdb& cdb, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) cdb[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  StoreBe32(&cdb.at(at + 3) - 3, value);
 }
 
 inline Cdb ModeSense(uint8_t pageControlAndCode, uint16_t allocation = 255) {
@@ -191,9 +192,31 @@ class DriveFixture : public ::testing::Test {
   std::unique_ptr<EmulatedAdapter> adapter_;
 };
 
+// Lowers the largest file this process may write, as a full file system would stop it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousSignal_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousSignal_)(int) = SIG_DFL;
+};
+
+// .at(): an answer cut short fails the test instead of being read past its end.
 inline uint32_t Get32(const std::vector<uint8_t>& data, size_t at) {
-  return static_cast<uint32_t>(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 |
-         data[at + 3];
+  return LoadBe32(&data.at(at + 3) - 3);
 }
 
 }  // namespace kl::test
