@@ -2,55 +2,41 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/cli/command_line.h"
 #include "platform/ui/qt_ui_services.h"
 #include "scsi/clock.h"
 #include "scsi/device_layer.h"
 #include "shell/ui/main_window.h"
 #include "vdrive/emulated_adapter.h"
 
-namespace {
-
-// The desktop program takes the command line's --virtual-drive DIR (repeatable) and, after
-// them, an optional file to import into the layout.
-struct GuiArguments {
-  std::vector<std::filesystem::path> virtualDrives;
-  QStringList files;
-};
-
-GuiArguments ParseArguments(const QStringList& args) {
-  GuiArguments parsed;
-  for (qsizetype i = 1; i < args.size(); ++i) {
-    const QString& arg = args[i];
-    if (arg == "--virtual-drive" && i + 1 < args.size()) {
-      parsed.virtualDrives.emplace_back(args[++i].toStdString());
-    } else if (arg.startsWith("--virtual-drive=")) {
-      parsed.virtualDrives.emplace_back(arg.mid(16).toStdString());
-    } else {
-      parsed.files << arg;
-    }
-  }
-  return parsed;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestralune");
   QApplication::setApplicationVersion(KL_VERSION_TEXT);
-  const GuiArguments args = ParseArguments(QApplication::arguments());
+  // Qt has taken its own options (-style, -platform, ...) out of the list by now.
+  const QStringList arguments = QApplication::arguments();
+  std::vector<std::string> words;
+  for (qsizetype i = 1; i < arguments.size(); ++i) words.push_back(arguments[i].toStdString());
+  const kl::DesktopArguments args = kl::ParseDesktopCommandLine(words);
+  if (!args.error.empty()) {
+    std::cerr << QApplication::applicationName().toStdString() << ": " << args.error << '\n';
+    return kl::kExitUsage;
+  }
 
   // The drives are found before any window exists, so the layer's boxes come first.
   kl::QtUiServices ui;
   kl::SystemClock clock;
   std::unique_ptr<kl::ScsiTransport> emulated;
-  if (!args.virtualDrives.empty()) {
+  if (!args.globals.virtualDrives.empty()) {
+    const std::vector<std::filesystem::path> dirs(args.globals.virtualDrives.begin(),
+                                                  args.globals.virtualDrives.end());
     std::string error;
-    emulated = kl::MakeEmulatedAdapter(args.virtualDrives, &error);
+    emulated = kl::MakeEmulatedAdapter(dirs, &error);
     if (!emulated) ui.Error(error);
   }
   const std::unique_ptr<kl::DeviceLayer> devices =

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "formats/calculations.h"
+#include "formats/text.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -27,36 +28,10 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = AsciiUpper(c);
-  return out;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-// Decimal digits only, as many as fit an int32.
+// Decimal digits only, at most nine of them (leading zeros count).
 std::optional<int32_t> ParseDecimal(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  if (text.size() > 9) return std::nullopt;
+  return ParseInt<int32_t>(text, 0, std::numeric_limits<int32_t>::max());
 }
 
 // mm:ss:ff read at fixed columns; the separators are not looked at.
@@ -98,7 +73,7 @@ std::optional<fs::path> MatchComponent(const fs::path& folder, const fs::path& c
   const std::string wanted = component.string();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string candidate = it->path().filename().string();
-    if (EqualIgnoringCase(candidate, wanted) && (!best || candidate < *best)) best = candidate;
+    if (EqualsIgnoreCase(candidate, wanted) && (!best || candidate < *best)) best = candidate;
   }
   if (!best) return std::nullopt;
   return folder / *best;
@@ -212,7 +187,7 @@ class CueReader {
       const auto blank = std::find_if(line.text.begin(), line.text.end(), IsBlank);
       if (blank == line.text.end()) continue;  // no keyword
       const std::string keyword =
-          Upper(std::string_view(line.text.data(), blank - line.text.begin()));
+          AsciiUpper(std::string_view(line.text.data(), blank - line.text.begin()));
       const std::string_view argument =
           Trim(std::string_view(line.text).substr(blank - line.text.begin() + 1));
 
@@ -274,7 +249,7 @@ class CueReader {
     std::string name(lastBlank == std::string_view::npos ? std::string_view{}
                                                          : Trim(argument.substr(0, lastBlank)));
     file.type =
-        Upper(lastBlank == std::string_view::npos ? argument : argument.substr(lastBlank + 1));
+        AsciiUpper(lastBlank == std::string_view::npos ? argument : argument.substr(lastBlank + 1));
     for (int quotes = 0; quotes < 2; ++quotes) {
       const size_t quote = name.find('"');
       if (quote == std::string::npos) break;

@@ -8,6 +8,7 @@
 
 #include "formats/calculations.h"
 #include "formats/cue.h"
+#include "formats/text.h"
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
 #include "platform/ui_services.h"
@@ -30,13 +31,6 @@ constexpr std::array<IsoProbe, 4> kIsoProbes = {{
     {16 * 2352 + 16 + 1, kModeMode1, kRawSectorSize},
     {16 * 2352 + 24 + 1, kModeMode2, kRawSectorSize},
 }};
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -88,7 +82,7 @@ void VisualCueLayout::ImportTrackFiles(const std::vector<std::string>& fileNames
 
 bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {
   const std::string ext = fs::path(fileName).extension().string();
-  const std::string lowerExt = Lower(ext);
+  const std::string lowerExt = AsciiLower(ext);
   if (lowerExt == ".bin" && !ui_.Ask(BoxKind::kWarning, BinFileQuestion(fileName))) return true;
   if (lowerExt == ".cue") return ImportCueFile(fileName);
 

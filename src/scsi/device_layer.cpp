@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <optional>
 #include <vector>
 
+#include "formats/text.h"
 #include "scsi/composite_transport.h"
 #include "scsi/mmc_commands.h"
 #include "scsi/scsi_texts.h"
@@ -14,14 +14,6 @@ namespace kl {
 namespace {
 
 constexpr int kMaxAdapters = 256;  // adapter numbers are one byte
-
-std::optional<uint8_t> ParseHexByte(std::string_view text) {
-  unsigned value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
-  if (text.empty() || ec != std::errc() || ptr != end || value > 0xFF) return std::nullopt;
-  return static_cast<uint8_t>(value);
-}
 
 }  // namespace
 
@@ -73,8 +65,8 @@ void DeviceLayer::HostAdapterInquiry() {
 const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
   const size_t colon = address.find(':');
   if (colon == std::string_view::npos) return nullptr;
-  const std::optional<uint8_t> haId = ParseHexByte(address.substr(0, colon));
-  const std::optional<uint8_t> target = ParseHexByte(address.substr(colon + 1));
+  const std::optional<uint8_t> haId = ParseInt<uint8_t>(address.substr(0, colon), 0, 0xFF, 16);
+  const std::optional<uint8_t> target = ParseInt<uint8_t>(address.substr(colon + 1), 0, 0xFF, 16);
   if (!haId || !target) return nullptr;
   for (const TDriveListEntry& entry : driveList_) {
     if (entry.drive->HaId == *haId && entry.drive->Target == *target) return &entry;

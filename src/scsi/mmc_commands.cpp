@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
+#include "formats/text.h"
 #include "scsi/scsi_texts.h"
 
 namespace kl {
@@ -51,12 +51,6 @@ bool SimpleOutCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, uin
   request.cdb[2] = byte2;
   request.cdb[4] = byte4;
   return SimpleCommand(scsi, request, attempts);
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
 }
 
 }  // namespace
@@ -183,7 +177,7 @@ bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_
   request.cdb[1] = msf ? 0x02 : 0x00;
   request.cdb[6] = trackSession;
   StoreBe16(&request.cdb[7], kTocBufferSize);
-  const std::string name = UpperCase(format);
+  const std::string name = AsciiUpper(format);
   if (!legacy) {
     if (name == "SESSIONINFO") {
       request.cdb[2] = 1;

@@ -6,8 +6,8 @@ namespace kl {
 namespace {
 
 bool DriveIsBusy(const TSenseInfo& sense) {
-  return (sense.SenseKey == 0x02 && sense.ASC == 0x04) ||
-         (sense.SenseKey == 0x06 && sense.ASC == 0x2E);
+  return (sense.SenseKey == kSenseKeyNotReady && sense.ASC == kAscLogicalUnitNotReady) ||
+         (sense.SenseKey == kSenseKeyUnitAttention && sense.ASC == kAscInsufficientTime);
 }
 
 }  // namespace

@@ -9,16 +9,9 @@
 #include "platform/ui_services.h"
 #include "scsi/clock.h"
 #include "scsi/scsi_transport.h"
+#include "scsi/sense_info.h"
 
 namespace kl {
-
-// Sense key, ASC and ASCQ of a failed command; all 0 after a success.
-struct TSenseInfo {
-  uint8_t SenseKey = 0;
-  uint8_t ASC = 0;
-  uint8_t ASCQ = 0;
-  friend bool operator==(const TSenseInfo&, const TSenseInfo&) = default;
-};
 
 // What every operation of the device layer needs besides its own arguments: the transport
 // that reaches the drives, the clock it waits with and the boxes it may show. A small value of

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "scsi/scsi_exec.h"
+#include "scsi/sense_info.h"
 
 namespace kl {
 

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
+
+#include "formats/text.h"
 
 namespace kl {
 namespace fs = std::filesystem;
@@ -22,18 +24,13 @@ namespace {
 constexpr int kDriverSense = 0x08;  // "sense data attached": not an error by itself
 constexpr int kSgVersionV3 = 30000;
 
-std::optional<int> ParseNumber(std::string_view text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || text.empty() || value < 0) return std::nullopt;
-  return value;
-}
+// Node numbers and the parts of an H:C:T:L name: never negative, as large as the kernel likes.
+constexpr int kMaxNumber = std::numeric_limits<int>::max();
 
 // The number of a node named "sgN".
 std::optional<int> SgNodeNumber(std::string_view name) {
   if (!name.starts_with("sg")) return std::nullopt;
-  return ParseNumber(name.substr(2));
+  return ParseInt<int>(name.substr(2), 0, kMaxNumber);
 }
 
 struct OpenError {
@@ -135,7 +132,7 @@ std::optional<std::array<int, 4>> ParseHctl(std::string_view name) {
     const size_t colon = name.find(':');
     const bool last = i + 1 == parts.size();
     if (last != (colon == std::string_view::npos)) return std::nullopt;
-    const std::optional<int> value = ParseNumber(name.substr(0, colon));
+    const std::optional<int> value = ParseInt<int>(name.substr(0, colon), 0, kMaxNumber);
     if (!value) return std::nullopt;
     parts[i] = *value;
     name = last ? std::string_view() : name.substr(colon + 1);

@@ -65,8 +65,8 @@ bool LeadEntryFits(const Entry& entry) {
 
 }  // namespace
 
-Sense ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit, int minTrackBlocks,
-                    CuePlan& plan) {
+TSenseInfo ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit,
+                         int minTrackBlocks, CuePlan& plan) {
   const size_t count = size / 8;
   size_t i = 0;
   if (count > 0 && EntryAt(sheet, 0).Adr() == 2) {

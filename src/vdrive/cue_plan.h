@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "scsi/sense_info.h"
 #include "vdrive/disc_state.h"
 #include "vdrive/sector_build.h"
-#include "vdrive/sense.h"
 
 namespace kl::vdrive {
 
@@ -32,7 +32,7 @@ inline constexpr size_t kMaxCueSheetBytes = 8 * 1024;
 
 // Checks a cue sheet of `size` bytes (a multiple of 8) as a recorder does; returns kSenseNone
 // and fills plan when it is accepted, else the sense of the refusal.
-Sense ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit, int minTrackBlocks,
-                    CuePlan& plan);
+TSenseInfo ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit,
+                         int minTrackBlocks, CuePlan& plan);
 
 }  // namespace kl::vdrive

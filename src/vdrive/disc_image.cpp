@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "formats/calculations.h"
 #include "formats/cue.h"
 #include "formats/edc_ecc.h"
+#include "formats/text.h"
 #include "vdrive/disc_folder.h"
 #include "vdrive/sector_build.h"
 
@@ -309,9 +309,7 @@ bool PressTracks(const fs::path& dir, const std::vector<TTrackImageData>& tracks
 
 bool PressImage(const fs::path& dir, const fs::path& image, UiServices& ui, PressResult& result,
                 std::string& error) {
-  std::string extension = image.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = AsciiLower(image.extension().string());
   std::vector<TTrackImageData> tracks;
   if (extension == ".cue") {
     std::vector<TTrackList> lists;

@@ -1,9 +1,10 @@
 #include "vdrive/disc_state.h"
 
-#include <charconv>
 #include <map>
 #include <optional>
 #include <sstream>
+
+#include "formats/text.h"
 
 namespace kl::vdrive {
 
@@ -20,27 +21,6 @@ constexpr DataName kDataNames[] = {{TrackData::kAudio, "audio"},
                                    {TrackData::kMode2, "mode2"},
                                    {TrackData::kMode2Formless, "mode2-formless"}};
 
-std::vector<std::string_view> SplitBlanks(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    size_t end = pos;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-    if (end > pos) words.push_back(line.substr(pos, end - pos));
-    pos = end;
-  }
-  return words;
-}
-
-std::optional<int64_t> Number(std::string_view text, int base = 10) {
-  int64_t value = 0;
-  const char* last = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), last, value, base);
-  if (result.ec != std::errc() || result.ptr != last || text.empty()) return std::nullopt;
-  return value;
-}
-
 // The key=value words of a line after its keyword.
 class Fields {
  public:
@@ -56,8 +36,8 @@ class Fields {
   bool Get(std::string_view key, int64_t low, int64_t high, int64_t& value, int base = 10) {
     const auto it = values_.find(key);
     if (it == values_.end()) return false;
-    const std::optional<int64_t> number = Number(it->second, base);
-    if (!number || *number < low || *number > high) return false;
+    const std::optional<int64_t> number = ParseInt<int64_t>(it->second, low, high, base);
+    if (!number) return false;
     value = *number;
     used_++;
     return true;
@@ -262,7 +242,7 @@ bool ParseDiscState(std::string_view text, DiscState& state, std::string& error)
     std::string_view line = text.substr(0, newline);
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     ++lineNumber;
-    const std::vector<std::string_view> words = SplitBlanks(line);
+    const std::vector<std::string_view> words = SplitWords(line);
     if (words.empty() || words[0].starts_with('#')) continue;
     bool good = true;
     if (!sawHeader) {

@@ -202,11 +202,11 @@ void DriveCore::Execute(ScsiRequest& request) {
   request.scsiStatus = 0x02;  // CHECK CONDITION
   uint8_t sense[18] = {};
   sense[0] = outcome.information ? 0xF0 : 0x70;
-  sense[2] = outcome.sense.key;
+  sense[2] = outcome.sense.SenseKey;
   if (outcome.information) StoreBe32(sense + 3, static_cast<uint32_t>(*outcome.information));
   sense[7] = 10;
-  sense[12] = outcome.sense.asc;
-  sense[13] = outcome.sense.ascq;
+  sense[12] = outcome.sense.ASC;
+  sense[13] = outcome.sense.ASCQ;
   std::memcpy(request.sense.data(), sense, request.sense.size());
 }
 
@@ -380,7 +380,7 @@ Outcome DriveCore::ModeSense(ScsiRequest& request) {
   return Reply(request, answer.data(), answer.size(), LoadBe16(cdb + 7));
 }
 
-Sense DriveCore::CheckWritePage(const uint8_t* page) const {
+TSenseInfo DriveCore::CheckWritePage(const uint8_t* page) const {
   const uint8_t writeType = page[2] & 0x0F;
   const uint8_t method = writeType == kWriteTypeTao   ? kMethodTao
                          : writeType == kWriteTypeSao ? kMethodSao
@@ -407,7 +407,7 @@ Outcome DriveCore::ModeSelect(ScsiRequest& request) {
   if (!CanTakeData(request, length)) return {kSenseNone, std::nullopt, 0, true};
   const uint8_t* list = request.buffer;
   const Outcome taken{kSenseNone, std::nullopt, static_cast<uint32_t>(length), false};
-  auto refuse = [&taken](Sense sense) {
+  auto refuse = [&taken](TSenseInfo sense) {
     Outcome outcome = taken;
     outcome.sense = sense;
     return outcome;
@@ -420,7 +420,7 @@ Outcome DriveCore::ModeSelect(ScsiRequest& request) {
   }
   if (length < 8 + static_cast<size_t>(kWritePageSize)) return refuse(kSenseParameterListLength);
   if (faults_.modeSelectFailure) return refuse(*faults_.modeSelectFailure);
-  const Sense verdict = CheckWritePage(page);
+  const TSenseInfo verdict = CheckWritePage(page);
   if (verdict != kSenseNone) return refuse(verdict);
   std::copy(page, page + kWritePageSize, page_.begin());
   return taken;

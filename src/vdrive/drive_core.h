@@ -16,27 +16,27 @@
 #include <vector>
 
 #include "scsi/scsi_transport.h"
+#include "scsi/sense_info.h"
 #include "vdrive/cue_plan.h"
 #include "vdrive/disc_folder.h"
 #include "vdrive/disc_state.h"
 #include "vdrive/drive_faults.h"
 #include "vdrive/sector_build.h"
-#include "vdrive/sense.h"
 
 namespace kl::vdrive {
 
 // How a command ended.
 struct Outcome {
-  Sense sense;  // kSenseNone: GOOD
+  TSenseInfo sense;  // kSenseNone: GOOD
   std::optional<int32_t> information;
   uint32_t transferred = 0;
   bool transportError = false;  // the data could not be moved at all
 };
 
-inline Outcome Fail(Sense sense) {
+inline Outcome Fail(TSenseInfo sense) {
   return {sense, std::nullopt, 0, false};
 }
-inline Outcome FailAt(Sense sense, int32_t lba, uint32_t transferred = 0) {
+inline Outcome FailAt(TSenseInfo sense, int32_t lba, uint32_t transferred = 0) {
   return {sense, lba, transferred, false};
 }
 
@@ -115,7 +115,7 @@ class DriveCore {
   Outcome ModeSelect(ScsiRequest& request);
   Outcome SetCdSpeed(ScsiRequest& request);
   std::vector<uint8_t> CapabilitiesPage() const;
-  Sense CheckWritePage(const uint8_t* page) const;
+  TSenseInfo CheckWritePage(const uint8_t* page) const;
 
   // drive_read.cpp
   Outcome ReadDiscInformation(ScsiRequest& request);
@@ -123,7 +123,7 @@ class DriveCore {
   Outcome ReadToc(ScsiRequest& request);
   Outcome ReadCd(ScsiRequest& request);
   std::vector<uint8_t> InvisibleTrackInformation() const;
-  Sense EndOfTrackSense(Sense usual) const;
+  TSenseInfo EndOfTrackSense(TSenseInfo usual) const;
 
   // drive_write.cpp
   Outcome Write(ScsiRequest& request, int32_t lba, uint32_t count);

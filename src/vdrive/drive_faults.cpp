@@ -1,36 +1,22 @@
 #include "vdrive/drive_faults.h"
 
-#include <charconv>
+#include "formats/text.h"
+#include "vdrive/sense.h"
 
 namespace kl::vdrive {
 
 namespace {
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) {
-      ++pos;
-    }
-    size_t end = pos;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
-    if (end > pos) words.push_back(line.substr(pos, end - pos));
-    pos = end;
-  }
-  return words;
-}
-
 bool Integer(std::string_view text, int64_t low, int64_t high, int64_t& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-         value >= low && value <= high;
+  const std::optional<int64_t> parsed = ParseInt<int64_t>(text, low, high);
+  if (parsed) value = *parsed;
+  return parsed.has_value();
 }
 
 // Optional sense at words[index]; keeps `sense` when there is no such word.
-bool OptionalSense(const std::vector<std::string_view>& words, size_t index, Sense& sense) {
+bool OptionalSense(const std::vector<std::string_view>& words, size_t index, TSenseInfo& sense) {
   if (index >= words.size()) return true;
-  const std::optional<Sense> parsed = ParseSense(words[index]);
+  const std::optional<TSenseInfo> parsed = ParseSense(words[index]);
   if (!parsed || index + 1 != words.size()) return false;
   sense = *parsed;
   return true;
@@ -87,17 +73,17 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
   if (key == "fail" && words.size() >= 2) {
     struct Target {
       std::string_view name;
-      std::optional<Sense> DriveFaults::*member;
-      Sense fallback;
+      std::optional<TSenseInfo> DriveFaults::*member;
+      TSenseInfo fallback;
     };
     static constexpr Target kTargets[] = {
         {"mode-select", &DriveFaults::modeSelectFailure, kSenseInvalidFieldInList},
         {"cue-sheet", &DriveFaults::cueSheetFailure, kSenseInvalidFieldInList},
         {"sync-cache", &DriveFaults::syncCacheFailure, kSenseWriteError},
-        {"close", &DriveFaults::closeFailure, Sense{0x03, 0x72, 0x00}}};
+        {"close", &DriveFaults::closeFailure, kSenseSessionFixation}};
     for (const Target& target : kTargets) {
       if (target.name != words[1]) continue;
-      Sense sense = target.fallback;
+      TSenseInfo sense = target.fallback;
       if (!OptionalSense(words, 2, sense)) return false;
       faults.*target.member = sense;
       return true;
@@ -130,7 +116,7 @@ bool ParseDriveFaults(std::string_view text, DriveFaults& faults, std::string& e
     const std::string_view line = text.substr(0, newline);
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     ++lineNumber;
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = SplitWords(line, " \t\r");
     if (words.empty() || words[0].starts_with('#')) continue;
     if (!ParseLine(words, parsed)) {
       error = "line " + std::to_string(lineNumber) + " of " +

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vdrive/sense.h"
+#include "scsi/sense_info.h"
 
 namespace kl::vdrive {
 
@@ -21,13 +21,13 @@ inline constexpr uint8_t kAllMethods = kMethodTao | kMethodSao | kMethodRaw;
 
 struct WriteFault {
   int32_t lba = 0;  // a WRITE that includes this block fails, recording nothing
-  Sense sense = kSenseWriteError;
+  TSenseInfo sense = kSenseWriteError;
 };
 
 struct UnreadableRange {
   int32_t lba = 0;
   int32_t count = 1;
-  Sense sense = kSenseUnrecoveredRead;
+  TSenseInfo sense = kSenseUnrecoveredRead;
 };
 
 struct DriveFaults {
@@ -37,17 +37,17 @@ struct DriveFaults {
   int notReadyMs = 0;
   std::vector<WriteFault> writeErrors;
   std::vector<UnreadableRange> unreadable;
-  std::optional<Sense> modeSelectFailure;
-  std::optional<Sense> cueSheetFailure;
-  std::optional<Sense> syncCacheFailure;
-  std::optional<Sense> closeFailure;
+  std::optional<TSenseInfo> modeSelectFailure;
+  std::optional<TSenseInfo> cueSheetFailure;
+  std::optional<TSenseInfo> syncCacheFailure;
+  std::optional<TSenseInfo> closeFailure;
   // Write types MODE SELECT accepts; 0 makes a reader.
   uint8_t writeMethods = kAllMethods;
   int bufferKiB = 2048;
   // What a read answers where the readable part of a track ends — past the last recorded block,
   // between sessions, in the run-out and link blocks of track-at-once tracks — instead of the
   // drive's own 5/21/00 (3/11/05 for run-out and link blocks).
-  std::optional<Sense> endOfTrack;
+  std::optional<TSenseInfo> endOfTrack;
   // Cue sheets with a track shorter than this are refused (0: no check).
   int minTrackBlocks = 300;
 };

@@ -118,7 +118,7 @@ bool TypeMatches(int expected, SectorKind kind) {
 
 }  // namespace
 
-Sense DriveCore::EndOfTrackSense(Sense usual) const {
+TSenseInfo DriveCore::EndOfTrackSense(TSenseInfo usual) const {
   return faults_.endOfTrack.value_or(usual);
 }
 

@@ -169,7 +169,7 @@ Outcome DriveCore::SendCueSheet(ScsiRequest& request) {
   }
   if (!CanTakeData(request, size)) return TransportError();
   CuePlan plan;
-  const Sense verdict =
+  const TSenseInfo verdict =
       ParseCueSheet(request.buffer, size, disc.atipLeadOut, faults_.minTrackBlocks, plan);
   if (verdict != kSenseNone) return {verdict, std::nullopt, static_cast<uint32_t>(size), false};
   sao_ = SaoRecording{std::move(plan), -150, 0, TestWrite()};

@@ -119,7 +119,7 @@ TEST(LayoutCli, VerifyLogsTheScanAndFailsOnFaults) {
 
 TEST(LayoutCli, TrackListsOutsideTheLayoutAreUsageErrors) {
   Disc disc;
-  for (const std::string list : {"3", "0", "1,", "x", "1,,2", ""}) {
+  for (const std::string list : {"3", "0", "1,", "x", "1,,2", "", "+1", "-1", "0000001"}) {
     SCOPED_TRACE(list);
     const Outcome outcome = RunCommand({"verify", disc.cue, "--tracks", list});
     EXPECT_EQ(outcome.status, kExitUsage);

@@ -247,6 +247,11 @@ TEST(Cue, RefusesBrokenSheetsNamingTheLine) {
       {file + "TRACK 01 AUDIO\nINDEX 01 00:00:05\nTRACK 02 AUDIO\nINDEX 01 00:00:04\n", 5,
        "INDEX 01 00:00:04", kCueIndexBackwards},
       {file + "TRACK x1 AUDIO\nINDEX 01 00:00:00\n", 2, "TRACK x1 AUDIO", kCueBadNumber},
+      // Digits only, nine at most: no sign, however harmless.
+      {file + "TRACK +1 AUDIO\nINDEX 01 00:00:00\n", 2, "TRACK +1 AUDIO", kCueBadNumber},
+      {file + "TRACK 0000000001 AUDIO\nINDEX 01 00:00:00\n", 2, "TRACK 0000000001 AUDIO",
+       kCueBadNumber},
+      {file + "TRACK 01 AUDIO\nINDEX 01 -0:00:00\n", 3, "INDEX 01 -0:00:00", kCueBadNumber},
       {file + "TRACK 01\nINDEX 01 00:00:00\n", 2, "TRACK 01", kCueBadNumber},
       {file + "TRACK 01 MODE1/23x2\nINDEX 01 00:00:00\n", 2, "TRACK 01 MODE1/23x2", kCueBadNumber},
       {file + "TRACK 01 AUDIO\nINDEX 01 0:00:00\n", 3, "INDEX 01 0:00:00", kCueBadNumber},

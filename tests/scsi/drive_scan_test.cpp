@@ -225,7 +225,8 @@ TEST(DeviceLayer, FindDriveByItsAddressText) {
   ASSERT_EQ(layer.DriveList().size(), 1u);
   EXPECT_EQ(layer.FindDrive("1A:01"), &layer.DriveList()[0]);
   EXPECT_EQ(layer.FindDrive("1a:1"), &layer.DriveList()[0]);
-  for (const char* text : {"1A:02", "00:01", "1A", "1A:", ":01", "1G:01", "1A:01x", "100:01", ""}) {
+  for (const char* text : {"1A:02", "00:01", "1A", "1A:", ":01", "1G:01", "1A:01x", "100:01", "",
+                           "+1A:01", " 1A:01"}) {
     EXPECT_EQ(layer.FindDrive(text), nullptr) << text;
   }
 }

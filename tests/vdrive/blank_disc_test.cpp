@@ -38,7 +38,7 @@ TEST_F(BlankDiscTest, InvisibleTrackByWriteType) {
   }
   // Track 1 is the invisible one as well; track 2 does not exist.
   EXPECT_TRUE(In(TrackInfo(1), 100).Good());
-  EXPECT_EQ(In(TrackInfo(2), 100).sense, vdrive::kSenseInvalidFieldInCdb);
+  EXPECT_EQ(In(TrackInfo(2), 100).sense, kSenseInvalidFieldInCdb);
 }
 
 TEST_F(BlankDiscTest, AtipAndNoToc) {
@@ -53,11 +53,11 @@ TEST_F(BlankDiscTest, AtipAndNoToc) {
               (std::vector<uint8_t>{0x4F, 0x3B, 0x4A}));
   }
   for (const uint8_t format : {0, 1, 2}) {
-    EXPECT_EQ(In(ReadToc(format), 1024).sense, vdrive::kSenseInvalidFieldInCdb);
+    EXPECT_EQ(In(ReadToc(format), 1024).sense, kSenseInvalidFieldInCdb);
   }
   const Answer pma = In(ReadToc(3), 1024);
   EXPECT_EQ(pma.data, (std::vector<uint8_t>{0, 2, 0, 0}));
-  EXPECT_EQ(In(ReadCd(0, 1, 0xF8), 2352).sense, vdrive::kSenseLbaOutOfRange);
+  EXPECT_EQ(In(ReadCd(0, 1, 0xF8), 2352).sense, kSenseLbaOutOfRange);
 }
 
 TEST(BlankDisc74Test, ReportsItsOwnLeadOut) {

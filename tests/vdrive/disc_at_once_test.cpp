@@ -147,22 +147,21 @@ TEST_F(DiscAtOnceTest, TheDiscReadsBackAsTheLeadInDescribesIt) {
   // A sector sent with a wrong EDC stays wrong: raw reads get it, cooked reads fail.
   EXPECT_TRUE(In(ReadCd(kBadEdcBlock, 1, 0xF8), 2352).Good());
   const Answer cooked = In(ReadCd(0, 10, 0x10), 10 * 2048);
-  EXPECT_EQ(cooked.sense, vdrive::kSenseLecUncorrectable);
+  EXPECT_EQ(cooked.sense, kSenseLecUncorrectable);
   EXPECT_EQ(cooked.information, kBadEdcBlock);
   EXPECT_EQ(cooked.transferred, 5u * 2048);
   // Asking for audio on a data track, and the other way round.
-  EXPECT_EQ(In(ReadCd(0, 1, 0x10, 0, 1), 2352).sense, vdrive::kSenseIllegalModeForTrack);
-  EXPECT_EQ(In(ReadCd(kTrack2, 1, 0x10, 0, 2), 2352).sense, vdrive::kSenseIllegalModeForTrack);
-  EXPECT_EQ(In(ReadCd(kLeadOut, 1, 0x10), 2352).sense, vdrive::kSenseLbaOutOfRange);
+  EXPECT_EQ(In(ReadCd(0, 1, 0x10, 0, 1), 2352).sense, kSenseIllegalModeForTrack);
+  EXPECT_EQ(In(ReadCd(kTrack2, 1, 0x10, 0, 2), 2352).sense, kSenseIllegalModeForTrack);
+  EXPECT_EQ(In(ReadCd(kLeadOut, 1, 0x10), 2352).sense, kSenseLbaOutOfRange);
 }
 
 TEST_F(DiscAtOnceTest, StoppingBeforeTheLeadOutSpoilsTheDisc) {
   ASSERT_TRUE(Burn(100).Good());
-  EXPECT_EQ(None(kSyncCache).sense, vdrive::kSenseCommandSequence);
+  EXPECT_EQ(None(kSyncCache).sense, kSenseCommandSequence);
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x0A);
   ASSERT_TRUE(Select({3, 4, 1}).Good());
-  EXPECT_EQ(Out(Write10(kLeadIn, 1), std::vector<uint8_t>(2368)).sense,
-            vdrive::kSenseInvalidWriteAddress);
+  EXPECT_EQ(Out(Write10(kLeadIn, 1), std::vector<uint8_t>(2368)).sense, kSenseInvalidWriteAddress);
 }
 
 TEST_F(DiscAtOnceTest, TestWriteRecordsNothing) {
@@ -174,14 +173,14 @@ TEST_F(DiscAtOnceTest, TestWriteRecordsNothing) {
 TEST_F(DiscAtOnceTest, WritesStartInTheLeadInAndStayInSequence) {
   ASSERT_TRUE(Select({3, 4, 1}).Good());
   std::vector<uint8_t> block(2368);
-  EXPECT_EQ(Out(Write10(-150, 1), block).sense, vdrive::kSenseInvalidWriteAddress);
-  EXPECT_EQ(Out(Write10(kLeadIn - 1, 1), block).sense, vdrive::kSenseInvalidWriteAddress);
+  EXPECT_EQ(Out(Write10(-150, 1), block).sense, kSenseInvalidWriteAddress);
+  EXPECT_EQ(Out(Write10(kLeadIn - 1, 1), block).sense, kSenseInvalidWriteAddress);
   ASSERT_TRUE(Out(Write10(kLeadIn, 1), block).Good());
-  EXPECT_EQ(Out(Write10(kLeadIn + 2, 1), block).sense, vdrive::kSenseInvalidWriteAddress);
+  EXPECT_EQ(Out(Write10(kLeadIn + 2, 1), block).sense, kSenseInvalidWriteAddress);
   // Ejecting drops the recording; the disc is still blank.
   ASSERT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
   ASSERT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
-  EXPECT_EQ(None(kTestUnitReady).sense, vdrive::kSenseBecomingReady);
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
 }
 

@@ -45,7 +45,7 @@ TEST_F(DiscFolderTest, AnUnfinishedTrackReadsAsUnrecorded) {
   Close();
   Open();
   EXPECT_EQ(In(kDiscInfo, 100).data[6], 2);
-  EXPECT_EQ(In(ReadCd(second, 1, 0xF8), 2352).sense, vdrive::kSenseLbaOutOfRange);
+  EXPECT_EQ(In(ReadCd(second, 1, 0xF8), 2352).sense, kSenseLbaOutOfRange);
   ASSERT_TRUE(Select({1, 4, 8}).Good());
   ASSERT_EQ(NextWritable(), second);
   // Written again, the track holds only what was sent this time.
@@ -64,7 +64,7 @@ TEST_F(DiscFolderTest, AWriteTheStoreCannotTakeIsAWriteError) {
     FileSizeLimit full(std::filesystem::file_size(Folder() / "sectors.bin"));
     const Answer refused = WriteBlocks(100, 27, 2048, UserBlock);
     EXPECT_FALSE(refused.Good());
-    EXPECT_EQ(refused.sense, vdrive::kSenseWriteError);
+    EXPECT_EQ(refused.sense, kSenseWriteError);
   }
   // Nothing of the refused write counts; once there is room again it can be sent again.
   ASSERT_EQ(NextWritable(), 100);
@@ -101,7 +101,7 @@ TEST_F(DiscFolderTest, OneFolderServesOneDriveAtATime) {
   EXPECT_TRUE(other) << error;
   other.reset();
   ASSERT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
-  EXPECT_EQ(None(kTestUnitReady).sense, vdrive::kSenseBecomingReady);
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
   EXPECT_TRUE(None(kTestUnitReady).Good());
 }
 

@@ -91,7 +91,7 @@ TEST_F(DiscImageTest, APressedDiscReadsBackAsItsImage) {
   const Answer info = In(kDiscInfo, 100);
   EXPECT_EQ(info.data[2], 0x0E);
   EXPECT_EQ(info.data[7], 0x00);  // no ATIP, not a recordable disc
-  EXPECT_EQ(In(ReadToc(4), 1024).sense, vdrive::kSenseInvalidFieldInCdb);
+  EXPECT_EQ(In(ReadToc(4), 1024).sense, kSenseInvalidFieldInCdb);
 
   // Raw, 25 blocks with sub-channel at a time.
   std::vector<uint8_t> q300, q750;
@@ -207,7 +207,7 @@ TEST_F(DiscImageTest, IsoAndMode2TracksAreCompletedWhenPressed) {
   const Answer form2 = In(ReadCd(1, 1, 0x58), 4096);
   EXPECT_TRUE(std::equal(mode2.begin() + 2336, mode2.begin() + 2336 + 2332, form2.data.begin()));
   EXPECT_EQ(In(ReadCd(1, 1, 0x10), 4096).data.size(), 2328u);
-  EXPECT_EQ(In(ReadCd(0, 1, 0x10, 0, 5), 4096).sense, vdrive::kSenseIllegalModeForTrack);
+  EXPECT_EQ(In(ReadCd(0, 1, 0x10, 0, 5), 4096).sense, kSenseIllegalModeForTrack);
   EXPECT_EQ(In(ReadToc(2), 1024).data[4 + 9], 0x20);  // A0 PSEC: CD-ROM XA
 }
 
@@ -365,7 +365,7 @@ TEST_F(PressOverRecordingTest, APressedDiscTakesThePlaceOfTheRecordingAndOfAnySt
   Open();
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x0E);
   EXPECT_EQ(In(ReadCd(0, 40, 0x10), 40 * 2048).data, iso);
-  EXPECT_EQ(In(ReadCd(40, 1, 0xF8), 2352).sense, vdrive::kSenseLbaOutOfRange);
+  EXPECT_EQ(In(ReadCd(40, 1, 0xF8), 2352).sense, kSenseLbaOutOfRange);
 }
 
 }  // namespace

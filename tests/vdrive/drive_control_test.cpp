@@ -1,19 +1,12 @@
 // Identity, mode pages, MODE SELECT validation, speeds, and the tray.
 #include <algorithm>
 
+#include "platform/scripted_ui_services.h"
+#include "scsi/mmc_commands.h"
 #include "vdrive_support.h"
 
 namespace kl::test {
 namespace {
-
-using vdrive::kSenseBecomingReady;
-using vdrive::kSenseInvalidFieldInCdb;
-using vdrive::kSenseInvalidFieldInList;
-using vdrive::kSenseInvalidOpcode;
-using vdrive::kSenseNoDiscTrayClosed;
-using vdrive::kSenseNoDiscTrayOpen;
-using vdrive::kSenseNone;
-using vdrive::Sense;
 
 class DriveControlTest : public DriveFixture {};
 
@@ -57,7 +50,7 @@ TEST_F(DriveControlTest, PagesCanBeFoundByTheirCodeByte) {
   EXPECT_EQ(page[3] & 0x05, 0x05);  // CD-R write, test write
   EXPECT_EQ(LoadBe16(&page[12]), 2048);
   EXPECT_EQ(LoadBe16(&page[18]), 9173);
-  EXPECT_EQ(In(ModeSense(0xC5)).sense, (Sense{5, 0x39, 0}));
+  EXPECT_EQ(In(ModeSense(0xC5)).sense, (TSenseInfo{5, 0x39, 0}));
   EXPECT_EQ(In(ModeSense(0x0E)).sense, kSenseInvalidFieldInCdb);
 }
 
@@ -65,7 +58,7 @@ TEST_F(DriveControlTest, ModeSelectKeepsTheLastAcceptedPage) {
   struct Case {
     const char* what;
     WriteParameters parameters;
-    Sense sense;
+    TSenseInfo sense;
   };
   const Case cases[] = {
       {"SAO", {2, 0, 0, true}, kSenseNone},
@@ -94,7 +87,7 @@ TEST_F(DriveControlTest, ModeSelectKeepsTheLastAcceptedPage) {
   EXPECT_EQ(Out({0x55, 0, 0, 0, 0, 0, 0, 0, 60, 0}, WriteParameterList({})).sense,
             kSenseInvalidFieldInCdb);
   EXPECT_EQ(Out({0x55, 0x10, 0, 0, 0, 0, 0, 0, 40, 0}, WriteParameterList({})).sense,
-            (Sense{5, 0x1A, 0}));
+            (TSenseInfo{5, 0x1A, 0}));
   std::vector<uint8_t> withDescriptor = WriteParameterList({});
   withDescriptor[7] = 8;
   EXPECT_EQ(Out({0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, withDescriptor).sense,
@@ -142,7 +135,7 @@ TEST_F(DriveControlTest, EjectTakesTheDiscAwayUntilItIsLoaded) {
   // The host's TUR carries a data-in buffer, START STOP a data-out one; neither moves data.
   EXPECT_TRUE(In(kTestUnitReady, 16).Good());
   EXPECT_TRUE(Out({0x1E, 0, 0, 0, 1, 0}, std::vector<uint8_t>(100)).Good());  // prevent
-  EXPECT_EQ(Out({0x1B, 0, 0, 0, 2, 0}, std::vector<uint8_t>(100)).sense, (Sense{5, 0x53, 2}));
+  EXPECT_EQ(Out({0x1B, 0, 0, 0, 2, 0}, std::vector<uint8_t>(100)).sense, (TSenseInfo{5, 0x53, 2}));
   EXPECT_TRUE(None({0x1E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());  // allow, in 12 bytes
   EXPECT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseNoDiscTrayOpen);
@@ -172,6 +165,25 @@ TEST_F(DriveControlTest, NotReadyFaultsHoldBackDiscCommandsOnly) {
   faults.notReadyMs = 60000;
   Drive().SetFaults(faults);
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
+}
+
+// The program's wait for a drive that is not ready yet, against the drive's own answers: the
+// condition the drive names is the one the SCSI layer waits on, and a missing disc is not.
+TEST_F(DriveControlTest, TheProgramWaitsWhileTheDriveBecomesReadyButNotForAMissingDisc) {
+  vdrive::DriveFaults faults;
+  faults.notReadyCommands = 2;
+  Drive().SetFaults(faults);
+  FakeClock clock;
+  ScriptedUiServices ui;
+  const ScsiContext scsi{*adapter_, clock, ui};
+  EXPECT_FALSE(TestUnitReady(scsi, 0, 0));
+  EXPECT_EQ(clock.NowMs(), 2 * kBusyWaitMs);
+
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
+  clock.Reset();
+  EXPECT_TRUE(TestUnitReady(scsi, 0, 0));
+  EXPECT_EQ(clock.NowMs(), 3 * kAttemptPauseMs);  // three attempts, no busy waits
+  EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(DriveControlTest, UnknownCommandsAndMisdirectedDataAreRefused) {

@@ -6,8 +6,6 @@
 namespace kl::test {
 namespace {
 
-using vdrive::Sense;
-
 void UserBlock(int32_t lba, uint8_t* block) {
   std::memset(block, lba & 0xFF, 2048);
 }
@@ -24,11 +22,11 @@ class DriveFaultsTest : public DriveFixture {
 
 TEST_F(DriveFaultsTest, AWriteErrorAtAnAddressRecordsNothingOfThatWrite) {
   vdrive::DriveFaults faults;
-  faults.writeErrors.push_back({30, Sense{3, 0x0C, 0x09}});
+  faults.writeErrors.push_back({30, TSenseInfo{3, 0x0C, 0x09}});
   Drive().SetFaults(faults);
   ASSERT_TRUE(Select({1, 4, 8}).Good());
   const Answer failed = WriteBlocks(0, 100, 2048, UserBlock);
-  EXPECT_EQ(failed.sense, (Sense{3, 0x0C, 0x09}));
+  EXPECT_EQ(failed.sense, (TSenseInfo{3, 0x0C, 0x09}));
   EXPECT_EQ(failed.information, 30);
   EXPECT_EQ(Get32(In(TrackInfo(0xFF), 100).data, 12), 27u);  // the write at 27 took nothing
 }
@@ -36,12 +34,12 @@ TEST_F(DriveFaultsTest, AWriteErrorAtAnAddressRecordsNothingOfThatWrite) {
 TEST_F(DriveFaultsTest, UnreadableSectorsAnswerWithTheirSense) {
   BurnDataTrack(300);
   vdrive::DriveFaults faults;
-  faults.unreadable.push_back({100, 3, Sense{3, 0x11, 0x05}});
+  faults.unreadable.push_back({100, 3, TSenseInfo{3, 0x11, 0x05}});
   Drive().SetFaults(faults);
   EXPECT_TRUE(In(ReadCd(99, 1, 0x10), 2048).Good());
   for (const int32_t lba : {100, 102}) {
     const Answer answer = In(ReadCd(lba, 1, 0x10), 2048);
-    EXPECT_EQ(answer.sense, (Sense{3, 0x11, 0x05}));
+    EXPECT_EQ(answer.sense, (TSenseInfo{3, 0x11, 0x05}));
     EXPECT_EQ(answer.information, lba);
   }
   EXPECT_TRUE(In(ReadCd(103, 1, 0x10), 2048).Good());
@@ -49,23 +47,23 @@ TEST_F(DriveFaultsTest, UnreadableSectorsAnswerWithTheirSense) {
 
 TEST_F(DriveFaultsTest, CommandsToldToFailDoSo) {
   vdrive::DriveFaults faults;
-  faults.modeSelectFailure = Sense{5, 0x26, 0x00};
-  faults.cueSheetFailure = Sense{5, 0x26, 0x01};
+  faults.modeSelectFailure = TSenseInfo{5, 0x26, 0x00};
+  faults.cueSheetFailure = TSenseInfo{5, 0x26, 0x01};
   Drive().SetFaults(faults);
-  EXPECT_EQ(Select({2, 0, 0}).sense, (Sense{5, 0x26, 0x00}));
+  EXPECT_EQ(Select({2, 0, 0}).sense, (TSenseInfo{5, 0x26, 0x00}));
   faults.modeSelectFailure.reset();
   Drive().SetFaults(faults);
   ASSERT_TRUE(Select({2, 0, 0}).Good());
-  EXPECT_EQ(SendCue(std::vector<uint8_t>(48)).sense, (Sense{5, 0x26, 0x01}));
+  EXPECT_EQ(SendCue(std::vector<uint8_t>(48)).sense, (TSenseInfo{5, 0x26, 0x01}));
 
   faults = {};
-  faults.syncCacheFailure = Sense{3, 0x0C, 0x00};
-  faults.closeFailure = Sense{3, 0x72, 0x00};
+  faults.syncCacheFailure = TSenseInfo{3, 0x0C, 0x00};
+  faults.closeFailure = TSenseInfo{3, 0x72, 0x00};
   Drive().SetFaults(faults);
   ASSERT_TRUE(Select({1, 4, 8}).Good());
   ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
-  EXPECT_EQ(None(kSyncCache).sense, (Sense{3, 0x0C, 0x00}));
-  EXPECT_EQ(None(kCloseSession).sense, (Sense{3, 0x72, 0x00}));
+  EXPECT_EQ(None(kSyncCache).sense, (TSenseInfo{3, 0x0C, 0x00}));
+  EXPECT_EQ(None(kCloseSession).sense, (TSenseInfo{3, 0x72, 0x00}));
   Drive().SetFaults({});
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);  // the failed synchronisation kept nothing
 }
@@ -88,19 +86,22 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(faults.bufferKiB, 256);
   ASSERT_EQ(faults.unreadable.size(), 1u);
   EXPECT_EQ(faults.unreadable[0].count, 2);
-  EXPECT_EQ(faults.unreadable[0].sense, (Sense{3, 0x02, 0x00}));
+  EXPECT_EQ(faults.unreadable[0].sense, (TSenseInfo{3, 0x02, 0x00}));
   ASSERT_EQ(faults.writeErrors.size(), 1u);
-  EXPECT_EQ(faults.writeErrors[0].sense, vdrive::kSenseWriteError);
-  EXPECT_EQ(faults.closeFailure, (Sense{5, 0x72, 0x03}));
-  EXPECT_EQ(faults.endOfTrack, (Sense{5, 0x63, 0x00}));
+  EXPECT_EQ(faults.writeErrors[0].sense, kSenseWriteError);
+  EXPECT_EQ(faults.closeFailure, (TSenseInfo{5, 0x72, 0x03}));
+  EXPECT_EQ(faults.endOfTrack, (TSenseInfo{5, 0x63, 0x00}));
   EXPECT_EQ(faults.minTrackBlocks, 0);
-  EXPECT_EQ(None(kTestUnitReady).sense, vdrive::kSenseBecomingReady);
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
 
   Close();
-  std::ofstream(Folder() / "faults.txt", std::ios::trunc) << "write-error 5 3/0C\n";
-  std::string error;
-  EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error));
-  EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  for (const char* bad :
+       {"write-error 5 3/0C", "not-ready +2", "buffer-kib 0x10", "fail close 10/72/03"}) {
+    std::ofstream(Folder() / "faults.txt", std::ios::trunc) << "not-ready 1\r\n" << bad << "\n";
+    std::string error;
+    EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error)) << bad;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -9,10 +9,6 @@
 namespace kl::test {
 namespace {
 
-using vdrive::kSenseCommandSequence;
-using vdrive::kSenseInvalidFieldInList;
-using vdrive::Sense;
-
 // Two audio tracks of 1000 blocks, each after a 150-block pregap.
 const std::vector<uint8_t> kTwoAudioTracks = {0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,  //
                                               0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
@@ -107,10 +103,10 @@ TEST_F(SessionAtOnceTest, RefusesMalformedCueSheets) {
   struct Case {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> change;
-    Sense sense;
+    TSenseInfo sense;
   };
   const Case cases[] = {
-      {"size not a multiple of 8", [](auto& s) { s.pop_back(); }, Sense{5, 0x1A, 0}},
+      {"size not a multiple of 8", [](auto& s) { s.pop_back(); }, TSenseInfo{5, 0x1A, 0}},
       {"lead-in not at 00:00:00", [](auto& s) { s[7] = 1; }, kSenseInvalidFieldInList},
       {"first track not at 00:00:00", [](auto& s) { s[15] = 5; }, kSenseInvalidFieldInList},
       {"time going backwards", [](auto& s) { s[38] = 0x0E; }, kSenseInvalidFieldInList},
@@ -140,15 +136,13 @@ TEST_F(SessionAtOnceTest, RefusesMalformedCueSheets) {
 TEST_F(SessionAtOnceTest, WritesFollowTheSheetWithoutGaps) {
   ASSERT_TRUE(Select({2, 0, 0}).Good());
   ASSERT_TRUE(SendCue(kTwoAudioTracks).Good());
-  EXPECT_EQ(Out(Write10(0, 1), std::vector<uint8_t>(2352)).sense,
-            vdrive::kSenseInvalidWriteAddress);
+  EXPECT_EQ(Out(Write10(0, 1), std::vector<uint8_t>(2352)).sense, kSenseInvalidWriteAddress);
   ASSERT_TRUE(WriteBlocks(-150, 10, 2352, AudioBlock).Good());
-  EXPECT_EQ(Out(Write10(-139, 1), std::vector<uint8_t>(2352)).sense,
-            vdrive::kSenseInvalidWriteAddress);
+  EXPECT_EQ(Out(Write10(-139, 1), std::vector<uint8_t>(2352)).sense, kSenseInvalidWriteAddress);
   // A host that gives fewer bytes than the blocks need cannot be served at all.
   const Answer shortData = Out(Write10(-140, 2), std::vector<uint8_t>(2352));
   EXPECT_EQ(shortData.status, kSrbStatusError);
-  EXPECT_EQ(shortData.sense, vdrive::kSenseNone);
+  EXPECT_EQ(shortData.sense, kSenseNone);
 }
 
 TEST_F(SessionAtOnceTest, StoppingHalfWaySpoilsTheDisc) {
@@ -157,8 +151,8 @@ TEST_F(SessionAtOnceTest, StoppingHalfWaySpoilsTheDisc) {
   ASSERT_TRUE(WriteBlocks(-150, 500, 2352, AudioBlock).Good());
   EXPECT_EQ(None(kSyncCache).sense, kSenseCommandSequence);
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x0A);
-  EXPECT_EQ(In(ReadToc(0), 1024).sense, vdrive::kSenseInvalidFieldInCdb);
-  EXPECT_EQ(In(TrackInfo(0xFF), 100).sense, vdrive::kSenseInvalidFieldInCdb);
+  EXPECT_EQ(In(ReadToc(0), 1024).sense, kSenseInvalidFieldInCdb);
+  EXPECT_EQ(In(TrackInfo(0xFF), 100).sense, kSenseInvalidFieldInCdb);
   ASSERT_TRUE(Select({2, 0, 0}).Good());
   EXPECT_EQ(SendCue(kTwoAudioTracks).sense, kSenseCommandSequence);
 }

@@ -6,8 +6,6 @@
 namespace kl::test {
 namespace {
 
-using vdrive::Sense;
-
 void UserBlock(int32_t lba, uint8_t* block) {
   for (int i = 0; i < 2048; ++i) block[i] = static_cast<uint8_t>(lba ^ i);
 }
@@ -48,7 +46,7 @@ TEST_F(TrackAtOnceTest, TwoDataTracksAndTheirFullToc) {
   EXPECT_EQ(In(ReadToc(2), 1024).data, fullToc);
   EXPECT_EQ(In(ReadToc(0, false, 0, 0x80), 1024).data, fullToc);  // the legacy field
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x0E);
-  EXPECT_EQ(In(TrackInfo(0xFF), 100).sense, vdrive::kSenseInvalidFieldInCdb);
+  EXPECT_EQ(In(TrackInfo(0xFF), 100).sense, kSenseInvalidFieldInCdb);
   const Answer track2 = In(TrackInfo(2), 100);
   EXPECT_EQ(Get32(track2.data, 8), 10152u);
   EXPECT_EQ(Get32(track2.data, 24), 5002u);
@@ -93,7 +91,7 @@ TEST_F(TrackAtOnceTest, ClosedForAnotherSessionTheDiscStaysAppendable) {
   EXPECT_EQ(sessions.data, (std::vector<uint8_t>{0x00, 0x0A, 0x01, 0x02, 0x00, 0x14, 0x02, 0x00,
                                                  0x00, 0x00, 0x53, 0x9A}));
   // The gap between the sessions holds nothing a drive can read.
-  EXPECT_EQ(In(ReadCd(10002, 1, 0xF8), 2352).sense, vdrive::kSenseLbaOutOfRange);
+  EXPECT_EQ(In(ReadCd(10002, 1, 0xF8), 2352).sense, kSenseLbaOutOfRange);
 }
 
 TEST_F(TrackAtOnceTest, RunOutAndLinkBlocksCannotBeRead) {
@@ -104,16 +102,17 @@ TEST_F(TrackAtOnceTest, RunOutAndLinkBlocksCannotBeRead) {
   // run-in blocks; its data starts at 452.
   EXPECT_TRUE(In(ReadCd(299, 1, 0x10), 2048).Good());
   const Answer runOut = In(ReadCd(290, 27, 0xF8), 27 * 2352);
-  EXPECT_EQ(runOut.sense, vdrive::kSenseLecUncorrectable);
+  EXPECT_EQ(runOut.sense, kSenseLecUncorrectable);
   EXPECT_EQ(runOut.information, 300);
   EXPECT_EQ(runOut.transferred, 10u * 2352);  // the good blocks before it
-  EXPECT_EQ(In(ReadCd(306, 1, 0xF8), 2352).sense, vdrive::kSenseLecUncorrectable);
+  EXPECT_EQ(In(ReadCd(306, 1, 0xF8), 2352).sense, kSenseLecUncorrectable);
   const Answer pregap = In(ReadCd(307, 1, 0x10, 2), 2048 + 16);
   ASSERT_TRUE(pregap.Good());
   EXPECT_EQ(pregap.data[2048 + 1], 0x02);  // TNO 2
   EXPECT_EQ(pregap.data[2048 + 2], 0x00);  // INDEX 00
   // The sense at the end of a track can be set to any of the ripper's end-of-track answers.
-  for (const Sense sense : {Sense{6, 0x3B, 0x0F}, Sense{5, 0x63, 0}, Sense{3, 0x06, 0}}) {
+  for (const TSenseInfo sense :
+       {TSenseInfo{6, 0x3B, 0x0F}, TSenseInfo{5, 0x63, 0}, TSenseInfo{3, 0x06, 0}}) {
     vdrive::DriveFaults faults;
     faults.endOfTrack = sense;
     Drive().SetFaults(faults);
@@ -123,20 +122,18 @@ TEST_F(TrackAtOnceTest, RunOutAndLinkBlocksCannotBeRead) {
   }
   Drive().SetFaults({});
   const Answer pastEnd = In(ReadCd(700, 60, 0xF8), 60 * 2352);
-  EXPECT_EQ(pastEnd.sense, vdrive::kSenseLbaOutOfRange);
+  EXPECT_EQ(pastEnd.sense, kSenseLbaOutOfRange);
   EXPECT_EQ(pastEnd.information, 754);
   EXPECT_EQ(pastEnd.transferred, 0u);
 }
 
 TEST_F(TrackAtOnceTest, WritesGoExactlyToTheNextWritableAddress) {
   ASSERT_TRUE(Select({1, 4, 8}).Good());
-  EXPECT_EQ(Out(Write10(1, 1), std::vector<uint8_t>(2048)).sense,
-            vdrive::kSenseInvalidWriteAddress);
+  EXPECT_EQ(Out(Write10(1, 1), std::vector<uint8_t>(2048)).sense, kSenseInvalidWriteAddress);
   ASSERT_TRUE(WriteBlocks(0, 10, 2048, UserBlock).Good());
-  EXPECT_EQ(Out(Write10(11, 1), std::vector<uint8_t>(2048)).sense,
-            vdrive::kSenseInvalidWriteAddress);
+  EXPECT_EQ(Out(Write10(11, 1), std::vector<uint8_t>(2048)).sense, kSenseInvalidWriteAddress);
   // Nothing is readable before the track is finished.
-  EXPECT_EQ(In(ReadCd(0, 1, 0x10), 2048).sense, vdrive::kSenseLbaOutOfRange);
+  EXPECT_EQ(In(ReadCd(0, 1, 0x10), 2048).sense, kSenseLbaOutOfRange);
   ASSERT_TRUE(None(kSyncCache).Good());
   EXPECT_TRUE(In(ReadCd(0, 1, 0x10), 2048).Good());
   // An audio track after it gets the write parameters' pause as its pregap.
@@ -150,12 +147,12 @@ TEST_F(TrackAtOnceTest, TestWriteRecordsNothing) {
   EXPECT_EQ(NextWritable(), 0);
   ASSERT_TRUE(None(kCloseSession).Good());
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
-  EXPECT_EQ(In(ReadToc(0), 1024).sense, vdrive::kSenseInvalidFieldInCdb);
+  EXPECT_EQ(In(ReadToc(0), 1024).sense, kSenseInvalidFieldInCdb);
 }
 
 TEST_F(TrackAtOnceTest, ClosingAnEmptySessionIsRefused) {
   ASSERT_TRUE(Select({1, 4, 8}).Good());
-  EXPECT_EQ(None(kCloseSession).sense, vdrive::kSenseCommandSequence);
+  EXPECT_EQ(None(kCloseSession).sense, kSenseCommandSequence);
   EXPECT_TRUE(None({0x5B, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}).Good());  // close track: nothing open
 }
 

@@ -19,17 +19,17 @@
 #include "vdrive/emulated_adapter.h"
 #include "vdrive/sense.h"
 
-namespace kl::vdrive {
-inline std::ostream& operator<<(std::ostream& out, const Sense& sense) {
-  return out << SenseText(sense);
+namespace kl {
+inline std::ostream& operator<<(std::ostream& out, const TSenseInfo& sense) {
+  return out << vdrive::SenseText(sense);
 }
-}  // namespace kl::vdrive
+}  // namespace kl
 
 namespace kl::test {
 
 struct Answer {
   uint8_t status = 0;
-  vdrive::Sense sense;
+  TSenseInfo sense;
   int32_t information = 0;
   bool informationValid = false;
   uint32_t transferred = 0;

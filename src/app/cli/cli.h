@@ -1,6 +1,7 @@
-// kestralune-cli: the command parser and dispatcher. Every command of the program's command set
+// kestralune-cli: the command set and its dispatcher. Every command of the program's command set
 // is described by one CliCommand (name, usage, options, positional count, the function that runs
 // it); the table in commands.cpp lists the commands that exist, and --help shows exactly those.
+// command_line.h reads the arguments.
 #pragma once
 
 #include <atomic>

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "formats/calculations.h"
+#include "formats/text.h"
 #include "layout/layout_texts.h"
 #include "layout/track_scanner.h"
 #include "layout/visual_cue_layout.h"
@@ -44,13 +45,11 @@ std::optional<std::string> SelectRows(VisualCueLayout& layout,
   while (start <= list->size()) {
     const size_t comma = std::min(list->find(',', start), list->size());
     const std::string item = list->substr(start, comma - start);
-    if (item.empty() || item.size() > 6 ||
-        item.find_first_not_of("0123456789") != std::string::npos) {
-      return bad;
-    }
-    const size_t position = std::stoul(item);
-    if (position < 1 || position > layout.Rows().size()) return bad;
-    layout.SelectRow(position - 1, true);
+    // Six characters at most, as the option has always taken: a padded "0000001" is refused.
+    const std::optional<size_t> position =
+        item.size() > 6 ? std::nullopt : ParseInt<size_t>(item, 1, layout.Rows().size());
+    if (!position) return bad;
+    layout.SelectRow(*position - 1, true);
     start = comma + 1;
   }
   return std::nullopt;

@@ -1,0 +1,48 @@
+// The one reader of both programs' command lines. kestralune-cli takes its global options, a
+// command of one or two words, the command's options and its positionals; the desktop program
+// takes the global option it shares (--virtual-drive) and an optional file. Options may come
+// before or after the rest, "--opt VALUE" and "--opt=VALUE" alike, and "--" ends them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/cli/cli.h"
+
+namespace kl {
+
+// "help [COMMAND]": the command word that asks for the list or for one command's usage.
+inline constexpr std::string_view kHelpCommand = "help";
+
+// The global options of kestralune-cli, in the order --help lists them.
+std::vector<CliOption> CliGlobalOptions();
+
+struct ParsedCommandLine {
+  enum class Action { kRun, kHelp, kVersion, kError };
+  Action action = Action::kError;
+  // kRun: the command to run; kHelp: the command asked about, or null for the whole list.
+  const CliCommand* command = nullptr;
+  GlobalOptions globals;
+  CliArguments args;
+  std::string error;  // kError: the usage error, without the program's name
+};
+
+// kestralune-cli's command line (without the program name) against a command table. The
+// result points into `commands`.
+ParsedCommandLine ParseCliCommandLine(const std::vector<std::string>& args,
+                                      const std::vector<CliCommand>& commands);
+
+// What the desktop program was started with: --virtual-drive DIR (repeatable) and one optional
+// file to import into the layout.
+struct DesktopArguments {
+  GlobalOptions globals;
+  std::optional<std::string> file;
+  std::string error;  // a usage error (as kestralune-cli words it): the program does not start
+};
+
+// The desktop program's command line, without the program name.
+DesktopArguments ParseDesktopCommandLine(const std::vector<std::string>& args);
+
+}  // namespace kl
