@@ -1,4 +1,4 @@
-#include "layout/track_file.h"
+#include "platform/track_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
