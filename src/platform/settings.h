@@ -21,8 +21,8 @@ class Settings {
   virtual bool Remove(std::string_view key) = 0;
 };
 
-// Settings in an INI-style file ("key=value" lines), written whole to a temporary file and
-// renamed over the old one so that a crash never leaves half a file.
+// Settings in an INI-style file ("key=value" lines), each change written whole through
+// AtomicReplaceFile so that a crash never leaves half a file.
 class IniFileSettings : public Settings {
  public:
   explicit IniFileSettings(std::filesystem::path file);
