@@ -134,6 +134,10 @@ bool IniFileSettings::Remove(std::string_view key) {
   return Save(*values);
 }
 
+std::unique_ptr<Settings> OpenUserSettings() {
+  return std::make_unique<IniFileSettings>(IniFileSettings::DefaultPath());
+}
+
 std::optional<std::string> MemorySettings::Read(std::string_view key) {
   std::lock_guard lock(mutex_);
   const auto it = values_.find(key);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ class IniFileSettings : public Settings {
   std::mutex mutex_;
   std::filesystem::path file_;
 };
+
+// The settings of the user running the program: the desktop program and the command line both
+// keep theirs here, in the INI file at IniFileSettings::DefaultPath().
+std::unique_ptr<Settings> OpenUserSettings();
 
 // Settings held in memory, for tests.
 class MemorySettings : public Settings {

@@ -202,5 +202,14 @@ TEST(IniFileSettingsDefaultPath, FollowsXdgConfigHomeOrFallsBackToHome) {
   }
 }
 
+// Both programs open the same store: what one writes the next one reads, in the file under the
+// XDG config folder.
+TEST_F(IniFileSettingsTest, UserSettingsLiveUnderTheXdgConfigFolder) {
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir_.c_str());
+  ASSERT_TRUE(OpenUserSettings()->Write("Skin", "dark"));
+  EXPECT_EQ(OpenUserSettings()->Read("Skin"), "dark");
+  EXPECT_EQ(FileText(dir_ / "kestralune" / "kestralune.ini"), "Skin=dark\n");
+}
+
 }  // namespace
 }  // namespace kl
