@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
+#include "platform/clock.h"
 #include "platform/ui/qt_ui_services.h"
-#include "scsi/clock.h"
 #include "scsi/device_layer.h"
 #include "shell/ui/main_window.h"
 #include "vdrive/emulated_adapter.h"

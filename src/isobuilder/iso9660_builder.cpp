@@ -15,6 +15,7 @@
 #include "isobuilder/fsb_status.h"
 #include "isobuilder/iso_records.h"
 #include "isobuilder/iso_texts.h"
+#include "platform/file_io.h"
 
 namespace kl {
 
@@ -126,9 +127,6 @@ class ImageWriter {
         buildTime_(buildTime),
         reporter_(reporter),
         kernelCopy_(kernelCopy) {}
-  ~ImageWriter() {
-    if (fd_ >= 0) close(fd_);
-  }
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
 
@@ -158,7 +156,7 @@ class ImageWriter {
   IsoBuildReporter& reporter_;
   IsoLayout layout_;
   TDirectoryRecord root_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool regularFile_ = false;
   bool kernelCopy_;
   uint64_t position_ = 0;
@@ -166,18 +164,9 @@ class ImageWriter {
 };
 
 bool ImageWriter::WriteAt(const uint8_t* data, size_t size, uint64_t position) {
-  while (size > 0) {
-    const ssize_t written = pwrite(fd_, data, size, static_cast<off_t>(position));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      reporter_.Log(CannotWriteText(fileName_, ErrorText(written < 0 ? errno : ENOSPC)));
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-    position += static_cast<uint64_t>(written);
-  }
-  return true;
+  if (!kl::WriteAt(fd_.Fd(), data, size, static_cast<int64_t>(position))) return true;
+  reporter_.Log(CannotWriteText(fileName_, ErrorText(errno)));
+  return false;
 }
 
 bool ImageWriter::WriteZeros(uint64_t count, uint64_t position) {
@@ -269,15 +258,14 @@ int64_t ImageWriter::CopyThroughBuffer(int source, const TDirectoryRecord& recor
   uint64_t copied = 0;
   while (copied < count) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(count - copied, kCopyBufferSize));
-    const ssize_t got = read(source, copyBuffer_.get(), want);
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = ReadFull(source, copyBuffer_.get(), want);
     if (got < 0) {
       reporter_.Log(CannotReadSourceText(record.SourcePath, ErrorText(errno)));
       return -1;
     }
-    if (got == 0) break;
     if (!WriteAt(copyBuffer_.get(), static_cast<size_t>(got), position + copied)) return -1;
     copied += static_cast<uint64_t>(got);
+    if (static_cast<size_t>(got) < want) break;  // the file has ended
   }
   return static_cast<int64_t>(copied);
 }
@@ -288,8 +276,8 @@ bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
     reporter_.Log(WarningForText(record.SourcePath));
     reporter_.Log(PositionMismatchText(record.Extent, sector, static_cast<int64_t>(position_)));
   }
-  const int source = open(record.SourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) {
+  const UniqueFd source(open(record.SourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source.IsOpen()) {
     reporter_.Log(CannotOpenSourceText(record.SourcePath, ErrorText(errno)));
     return false;
   }
@@ -300,8 +288,8 @@ bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
   // file has ended, as some special file systems do early) the buffer takes over.
   while (kernelCopy_ && copied < length) {
     loff_t out = static_cast<loff_t>(position_ + copied);
-    const ssize_t n =
-        copy_file_range(source, nullptr, fd_, &out, static_cast<size_t>(length - copied), 0);
+    const ssize_t n = copy_file_range(source.Fd(), nullptr, fd_.Fd(), &out,
+                                      static_cast<size_t>(length - copied), 0);
     if (n > 0) {
       copied += static_cast<uint64_t>(n);
       continue;
@@ -322,14 +310,14 @@ bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
     break;
   }
   if (!failed && copied < length) {
-    const int64_t more = CopyThroughBuffer(source, record, length - copied, position_ + copied);
+    const int64_t more =
+        CopyThroughBuffer(source.Fd(), record, length - copied, position_ + copied);
     if (more < 0) {
       failed = true;
     } else {
       copied += static_cast<uint64_t>(more);
     }
   }
-  close(source);
   if (failed) return false;
   if (copied < length) {
     reporter_.Log(WarningForText(record.SourcePath));
@@ -345,8 +333,7 @@ bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
 
 IsoBuildResult ImageWriter::Abandon(IsoBuildResult result) {
   if (result == IsoBuildResult::kCancelled) reporter_.Log(kIsoBuildCancelledText);
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.Close();
   // Only a regular file is removed: the image may have been written to a device.
   if (regularFile_ && unlink(fileName_.c_str()) == 0) reporter_.Log(DeletedText(fileName_));
   return result;
@@ -358,8 +345,7 @@ IsoBuildResult ImageWriter::AbandonAfter(const std::exception& error) {
     return Abandon(IsoBuildResult::kFailed);
   } catch (...) {
     // The reporter failed as well: the image still goes, silently.
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    fd_.Close();
     if (regularFile_) unlink(fileName_.c_str());
     return IsoBuildResult::kFailed;
   }
@@ -376,13 +362,13 @@ IsoBuildResult ImageWriter::Run() {
   root_.RecordingDate = buildTime_;
   root_.FileFlags = kIsoFlagDirectory;
 
-  fd_ = open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
+  fd_ = UniqueFd(open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd_.IsOpen()) {
     reporter_.Log(CannotCreateText(fileName_, ErrorText(errno)));
     return IsoBuildResult::kFailed;
   }
   struct stat info {};
-  regularFile_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  regularFile_ = fstat(fd_.Fd(), &info) == 0 && S_ISREG(info.st_mode);
 
   if (!WriteDescriptors() || !WritePathTable(false) || !WritePathTable(true) ||
       !WriteDirectories()) {
@@ -407,17 +393,14 @@ IsoBuildResult ImageWriter::Run() {
       }
     }
   }
-  if (regularFile_ && ftruncate(fd_, static_cast<off_t>(position_)) != 0) {
+  if (regularFile_ && ftruncate(fd_.Fd(), static_cast<off_t>(position_)) != 0) {
     reporter_.Log(CannotWriteText(fileName_, ErrorText(errno)));
     return Abandon(IsoBuildResult::kFailed);
   }
   reporter_.Log(kFileAreaWrittenText);
 
-  const int closed = close(fd_);
-  const int closeError = errno;
-  fd_ = -1;
-  if (closed != 0) {
-    reporter_.Log(CannotWriteText(fileName_, ErrorText(closeError)));
+  if (fd_.Close()) {
+    reporter_.Log(CannotWriteText(fileName_, ErrorText(errno)));
     return Abandon(IsoBuildResult::kFailed);
   }
   reporter_.Log(WrittenSuccessfullyText(fileName_));

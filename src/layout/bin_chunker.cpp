@@ -15,7 +15,7 @@
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
 #include "layout/read_ahead.h"
-#include "layout/track_file.h"
+#include "platform/track_file.h"
 #include "platform/ui_services.h"
 #include "recording/status_page.h"
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "layout/track_file.h"
+#include "platform/file_io.h"
 
 namespace kl {
 

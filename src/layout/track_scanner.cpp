@@ -14,8 +14,8 @@
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
 #include "layout/layout_texts.h"
-#include "layout/track_file.h"
 #include "platform/second_core.h"
+#include "platform/track_file.h"
 #include "recording/status_page.h"
 
 namespace kl {

@@ -1,14 +1,13 @@
 #include "platform/settings.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
+
+#include "platform/file_io.h"
 
 namespace kl {
 
@@ -36,18 +35,6 @@ bool StorableKey(std::string_view key) {
 // Values keep every blank and '=', but a line break would split the line.
 bool StorableValue(std::string_view value) {
   return value.find_first_of("\r\n") == std::string_view::npos;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 std::filesystem::path HomeFolder() {
@@ -115,16 +102,8 @@ bool IniFileSettings::Save(const ValueMap& values) const {
     text += value;
     text += '\n';
   }
-  std::string temp = file_.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), file_.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // A crash leaves the old file or the new one whole, and the new one's name on the disk.
+  return !AtomicReplaceFile(file_, text);
 }
 
 std::optional<std::string> IniFileSettings::Read(std::string_view key) {
@@ -153,6 +132,10 @@ bool IniFileSettings::Remove(std::string_view key) {
   if (it == values->end()) return true;
   values->erase(it);
   return Save(*values);
+}
+
+std::unique_ptr<Settings> OpenUserSettings() {
+  return std::make_unique<IniFileSettings>(IniFileSettings::DefaultPath());
 }
 
 std::optional<std::string> MemorySettings::Read(std::string_view key) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,8 +22,8 @@ class Settings {
   virtual bool Remove(std::string_view key) = 0;
 };
 
-// Settings in an INI-style file ("key=value" lines), written whole to a temporary file and
-// renamed over the old one so that a crash never leaves half a file.
+// Settings in an INI-style file ("key=value" lines), each change written whole through
+// AtomicReplaceFile so that a crash never leaves half a file.
 class IniFileSettings : public Settings {
  public:
   explicit IniFileSettings(std::filesystem::path file);
@@ -42,6 +43,10 @@ class IniFileSettings : public Settings {
   std::mutex mutex_;
   std::filesystem::path file_;
 };
+
+// The settings of the user running the program: the desktop program and the command line both
+// keep theirs here, in the INI file at IniFileSettings::DefaultPath().
+std::unique_ptr<Settings> OpenUserSettings();
 
 // Settings held in memory, for tests.
 class MemorySettings : public Settings {

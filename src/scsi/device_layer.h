@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/ui_services.h"
-#include "scsi/clock.h"
 #include "scsi/drive_data.h"
 #include "scsi/scsi_exec.h"
 #include "scsi/sg_transport.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/ui_services.h"
-#include "scsi/clock.h"
 #include "scsi/scsi_transport.h"
 #include "scsi/sense_info.h"
 

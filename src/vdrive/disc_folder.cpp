@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace kl::vdrive {
 
@@ -24,18 +25,6 @@ off_t SlotOffset(int32_t lba) {
 bool InStore(int32_t lba, int32_t count) {
   return count >= 0 && lba >= kFirstSlotLba &&
          static_cast<int64_t>(lba) + count <= static_cast<int64_t>(kLastProgramLba) + 1;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t written = pwrite(fd, data, size, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-    offset += written;
-  }
-  return true;
 }
 
 // A folder that may be given a blank disc: nothing in it but what a disc folder holds anyway
@@ -82,14 +71,14 @@ std::unique_ptr<DiscFolder> DiscFolder::Open(const std::filesystem::path& dir, i
     error = FolderErrorText(dir, missing ? "it does not exist" : "it is not a folder");
     return nullptr;
   }
-  folder->dirFd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder->dirFd_ < 0) {
+  folder->dirFd_ = UniqueFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder->dirFd_.IsOpen()) {
     error = FolderErrorText(dir, SystemError());
     return nullptr;
   }
   // The lock lives on the folder itself, so it needs no file of its own and ends with the
   // process whatever way the process ends.
-  if (flock(folder->dirFd_, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(folder->dirFd_.Fd(), LOCK_EX | LOCK_NB) != 0) {
     error = errno == EWOULDBLOCK ? FolderInUseText(dir) : FolderErrorText(dir, SystemError());
     return nullptr;
   }
@@ -100,8 +89,9 @@ std::unique_ptr<DiscFolder> DiscFolder::Open(const std::filesystem::path& dir, i
                              : NotADiscFolderText(dir);
     return nullptr;
   }
-  folder->storeFd_ = open((dir / kSectorFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (folder->storeFd_ < 0) {
+  folder->storeFd_ =
+      UniqueFd(open((dir / kSectorFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!folder->storeFd_.IsOpen()) {
     error = FolderErrorText(dir, SystemError());
     return nullptr;
   }
@@ -122,47 +112,26 @@ std::unique_ptr<DiscFolder> DiscFolder::Open(const std::filesystem::path& dir, i
 
 DiscFolder::~DiscFolder() {
   DropStaging();
-  if (storeFd_ >= 0) close(storeFd_);
-  if (dirFd_ >= 0) close(dirFd_);  // releases the lock
 }
 
 bool DiscFolder::WriteSlots(int32_t lba, const uint8_t* slots, int32_t count) {
   if (!InStore(lba, count)) return true;
-  return !WriteAll(storeFd_, slots, static_cast<size_t>(count) * kSlotSize, SlotOffset(lba));
+  return WriteAt(storeFd_.Fd(), slots, static_cast<size_t>(count) * kSlotSize, SlotOffset(lba));
 }
 
 bool DiscFolder::ReadSlots(int32_t lba, uint8_t* slots, int32_t count) const {
   if (!InStore(lba, count)) return true;
-  size_t size = static_cast<size_t>(count) * kSlotSize;
-  off_t offset = SlotOffset(lba);
-  while (size > 0) {
-    const ssize_t got = pread(storeFd_, slots, size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return true;
-    if (got == 0) {
-      std::memset(slots, 0, size);
-      break;
-    }
-    slots += got;
-    size -= static_cast<size_t>(got);
-    offset += got;
-  }
+  const size_t size = static_cast<size_t>(count) * kSlotSize;
+  const int64_t got = ReadAt(storeFd_.Fd(), slots, size, SlotOffset(lba));
+  if (got < 0) return true;
+  std::memset(slots + got, 0, size - static_cast<size_t>(got));
   return false;
 }
 
 bool DiscFolder::WriteDescription(const DiscState& state, std::string& error) {
-  const std::filesystem::path target = dir_ / kDiscFileName;
-  const std::filesystem::path temporary = dir_ / (std::string(kDiscFileName) + ".new");
-  const std::string text = SerializeDiscState(state);
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool failed = fd < 0;
-  if (!failed) {
-    failed = !WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0) ||
-             fsync(fd) != 0;
-    failed = close(fd) != 0 || failed;
-  }
-  failed = failed || rename(temporary.c_str(), target.c_str()) != 0 || fsync(dirFd_) != 0;
-  if (failed) {
+  // Written new as disc.txt.new, flushed, renamed over disc.txt, and the folder flushed.
+  const ReplaceOptions options{dir_ / (std::string(kDiscFileName) + ".new"), 0644, dirFd_.Fd()};
+  if (AtomicReplaceFile(dir_ / kDiscFileName, SerializeDiscState(state), options)) {
     error = FolderErrorText(dir_, SystemError());
     return true;
   }
@@ -171,7 +140,7 @@ bool DiscFolder::WriteDescription(const DiscState& state, std::string& error) {
 }
 
 bool DiscFolder::Commit(const DiscState& state, std::string& error) {
-  if (fdatasync(storeFd_) != 0) {
+  if (fdatasync(storeFd_.Fd()) != 0) {
     error = FolderErrorText(dir_, SystemError());
     return true;
   }
@@ -180,7 +149,7 @@ bool DiscFolder::Commit(const DiscState& state, std::string& error) {
 
 bool DiscFolder::Clear(std::string& error) {
   if (WriteDescription(BlankCdr(80), error)) return true;
-  if (ftruncate(storeFd_, 0) != 0) {
+  if (ftruncate(storeFd_.Fd(), 0) != 0) {
     error = FolderErrorText(dir_, SystemError());
     return true;
   }
@@ -194,9 +163,9 @@ bool DiscFolder::Replace(const DiscState& state, std::string& error) {
 bool DiscFolder::StartStaging(std::string& error) {
   DropStaging();
   // O_TRUNC: what a press that died left behind must not show through the new disc's holes.
-  stagingFd_ =
-      open((dir_ / kStagingFileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (stagingFd_ < 0) {
+  stagingFd_ = UniqueFd(
+      open((dir_ / kStagingFileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!stagingFd_.IsOpen()) {
     error = FolderErrorText(dir_, SystemError());
     return true;
   }
@@ -204,8 +173,8 @@ bool DiscFolder::StartStaging(std::string& error) {
 }
 
 bool DiscFolder::StageSlots(int32_t lba, const uint8_t* slots, int32_t count) {
-  if (stagingFd_ < 0 || !InStore(lba, count)) return true;
-  return !WriteAll(stagingFd_, slots, static_cast<size_t>(count) * kSlotSize, SlotOffset(lba));
+  if (!stagingFd_.IsOpen() || !InStore(lba, count)) return true;
+  return WriteAt(stagingFd_.Fd(), slots, static_cast<size_t>(count) * kSlotSize, SlotOffset(lba));
 }
 
 // The switch from the old disc to the new one. Up to the blank description the old disc is in
@@ -215,11 +184,11 @@ bool DiscFolder::StageSlots(int32_t lba, const uint8_t* slots, int32_t count) {
 // meets the new store, and the store's rename is on the disk before the new description names
 // its sectors. A crash there costs only the old disc, which was on its way out anyway.
 bool DiscFolder::CommitStaged(const DiscState& state, std::string& error) {
-  if (stagingFd_ < 0) {
+  if (!stagingFd_.IsOpen()) {
     error = FolderErrorText(dir_, "no new disc has been started");
     return true;
   }
-  if (fdatasync(stagingFd_) != 0) {
+  if (fdatasync(stagingFd_.Fd()) != 0) {
     error = FolderErrorText(dir_, SystemError());
     DropStaging();
     return true;
@@ -238,10 +207,8 @@ bool DiscFolder::CommitStaged(const DiscState& state, std::string& error) {
     DropStaging();
     return true;
   }
-  close(storeFd_);
-  storeFd_ = stagingFd_;
-  stagingFd_ = -1;
-  if (fsync(dirFd_) != 0) {
+  storeFd_ = std::move(stagingFd_);
+  if (fsync(dirFd_.Fd()) != 0) {
     error = FolderErrorText(dir_, SystemError());
     return true;
   }
@@ -249,9 +216,8 @@ bool DiscFolder::CommitStaged(const DiscState& state, std::string& error) {
 }
 
 void DiscFolder::DropStaging() {
-  if (stagingFd_ < 0) return;
-  close(stagingFd_);
-  stagingFd_ = -1;
+  if (!stagingFd_.IsOpen()) return;
+  stagingFd_.Close();
   unlink((dir_ / kStagingFileName).c_str());
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_io.h"
 #include "vdrive/disc_state.h"
 
 namespace kl::vdrive {
@@ -70,9 +71,9 @@ class DiscFolder {
   void DropStaging();
 
   std::filesystem::path dir_;
-  int dirFd_ = -1;
-  int storeFd_ = -1;
-  int stagingFd_ = -1;
+  UniqueFd dirFd_;  // holds the lock, so it goes last
+  UniqueFd storeFd_;
+  UniqueFd stagingFd_;
   DiscState state_;
 };
 

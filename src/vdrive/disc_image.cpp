@@ -1,10 +1,6 @@
 #include "vdrive/disc_image.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +13,7 @@
 #include "formats/cue.h"
 #include "formats/edc_ecc.h"
 #include "formats/text.h"
+#include "platform/file_io.h"
 #include "vdrive/disc_folder.h"
 #include "vdrive/sector_build.h"
 
@@ -62,54 +59,26 @@ std::string CueNameText(const fs::path& cue) {
 // finished; a file it never placed is removed again.
 class OutputFile {
  public:
-  explicit OutputFile(fs::path target)
-      : target_(std::move(target)), part_(target_.string() + ".part") {
-    fd_ = open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    failed_ = fd_ < 0;
+  explicit OutputFile(const fs::path& target) : file_(target, {target.string() + ".part"}) {
+    failed_ = !file_.IsOpen();
   }
-  ~OutputFile() {
-    if (fd_ >= 0) close(fd_);
-    if (fd_ != kNeverOpened && !placed_) unlink(part_.c_str());
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
 
   bool Failed() const { return failed_; }
-  bool Placed() const { return placed_; }
+  bool Placed() const { return file_.Placed(); }
   void Write(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (!failed_ && size > 0) {
-      const ssize_t written = write(fd_, bytes, size);
-      if (written < 0 && errno == EINTR) continue;
-      failed_ = written <= 0;
-      if (failed_) break;
-      bytes += written;
-      size -= static_cast<size_t>(written);
-    }
+    if (!failed_) failed_ = WriteFull(file_.Fd(), data, size);
   }
   // Makes the content durable under the temporary name. Returns true on failure.
   bool Finish() {
-    if (fd_ < 0) return true;
-    failed_ = fsync(fd_) != 0 || failed_;
-    failed_ = close(fd_) != 0 || failed_;
-    fd_ = kClosed;
+    failed_ = file_.Finish() || failed_;
     return failed_;
   }
   // Gives the finished file its name. Returns true on failure.
-  bool Place() {
-    placed_ = !failed_ && fd_ == kClosed && rename(part_.c_str(), target_.c_str()) == 0;
-    return !placed_;
-  }
+  bool Place() { return failed_ || file_.Place(); }
 
  private:
-  static constexpr int kNeverOpened = -1;
-  static constexpr int kClosed = -2;
-
-  fs::path target_;
-  fs::path part_;
-  int fd_ = kNeverOpened;
+  FileReplacement file_;
   bool failed_ = false;
-  bool placed_ = false;
 };
 
 // How a track's file sectors become disc sectors.

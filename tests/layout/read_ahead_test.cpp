@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "layout/track_file.h"
+#include "platform/track_file.h"
 #include "support/temp_dir.h"
 
 namespace kl {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings.h"
+#include "support/file_size_limit.h"
 
 namespace kl {
 namespace {
@@ -146,6 +148,22 @@ TEST_F(IniFileSettingsTest, WriteFailsInAFolderWithoutPermissions) {
   EXPECT_EQ(FileText(locked / "kestralune.ini"), "Kept=yes\n");
 }
 
+// A file system that fills up while the new file is written: the old file stays whole and the
+// half-written one does not stay beside it.
+TEST_F(IniFileSettingsTest, WriteRefusedPartWayKeepsTheOldFileAndNoOther) {
+  const fs::path file = dir_ / "kestralune.ini";
+  std::ofstream(file, std::ios::binary) << "Kept=yes\n";
+  IniFileSettings settings(file);
+  {
+    test::FileSizeLimit full(12);
+    EXPECT_FALSE(settings.Write("Skin", "a value longer than the room left"));
+  }
+  EXPECT_EQ(FileText(file), "Kept=yes\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_TRUE(settings.Write("Skin", "dark"));
+  EXPECT_EQ(FileText(file), "Kept=yes\nSkin=dark\n");
+}
+
 // Sets an environment variable for one scope.
 class ScopedEnv {
  public:
@@ -182,6 +200,15 @@ TEST(IniFileSettingsDefaultPath, FollowsXdgConfigHomeOrFallsBackToHome) {
     EXPECT_EQ(IniFileSettings::DefaultPath(),
               fs::path("/home/someone/.config/kestralune/kestralune.ini"));
   }
+}
+
+// Both programs open the same store: what one writes the next one reads, in the file under the
+// XDG config folder.
+TEST_F(IniFileSettingsTest, UserSettingsLiveUnderTheXdgConfigFolder) {
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir_.c_str());
+  ASSERT_TRUE(OpenUserSettings()->Write("Skin", "dark"));
+  EXPECT_EQ(OpenUserSettings()->Read("Skin"), "dark");
+  EXPECT_EQ(FileText(dir_ / "kestralune" / "kestralune.ini"), "Skin=dark\n");
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "formats/byte_order.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "vdrive/disc_folder.h"
 #include "vdrive/emulated_adapter.h"
@@ -190,28 +189,6 @@ class DriveFixture : public ::testing::Test {
 
   TempDir dir_;
   std::unique_ptr<EmulatedAdapter> adapter_;
-};
-
-// Lowers the largest file this process may write, as a full file system would stop it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousSignal_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit lowered = previous_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    signal(SIGXFSZ, previousSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  void (*previousSignal_)(int) = SIG_DFL;
 };
 
 // .at(): an answer cut short fails the test instead of being read past its end.

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "app/cli/cli.h"
+#include "platform/clock.h"
 #include "platform/ui_services.h"
-#include "scsi/clock.h"
 #include "scsi/device_layer.h"
 
 namespace kl {

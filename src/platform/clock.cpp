@@ -1,4 +1,4 @@
-#include "scsi/clock.h"
+#include "platform/clock.h"
 
 #include <chrono>
 #include <thread>

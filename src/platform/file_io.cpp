@@ -1,0 +1,179 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace kl {
+
+namespace {
+
+// Keeps errno as the first failure left it while later steps clean up.
+class ErrnoKeeper {
+ public:
+  ErrnoKeeper() : saved_(errno) {}
+  ~ErrnoKeeper() { errno = saved_; }
+  ErrnoKeeper(const ErrnoKeeper&) = delete;
+  ErrnoKeeper& operator=(const ErrnoKeeper&) = delete;
+
+ private:
+  int saved_;
+};
+
+// The loops of the four transfers: transfer(done, left) moves up to `left` bytes from byte
+// `done` of the range on and returns what its call returned.
+template <typename Transfer>
+int64_t ReadLoop(size_t size, Transfer transfer) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = transfer(done, size - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+template <typename Transfer>
+bool WriteLoop(size_t size, Transfer transfer) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = transfer(done, size - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return true;
+    }
+    if (put == 0) {
+      errno = ENOSPC;
+      return true;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return false;
+}
+
+bool SyncFolderOf(const std::filesystem::path& target, int folderFd) {
+  if (folderFd >= 0) return ::fsync(folderFd) != 0;
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return !opened.IsOpen() || ::fsync(opened.Fd()) != 0;
+}
+
+}  // namespace
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) {
+    const ErrnoKeeper keep;
+    ::close(fd_);
+  }
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Release() {
+  return std::exchange(fd_, -1);
+}
+
+bool UniqueFd::Close() {
+  if (fd_ < 0) return false;
+  return ::close(std::exchange(fd_, -1)) != 0;
+}
+
+int64_t ReadFull(int fd, void* buffer, size_t size) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  return ReadLoop(size, [&](size_t done, size_t left) { return ::read(fd, bytes + done, left); });
+}
+
+int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  return ReadLoop(size, [&](size_t done, size_t left) {
+    return ::pread(fd, bytes + done, left, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+  });
+}
+
+bool WriteFull(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return WriteLoop(size, [&](size_t done, size_t left) { return ::write(fd, bytes + done, left); });
+}
+
+bool WriteAt(int fd, const void* data, size_t size, int64_t offset) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return WriteLoop(size, [&](size_t done, size_t left) {
+    return ::pwrite(fd, bytes + done, left,
+                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
+  });
+}
+
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
+
+FileReplacement::FileReplacement(std::filesystem::path target, ReplaceOptions options)
+    : target_(std::move(target)), options_(std::move(options)) {
+  if (options_.temporary.empty()) {
+    std::string name = target_.string() + ".XXXXXX";
+    file_ = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+    options_.temporary = std::move(name);
+  } else {
+    // Emptied: what an earlier attempt left under the name must not show through.
+    file_ = UniqueFd(::open(options_.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                            options_.mode));
+  }
+  created_ = file_.IsOpen();
+}
+
+FileReplacement::~FileReplacement() {
+  const ErrnoKeeper keep;
+  file_.Close();
+  if (created_ && !renamed_) ::unlink(options_.temporary.c_str());
+}
+
+bool FileReplacement::Finish() {
+  if (!file_.IsOpen()) {
+    errno = EBADF;
+    return true;
+  }
+  bool failed = ::fsync(file_.Fd()) != 0;
+  if (failed) {
+    const ErrnoKeeper keep;
+    file_.Close();
+  } else {
+    failed = file_.Close();
+  }
+  finished_ = !failed;
+  return failed;
+}
+
+bool FileReplacement::Place() {
+  if (!finished_ || renamed_) {
+    errno = EINVAL;
+    return true;
+  }
+  if (::rename(options_.temporary.c_str(), target_.c_str()) != 0) return true;
+  renamed_ = true;
+  placed_ = !SyncFolderOf(target_, options_.folderFd);
+  return !placed_;
+}
+
+bool AtomicReplaceFile(const std::filesystem::path& target, std::string_view bytes,
+                       const ReplaceOptions& options) {
+  FileReplacement replacement(target, options);
+  return !replacement.IsOpen() || WriteFull(replacement.Fd(), bytes.data(), bytes.size()) ||
+         replacement.Finish() || replacement.Place();
+}
+
+}  // namespace kl
