@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::copy_n(data, kept, drive.WriteParameters.begin());
   drive.WriteParametersLength = static_cast<uint16_t>(kept);
   for (int method = 0; method <= 4; ++method) {
-    auto list = BuildWriteParametersList(drive, method, "Mode2", "CD-ROM XA", true, true);
+    auto list = BuildWriteParametersList(drive, method, TrackMode::kMode2, SessionFormat::kCdRomXa,
+                                         true, true);
     if (list && (list->listLength > list->bytes.size() || list->bytes[8] != kWriteParametersPage)) {
       __builtin_trap();
     }

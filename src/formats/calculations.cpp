@@ -29,29 +29,38 @@ int32_t LbaToFrames(int32_t lba) {
 
 }  // namespace
 
-uint8_t GetCtlAdrFromMode(std::string_view mode) {
-  return mode == kModeAudio ? 0x01 : 0x41;
+uint8_t GetCtlAdrFromMode(TrackMode mode) {
+  return mode == TrackMode::kAudio ? 0x01 : 0x41;
 }
 
-std::string_view DetectSectorMode(const uint8_t* sector) {
+SectorMode DetectSectorMode(const uint8_t* sector) {
   for (int i = 0; i < 12; ++i) {
-    if (sector[i] != kSync[i]) return kSectorAudio;
+    if (sector[i] != kSync[i]) return SectorMode::kAudio;
   }
   switch (sector[15]) {
     case 1:
-      return kSectorMode1;
+      return SectorMode::kMode1;
     case 2:
-      return (sector[18] & 0x20) ? kSectorM2F2 : kSectorM2F1;
+      return (sector[18] & 0x20) ? SectorMode::kM2F2 : SectorMode::kM2F1;
     default:
-      return kSectorUnknown;
+      return SectorMode::kUnknown;
   }
 }
 
-int GetFileSectorSizefromMode(std::string_view mode, UiServices& ui) {
-  if (mode == "M1" || mode == "M2") ui.Message(kLegacyModeWarning);
-  if (mode == kModeAudio) return kRawSectorSize;
-  if (mode == kModeMode1) return kMode1UserSize;
-  if (mode == kModeMode2) return kMode2SectorSize;
+int GetFileSectorSizefromMode(const TTrackImageData& track, UiServices& ui) {
+  // Only a cue sheet's own word can be one of the old names.
+  const std::string_view name = TrackModeName(track);
+  if (name == "M1" || name == "M2") ui.Message(kLegacyModeWarning);
+  switch (track.Mode) {
+    case TrackMode::kAudio:
+      return kRawSectorSize;
+    case TrackMode::kMode1:
+      return kMode1UserSize;
+    case TrackMode::kMode2:
+      return kMode2SectorSize;
+    case TrackMode::kOther:
+      break;
+  }
   return kRawSectorSize;
 }
 

@@ -1,10 +1,13 @@
-// Track modes, sector geometry and the small conversions between sector counts, disc addresses
-// and minute:second:frame values.
+// Sector geometry and what the modes mean for it, and the small conversions between sector
+// counts, disc addresses and minute:second:frame values.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "formats/modes.h"
+#include "formats/track_types.h"
 
 namespace kl {
 
@@ -27,26 +30,16 @@ struct Msf {
   friend bool operator==(const Msf&, const Msf&) = default;
 };
 
-// Raw sector kinds.
-inline constexpr std::string_view kSectorAudio = "Audio";
-inline constexpr std::string_view kSectorMode1 = "Mode1";
-inline constexpr std::string_view kSectorM2F1 = "M2F1";
-inline constexpr std::string_view kSectorM2F2 = "M2F2";
-inline constexpr std::string_view kSectorUnknown = "Unknown";
-// Layout track modes.
-inline constexpr std::string_view kModeAudio = "Audio";
-inline constexpr std::string_view kModeMode1 = "Mode1";
-inline constexpr std::string_view kModeMode2 = "Mode2";
-
 inline constexpr std::string_view kLegacyModeWarning =
     "Warning!  Legacy code detected in GetFileSectorSizefromMode";
 
-// 01h for "Audio", 41h for every other mode.
-uint8_t GetCtlAdrFromMode(std::string_view mode);
-// Looks at bytes 0-18 of a raw sector only.
-std::string_view DetectSectorMode(const uint8_t* sector);
-// Bytes per sector of a cooked image of that mode; "M1" and "M2" warn through ui first.
-int GetFileSectorSizefromMode(std::string_view mode, UiServices& ui);
+// 01h for audio, 41h for every other mode.
+uint8_t GetCtlAdrFromMode(TrackMode mode);
+// Looks at bytes 0-18 of a raw sector only: kAudio, kMode1, kM2F1, kM2F2 or kUnknown.
+SectorMode DetectSectorMode(const uint8_t* sector);
+// Bytes per sector of a cooked image of the track's mode; a track whose mode is a cue sheet's
+// "M1" or "M2" (the old names) warns through ui first.
+int GetFileSectorSizefromMode(const TTrackImageData& track, UiServices& ui);
 
 uint8_t ByteToBcd(uint8_t value);
 uint8_t BcdToByte(uint8_t bcd);

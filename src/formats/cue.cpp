@@ -274,7 +274,11 @@ class CueReader {
       record.SourceBPS = *bps;
       mode = Trim(mode.substr(0, slash));
     }
-    record.Mode = CapitaliseMode(mode);
+    // A word that names none of the program's modes stays with the track, which shows it.
+    std::string word = CapitaliseMode(mode);
+    const std::optional<TrackMode> known = ParseTrackMode(word);
+    record.Mode = known.value_or(TrackMode::kOther);
+    if (!known) record.ModeWord = std::move(word);
     return std::nullopt;
   }
 

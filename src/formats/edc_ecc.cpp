@@ -6,6 +6,7 @@
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc_internal.h"
+#include "formats/enum_texts.h"
 
 namespace kl {
 namespace sector_codes {
@@ -177,10 +178,10 @@ void AppendLine(std::vector<std::string>& log, std::string_view text, int32_t se
   log.push_back(std::move(line));
 }
 
-void AppendFormLine(std::vector<std::string>& log, std::string_view form, std::string_view text,
+void AppendFormLine(std::vector<std::string>& log, CheckForm form, std::string_view text,
                     int32_t sectorNumber) {
   std::string line = "-";
-  line += form;
+  line += CheckFormText(form);
   line += text;
   line += std::to_string(sectorNumber);
   log.push_back(std::move(line));
@@ -245,19 +246,23 @@ uint32_t ComputeEdc(const Kernels& kernels, const uint8_t* data, size_t size, ui
   return kernels.edc(data, size, crc);
 }
 
-bool CheckEdc(const Kernels& kernels, const uint8_t* sector, std::string_view form) {
+bool CheckEdc(const Kernels& kernels, const uint8_t* sector, CheckForm form) {
   int start = 0;
   int end = 0;  // the stored EDC follows the covered bytes
-  if (form == kCheckFormM1) {
-    end = kMode1EdcOffset;
-  } else if (form == kCheckFormM2F1) {
-    start = kSubHeaderOffset;
-    end = kForm1EdcOffset;
-  } else if (form == kCheckFormM2F2) {
-    start = kSubHeaderOffset;
-    end = kForm2EdcOffset;
-  } else {
-    return false;
+  switch (form) {
+    case CheckForm::kM1:
+      end = kMode1EdcOffset;
+      break;
+    case CheckForm::kM2F1:
+      start = kSubHeaderOffset;
+      end = kForm1EdcOffset;
+      break;
+    case CheckForm::kM2F2:
+      start = kSubHeaderOffset;
+      end = kForm2EdcOffset;
+      break;
+    case CheckForm::kM2:
+      return false;
   }
   return kernels.edc(sector + start, static_cast<size_t>(end - start), 0) != LoadLe32(sector + end);
 }
@@ -286,17 +291,17 @@ bool CheckMode1Sector(const Kernels& kernels, const uint8_t* sector, int32_t sec
                       std::vector<std::string>& log) {
   const size_t linesBefore = log.size();
   if (kl::CheckSync(sector)) AppendLine(log, kSyncErrorText, sectorNumber);
-  if (kl::CheckHeaderMode(sector + kHeaderOffset, kCheckFormM1)) {
+  if (kl::CheckHeaderMode(sector + kHeaderOffset, CheckForm::kM1)) {
     AppendLine(log, kHeaderErrorText, sectorNumber);
   }
-  if (CheckEdc(kernels, sector, kCheckFormM1)) {
-    AppendFormLine(log, kCheckFormM1, kEdcErrorText, sectorNumber);
+  if (CheckEdc(kernels, sector, CheckForm::kM1)) {
+    AppendFormLine(log, CheckForm::kM1, kEdcErrorText, sectorNumber);
   }
   if (EccPDiffers(kernels, sector + kHeaderOffset, false)) {
-    AppendFormLine(log, kCheckFormM1, kEccPErrorText, sectorNumber);
+    AppendFormLine(log, CheckForm::kM1, kEccPErrorText, sectorNumber);
   }
   if (EccQDiffers(kernels, sector + kHeaderOffset, false)) {
-    AppendFormLine(log, kCheckFormM1, kEccQErrorText, sectorNumber);
+    AppendFormLine(log, CheckForm::kM1, kEccQErrorText, sectorNumber);
   }
   return log.size() != linesBefore;
 }
@@ -305,15 +310,15 @@ bool CheckMode2Sector(const Kernels& kernels, const uint8_t* sector, int32_t sec
                       std::vector<std::string>& log) {
   const size_t linesBefore = log.size();
   if (kl::CheckSync(sector)) AppendLine(log, kSyncErrorText, sectorNumber);
-  if (kl::CheckHeaderMode(sector + kHeaderOffset, kCheckFormM2)) {
+  if (kl::CheckHeaderMode(sector + kHeaderOffset, CheckForm::kM2)) {
     AppendLine(log, kHeaderErrorText, sectorNumber);
   }
-  std::string_view form;
+  CheckForm form = CheckForm::kM2F1;
   if (kl::CheckSubHeader(sector + kSubHeaderOffset, form)) {
     AppendLine(log, kSubHeaderErrorText, sectorNumber);
     return true;
   }
-  if (form == kCheckFormM2F1) {
+  if (form == CheckForm::kM2F1) {
     if (CheckEdc(kernels, sector, form)) AppendFormLine(log, form, kEdcErrorText, sectorNumber);
     if (EccPDiffers(kernels, sector + kHeaderOffset, true)) {
       AppendFormLine(log, form, kEccPErrorText, sectorNumber);
@@ -359,6 +364,17 @@ void EncodeMode2Form2Sector(const Kernels& kernels, const uint8_t* mode2Data, in
 
 using sector_codes::BestKernels;
 
+namespace {
+
+constexpr EnumTexts<CheckForm, 4> kCheckFormTexts = {{
+    {CheckForm::kM1, "M1"},
+    {CheckForm::kM2, "M2"},
+    {CheckForm::kM2F1, "M2F1"},
+    {CheckForm::kM2F2, "M2F2"},
+}};
+
+}  // namespace
+
 void ScrambleSector(uint8_t* sector) {
   BestKernels().scramble(sector);
 }
@@ -367,18 +383,26 @@ bool CheckSync(const uint8_t* sector) {
   return std::memcmp(sector, sector_codes::kSync, sizeof sector_codes::kSync) != 0;
 }
 
-bool CheckHeaderMode(const uint8_t* header, std::string_view form) {
-  if (form == kCheckFormM1) return header[3] != 1;
-  if (form == kCheckFormM2) return header[3] != 2;
+std::string_view CheckFormText(CheckForm form) {
+  return EnumText(kCheckFormTexts, form);
+}
+
+std::optional<CheckForm> ParseCheckForm(std::string_view text) {
+  return ParseEnumText(kCheckFormTexts, text);
+}
+
+bool CheckHeaderMode(const uint8_t* header, CheckForm form) {
+  if (form == CheckForm::kM1) return header[3] != 1;
+  if (form == CheckForm::kM2) return header[3] != 2;
   return false;
 }
 
-bool CheckSubHeader(const uint8_t* subHeader, std::string_view& form) {
-  form = (subHeader[2] & sector_codes::kForm2Flag) ? kCheckFormM2F2 : kCheckFormM2F1;
+bool CheckSubHeader(const uint8_t* subHeader, CheckForm& form) {
+  form = (subHeader[2] & sector_codes::kForm2Flag) ? CheckForm::kM2F2 : CheckForm::kM2F1;
   return std::memcmp(subHeader, subHeader + 4, 4) != 0;
 }
 
-bool CheckEdc(const uint8_t* sector, std::string_view form) {
+bool CheckEdc(const uint8_t* sector, CheckForm form) {
   return sector_codes::CheckEdc(BestKernels(), sector, form);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,10 @@
 namespace kl {
 
 // Sector check forms: which sector format a check applies.
-inline constexpr std::string_view kCheckFormM1 = "M1";
-inline constexpr std::string_view kCheckFormM2 = "M2";
-inline constexpr std::string_view kCheckFormM2F1 = "M2F1";
-inline constexpr std::string_view kCheckFormM2F2 = "M2F2";
+enum class CheckForm : uint8_t { kM1, kM2, kM2F1, kM2F2 };
+// "M1", "M2", "M2F1", "M2F2": the form as the log lines of the checks name it.
+std::string_view CheckFormText(CheckForm form);
+std::optional<CheckForm> ParseCheckForm(std::string_view text);
 
 // Log lines of the sector checks; each is followed by the sector number in decimal.
 inline constexpr std::string_view kSyncErrorText = "-Sync error detected in sector offset ";
@@ -38,15 +39,15 @@ void ScrambleSector(uint8_t* sector);
 
 // Bytes 0-11 are not 00h, ten FFh, 00h.
 bool CheckSync(const uint8_t* sector);
-// header: sector bytes 12-15. Fault when the form is "M1" and the mode byte is not 1, or the
-// form is "M2" and it is not 2; any other form is never a fault.
-bool CheckHeaderMode(const uint8_t* header, std::string_view form);
+// header: sector bytes 12-15. Fault when the form is kM1 and the mode byte is not 1, or the
+// form is kM2 and it is not 2; any other form is never a fault.
+bool CheckHeaderMode(const uint8_t* header, CheckForm form);
 // subHeader: sector bytes 16-23. Fault when its two 4-byte copies differ. form is set either
-// way: "M2F2" when the submode byte (sector byte 18) has bit 20h set, else "M2F1".
-bool CheckSubHeader(const uint8_t* subHeader, std::string_view& form);
+// way: kM2F2 when the submode byte (sector byte 18) has bit 20h set, else kM2F1.
+bool CheckSubHeader(const uint8_t* subHeader, CheckForm& form);
 // The EDC over the form's range differs from the one stored little-endian after it:
-// "M1" 0-2063 at 2064, "M2F1" 16-2071 at 2072, "M2F2" 16-2347 at 2348. Any other form passes.
-bool CheckEdc(const uint8_t* sector, std::string_view form);
+// kM1 0-2063 at 2064, kM2F1 16-2071 at 2072, kM2F2 16-2347 at 2348. kM2 always passes.
+bool CheckEdc(const uint8_t* sector, CheckForm form);
 
 // data: the sector from byte 12. P parity of bytes 12-2075 into 172 bytes (sector 2076-2247).
 void ComputeEccP(const uint8_t* data, uint8_t* parity);

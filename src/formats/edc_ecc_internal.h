@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/edc_ecc.h"
+
 namespace kl::sector_codes {
 
 // P and Q cover the sector from its header on, seen as rows of 43 16-bit words: 24 rows of
@@ -242,7 +244,7 @@ uint32_t EdcSlicing(const uint8_t* data, size_t size, uint32_t crc);
 
 // The operations of the public header, bound to one kernel set.
 uint32_t ComputeEdc(const Kernels& kernels, const uint8_t* data, size_t size, uint32_t crc);
-bool CheckEdc(const Kernels& kernels, const uint8_t* sector, std::string_view form);
+bool CheckEdc(const Kernels& kernels, const uint8_t* sector, CheckForm form);
 void ComputeEccP(const Kernels& kernels, const uint8_t* data, uint8_t* parity);
 bool CheckEccP(const Kernels& kernels, const uint8_t* data);
 void ComputeEccQ(const Kernels& kernels, const uint8_t* data, uint8_t* parity);

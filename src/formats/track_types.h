@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "formats/modes.h"
 
 namespace kl {
 
@@ -28,7 +31,9 @@ struct TTrackImageData {
   int32_t EndOffset = 0;  // byte offset just past the track's data
   int32_t Postgap = 0;
   bool ModeChange = false;
-  std::string Mode;      // "Audio", "Mode1", "Mode2" or a cue sheet's own word
+  // A track nobody has given a mode is of none of the three, with an empty word.
+  TrackMode Mode = TrackMode::kOther;
+  std::string ModeWord;  // with Mode kOther: the cue sheet's own word ("Cdg"), else empty
   std::string FilePath;  // folder of the image file, ending in a separator
   std::string FileName;  // full path; every reader opens the file by this alone
   std::string FileExt;   // single-file import: extension as typed, dot included
@@ -37,6 +42,12 @@ struct TTrackImageData {
 
   friend bool operator==(const TTrackImageData&, const TTrackImageData&) = default;
 };
+
+// The mode as the track shows it: "Audio", "Mode1", "Mode2" or the cue sheet's own word.
+inline std::string_view TrackModeName(const TTrackImageData& track) {
+  return track.Mode == TrackMode::kOther ? std::string_view(track.ModeWord)
+                                         : TrackModeText(track.Mode);
+}
 
 inline bool operator==(const TTrackIndex& a, const TTrackIndex& b) {
   return a.Number == b.Number && a.Position == b.Position && a.Length == b.Length;

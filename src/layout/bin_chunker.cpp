@@ -37,7 +37,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string ChunkOutputName(const std::string& baseName, int trackNumber, const std::string& mode,
+std::string ChunkOutputName(const std::string& baseName, int trackNumber, std::string_view mode,
                             int outputBps, const std::string& extension) {
   const fs::path base(baseName);
   std::string stem = base.filename().string();
@@ -45,7 +45,7 @@ std::string ChunkOutputName(const std::string& baseName, int trackNumber, const 
   char number[16];
   std::snprintf(number, sizeof number, "%.2d", trackNumber);
   const std::string file =
-      stem + " T" + number + " " + mode + " " + std::to_string(outputBps) + extension;
+      stem + " T" + number + " " + std::string(mode) + " " + std::to_string(outputBps) + extension;
   return base.has_parent_path() ? (base.parent_path() / file).string() : file;
 }
 
@@ -80,14 +80,14 @@ void TrackChunker::Execute() {
 }
 
 void TrackChunker::ConvertTrack() {
-  const std::string& mode = track_.Mode;
+  const std::string_view mode = TrackModeName(track_);
   const int bps = track_.SourceBPS;
-  const bool mode1 = mode == kModeMode1;
-  const bool mode2 = mode == kModeMode2;
+  const bool mode1 = track_.Mode == TrackMode::kMode1;
+  const bool mode2 = track_.Mode == TrackMode::kMode2;
   const bool raw = (mode1 && !options_.mode1Cooked) || (mode2 && !options_.mode2Cooked);
   int outputBps = kRawSectorSize;
-  if (!raw) Synchronize([&] { outputBps = GetFileSectorSizefromMode(mode, services_); });
-  const bool audio = mode == kModeAudio;
+  if (!raw) Synchronize([&] { outputBps = GetFileSectorSizefromMode(track_, services_); });
+  const bool audio = track_.Mode == TrackMode::kAudio;
   const bool wav = audio && options_.audioWav;
   const std::string extension = !audio ? ".iso" : (wav ? ".wav" : ".pcm");
   const std::string name = ChunkOutputName(baseName_, trackNumber_, mode, outputBps, extension);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/track_types.h"
@@ -31,7 +32,7 @@ struct ChunkerOptions {
 };
 
 // "BASEFOLDER/BASE T01 Mode1 2048.iso": the base name's file part up to its first ".".
-std::string ChunkOutputName(const std::string& baseName, int trackNumber, const std::string& mode,
+std::string ChunkOutputName(const std::string& baseName, int trackNumber, std::string_view mode,
                             int outputBps, const std::string& extension);
 
 // Converts one track in its own thread.

@@ -11,10 +11,8 @@ namespace kl {
 // ---- the layout ----
 inline constexpr std::string_view kLayoutHint = "Right click for CD Layout options";
 inline constexpr std::string_view kLayoutTitle = "CD Track Layout";
+// Followed by the disc type, the text of its SessionFormat (formats/modes.h).
 inline constexpr std::string_view kDiscTypePrefix = "DiscType: ";
-inline constexpr std::string_view kDiscTypeUnknown = "Unknown";
-inline constexpr std::string_view kDiscTypeXa = "CD-ROM XA";
-inline constexpr std::string_view kDiscTypeCdda = "CD-DA or CD-ROM";
 inline constexpr std::string_view kTotalSizePrefix = "Total Size: ";
 inline constexpr std::string_view kTotalSizeSuffix = " MB";
 inline constexpr std::string_view kTotalSectorsPrefix = "Total Sectors: ";

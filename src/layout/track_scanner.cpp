@@ -44,13 +44,14 @@ void TrackChecker::Execute() {
 }
 
 void TrackChecker::CheckTrack() {
-  const std::string& mode = track_.Mode;
+  const bool audio = track_.Mode == TrackMode::kAudio;
+  const std::string_view mode = TrackModeName(track_);
   const int bps = track_.SourceBPS;
   const int64_t size = track_.SizeInSectors;
-  if (mode != kModeAudio && bps == kRawSectorSize) {
+  if (!audio && bps == kRawSectorSize) {
     status_.Log(CheckingLine(mode, bps, trackNumber_));
   }
-  if (mode == kModeAudio || bps < kRawSectorSize) {
+  if (audio || bps < kRawSectorSize) {
     status_.Log(SkippingLine(mode, bps, trackNumber_));
     done_ += size;
     status_.ShowProgress(size, size, done_, grandTotal_, kTitleCheck);
@@ -160,8 +161,8 @@ void TrackChecker::CheckTrack() {
 
 void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, PrefaultedBuffer& buffer,
                               BlockResult& out) const {
-  const bool mode1 = track_.Mode == kModeMode1;
-  const bool mode2 = track_.Mode == kModeMode2;
+  const bool mode1 = track_.Mode == TrackMode::kMode1;
+  const bool mode2 = track_.Mode == TrackMode::kMode2;
   const int bps = track_.SourceBPS;
   // A store per sector into `out` would share its cache line's traffic with whatever lies next
   // to it; the verdict is kept here until the end.

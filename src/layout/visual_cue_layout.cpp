@@ -21,15 +21,15 @@ namespace {
 
 struct IsoProbe {
   int64_t offset;  // byte 1 of the volume descriptor in sector 16 of that sector format
-  std::string_view mode;
+  TrackMode mode;
   int32_t bps;
 };
 
 constexpr std::array<IsoProbe, 4> kIsoProbes = {{
-    {16 * 2048 + 1, kModeMode1, kMode1UserSize},
-    {16 * 2336 + 1, kModeMode2, kMode2SectorSize},
-    {16 * 2352 + 16 + 1, kModeMode1, kRawSectorSize},
-    {16 * 2352 + 24 + 1, kModeMode2, kRawSectorSize},
+    {16 * 2048 + 1, TrackMode::kMode1, kMode1UserSize},
+    {16 * 2336 + 1, TrackMode::kMode2, kMode2SectorSize},
+    {16 * 2352 + 16 + 1, TrackMode::kMode1, kRawSectorSize},
+    {16 * 2352 + 24 + 1, TrackMode::kMode2, kRawSectorSize},
 }};
 
 struct FileCloser {
@@ -69,7 +69,7 @@ int64_t TrackDataSectors(const TTrackImageData& track) {
   return int64_t{track.SizeInSectors} - (track.HasIndexZero ? track.Indexes[0].Length : 0);
 }
 
-VisualCueLayout::VisualCueLayout(UiServices& ui) : ui_(ui), discType_(kDiscTypeUnknown) {}
+VisualCueLayout::VisualCueLayout(UiServices& ui) : ui_(ui) {}
 
 void VisualCueLayout::AddTrack(const TTrackImageData& track) {
   rows_.push_back(LayoutRow{track, static_cast<int>(rows_.size()) + 1, false});
@@ -126,7 +126,7 @@ bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {
     track.Mode = hit->mode;
     track.SourceBPS = hit->bps;
   } else {
-    track.Mode = kModeAudio;
+    track.Mode = TrackMode::kAudio;
     if (lowerExt == ".wav") {
       // The audio lies where the file's data chunk says, not at a fixed 44 bytes: headers
       // with further chunks are common.
@@ -141,7 +141,7 @@ bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {
     }
   }
 
-  if (track.Mode != kModeAudio) {
+  if (track.Mode != TrackMode::kAudio) {
     const bool multiple = size % kMode1UserSize == 0 || size % kMode2SectorSize == 0 ||
                           size % kRawSectorSize == 0 || size % kRawWithQSize == 0;
     if (!multiple && !ui_.Ask(BoxKind::kWarning, SectorSizeQuestion(fileName))) return true;
@@ -167,14 +167,16 @@ bool VisualCueLayout::ImportCueFile(const std::string& sheetName) {
 void VisualCueLayout::RefreshLayout() {
   for (size_t i = 0; i < rows_.size(); ++i) {
     TTrackImageData& track = rows_[i].track;
-    track.ModeChange = i == 0 || track.Mode != rows_[i - 1].track.Mode;
+    // Two cue sheet words the program has no mode for are as different as the words.
+    track.ModeChange = i == 0 || track.Mode != rows_[i - 1].track.Mode ||
+                       track.ModeWord != rows_[i - 1].track.ModeWord;
     if (!track.ModeChange) continue;
     const int32_t inFile = track.HasIndexZero ? track.Indexes[0].Length : 0;
     if (track.Pregap + inFile < kMinimumModePregap) track.Pregap = kMinimumModePregap - inFile;
   }
-  discType_ = kDiscTypeCdda;
+  discType_ = SessionFormat::kCdDaOrCdRom;
   for (const LayoutRow& row : rows_) {
-    if (row.track.Mode == kModeMode2) discType_ = kDiscTypeXa;
+    if (row.track.Mode == TrackMode::kMode2) discType_ = SessionFormat::kCdRomXa;
   }
   RecomputeTotals();
 }
@@ -240,7 +242,7 @@ std::array<std::string, 8> VisualCueLayout::ColumnTexts(size_t row) const {
   const TTrackImageData& t = r.track;
   const int64_t pregap = int64_t{t.Pregap} + (t.HasIndexZero ? t.Indexes[0].Length : 0);
   return {std::to_string(r.number),
-          t.Mode,
+          std::string(TrackModeName(t)),
           std::to_string(pregap),
           std::to_string(t.Postgap),
           std::to_string(SectorsToMegabytes(t.SizeInSectors)),
@@ -250,7 +252,7 @@ std::array<std::string, 8> VisualCueLayout::ColumnTexts(size_t row) const {
 }
 
 std::string VisualCueLayout::DiscTypeLabel() const {
-  return std::string(kDiscTypePrefix) + discType_;
+  return std::string(kDiscTypePrefix) + std::string(SessionFormatText(discType_));
 }
 
 std::string VisualCueLayout::TotalSizeText() const {

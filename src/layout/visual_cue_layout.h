@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/modes.h"
 #include "formats/track_types.h"
 
 namespace kl {
@@ -63,7 +64,7 @@ class VisualCueLayout {
   const std::vector<LayoutRow>& Rows() const { return rows_; }
   // The list view's columns of one row, in the order of kLayoutColumns.
   std::array<std::string, 8> ColumnTexts(size_t row) const;
-  const std::string& DiscType() const { return discType_; }
+  SessionFormat DiscType() const { return discType_; }
   int64_t DataSectors() const { return dataSectors_; }
   int64_t TotalSectors() const { return totalSectors_; }
   int64_t SelectedDataSectors() const { return selectedDataSectors_; }
@@ -81,7 +82,7 @@ class VisualCueLayout {
 
   UiServices& ui_;
   std::vector<LayoutRow> rows_;
-  std::string discType_;
+  SessionFormat discType_ = SessionFormat::kUnknown;
   int64_t dataSectors_ = 0;
   int64_t totalSectors_ = 0;
   int64_t selectedDataSectors_ = 0;

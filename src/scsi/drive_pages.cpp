@@ -214,9 +214,8 @@ std::optional<TTrackInformation> ParseTrackInformation(std::span<const uint8_t> 
 }
 
 std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& drive,
-                                                             int methodCode,
-                                                             std::string_view trackMode,
-                                                             std::string_view sessionFormat,
+                                                             int methodCode, TrackMode trackMode,
+                                                             SessionFormat sessionFormat,
                                                              bool testWrite, bool multiSession) {
   const std::optional<uint8_t> writeType = WriteTypeOfMethod(methodCode);
   if (!writeType) return std::nullopt;
@@ -240,21 +239,21 @@ std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& d
   std::fill(page + 16, page + pageSize, uint8_t{0});
   page[0] = kWriteParametersPage;
   page[2] = *writeType;
-  page[3] = trackMode == kModeAudio ? 0x00 : 0x04;
+  page[3] = trackMode == TrackMode::kAudio ? 0x00 : 0x04;
   if (multiSession) page[3] |= 0xC0;
   if (*writeType == 0x03) {
     page[4] = 0x01;  // 2352 bytes of main data followed by the 16-byte P-Q block
-  } else if (trackMode == kModeAudio) {
+  } else if (trackMode == TrackMode::kAudio) {
     page[4] = 0x00;
-  } else if (trackMode == kModeMode1) {
+  } else if (trackMode == TrackMode::kMode1) {
     page[4] = 0x08;
-  } else if (trackMode == kModeMode2) {
+  } else if (trackMode == TrackMode::kMode2) {
     page[4] = 0x0D;
   }
   if (testWrite) page[2] |= 0x10;
-  if (sessionFormat == kSessionCdDaOrCdRom) {
+  if (sessionFormat == SessionFormat::kCdDaOrCdRom) {
     page[8] = 0x00;
-  } else if (sessionFormat == kSessionCdRomXa) {
+  } else if (sessionFormat == SessionFormat::kCdRomXa) {
     page[8] = 0x20;
   }
   page[15] = 0x96;

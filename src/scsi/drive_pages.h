@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/modes.h"
 #include "scsi/drive_data.h"
 
 namespace kl {
@@ -96,10 +97,6 @@ inline constexpr int kMethodDAO = 1;
 inline constexpr int kMethodSAO = 2;
 inline constexpr int kMethodTAO = 3;
 
-// Session format texts (the layout's disc types).
-inline constexpr std::string_view kSessionCdDaOrCdRom = "CD-DA or CD-ROM";
-inline constexpr std::string_view kSessionCdRomXa = "CD-ROM XA";
-
 // The MODE SELECT(10) parameter list: 155 bytes, of which `listLength` (page length + 10) go
 // into the CDB.
 struct TWriteParametersList {
@@ -110,9 +107,8 @@ struct TWriteParametersList {
 // Nothing for a method code other than 1, 2, 3, or when the drive's page is missing, cut short,
 // too short to hold the fields set here, or too long for the list.
 std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& drive,
-                                                             int methodCode,
-                                                             std::string_view trackMode,
-                                                             std::string_view sessionFormat,
+                                                             int methodCode, TrackMode trackMode,
+                                                             SessionFormat sessionFormat,
                                                              bool testWrite, bool multiSession);
 
 }  // namespace kl

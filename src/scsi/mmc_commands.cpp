@@ -6,6 +6,7 @@
 
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
+#include "formats/enum_texts.h"
 #include "formats/text.h"
 #include "scsi/scsi_texts.h"
 
@@ -53,7 +54,38 @@ bool SimpleOutCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, uin
   return SimpleCommand(scsi, request, attempts);
 }
 
+constexpr EnumTexts<StartStopAction, 4> kStartStopActionTexts = {{
+    {StartStopAction::kStop, "Stop"},
+    {StartStopAction::kStart, "Start"},
+    {StartStopAction::kEject, "Eject"},
+    {StartStopAction::kLoad, "Load"},
+}};
+
+constexpr EnumTexts<TocFormat, 5> kTocFormatTexts = {{
+    {TocFormat::kToc, "TOC"},
+    {TocFormat::kSessionInfo, "SESSIONINFO"},
+    {TocFormat::kTocFull, "TOCFULL"},
+    {TocFormat::kPma, "PMA"},
+    {TocFormat::kAtip, "ATIP"},
+}};
+
 }  // namespace
+
+std::string_view StartStopActionText(StartStopAction action) {
+  return EnumText(kStartStopActionTexts, action);
+}
+
+std::optional<StartStopAction> ParseStartStopAction(std::string_view text) {
+  return ParseEnumText(kStartStopActionTexts, text);
+}
+
+std::string_view TocFormatText(TocFormat format) {
+  return EnumText(kTocFormatTexts, format);
+}
+
+std::optional<TocFormat> ParseTocFormat(std::string_view text) {
+  return ParseEnumText(kTocFormatTexts, AsciiUpper(text));
+}
 
 bool TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
   std::array<uint8_t, kTestUnitReadyBufferSize> buffer{};
@@ -61,19 +93,24 @@ bool TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
                        3);
 }
 
-bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view action) {
+bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, StartStopAction action) {
   uint8_t code = 0;
-  if (action == kActionStop) {
-    code = 0;
-  } else if (action == kActionStart) {
-    code = 1;
-  } else if (action == kActionEject) {
-    code = 2;
-  } else if (action == kActionLoad) {
-    code = 3;
-  } else {
-    scsi.ui.Error(kIllegalStartStopText);
-    return false;
+  switch (action) {
+    case StartStopAction::kStop:
+      code = 0;
+      break;
+    case StartStopAction::kStart:
+      code = 1;
+      break;
+    case StartStopAction::kEject:
+      code = 2;
+      break;
+    case StartStopAction::kLoad:
+      code = 3;
+      break;
+    default:
+      scsi.ui.Error(kIllegalStartStopText);
+      return false;
   }
   return SimpleOutCommand(scsi, haId, target, 0x1B, 6, 3, 0, code);
 }
@@ -118,7 +155,7 @@ bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t 
 }
 
 bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCode,
-                  std::string_view trackMode, std::string_view sessionFormat, bool testWrite,
+                  TrackMode trackMode, SessionFormat sessionFormat, bool testWrite,
                   bool multiSession) {
   std::optional<TWriteParametersList> list = BuildWriteParametersList(
       drive, methodCode, trackMode, sessionFormat, testWrite, multiSession);
@@ -161,7 +198,8 @@ bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
   }
   if (!havePage) return false;
   auto probe = [&](int method) {
-    return !ModeSelect10(scsi, drive, method, kModeAudio, kSessionCdDaOrCdRom, true, false);
+    return !ModeSelect10(scsi, drive, method, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, true,
+                         false);
   };
   drive.CanSAO = probe(kMethodSAO);
   drive.CanDAO = probe(kMethodDAO);
@@ -169,30 +207,37 @@ bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
   return drive.CanSAO || drive.CanDAO || drive.CanTAO;
 }
 
-bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view format,
-             bool msf, bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
+bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat format, bool msf,
+             bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
              uint8_t trackSession, uint32_t* transferred) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request = NewRequest(haId, target, 0x43, 10, DataDirection::kFromDevice, buffer);
   request.cdb[1] = msf ? 0x02 : 0x00;
   request.cdb[6] = trackSession;
   StoreBe16(&request.cdb[7], kTocBufferSize);
-  const std::string name = AsciiUpper(format);
   if (!legacy) {
-    if (name == "SESSIONINFO") {
-      request.cdb[2] = 1;
-    } else if (name == "TOCFULL") {
-      request.cdb[2] = 2;
-    } else if (name == "PMA") {
-      request.cdb[2] = 3;
-    } else if (name == "ATIP") {
-      request.cdb[2] = 4;
+    switch (format) {
+      case TocFormat::kToc:
+        request.cdb[2] = 0;
+        break;
+      case TocFormat::kSessionInfo:
+        request.cdb[2] = 1;
+        break;
+      case TocFormat::kTocFull:
+        request.cdb[2] = 2;
+        break;
+      case TocFormat::kPma:
+        request.cdb[2] = 3;
+        break;
+      case TocFormat::kAtip:
+        request.cdb[2] = 4;
+        break;
     }
-  } else if (name == "SESSIONINFO") {
+  } else if (format == TocFormat::kSessionInfo) {
     request.cdb[9] = 0x40;
-  } else if (name == "TOCFULL") {
+  } else if (format == TocFormat::kTocFull) {
     request.cdb[9] = 0x80;
-  } else if (name == "PMA" || name == "ATIP") {
+  } else if (format == TocFormat::kPma || format == TocFormat::kAtip) {
     scsi.ui.Message(kLegacyReadTocText);
   }
   const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
@@ -200,18 +245,19 @@ bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_
   return failed;
 }
 
-bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view sectorType,
-            bool raw, bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
+bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode sectorType, bool raw,
+            bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
             TSenseInfo& sense, uint32_t* transferred) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request = NewRequest(haId, target, 0xBE, 12, DataDirection::kFromDevice, buffer);
   StoreBe32(&request.cdb[2], lba);
   StoreBe16(&request.cdb[7], blocks);
-  if (sectorType == kSectorAudio) {
+  if (sectorType == SectorMode::kAudio) {
     request.cdb[9] = 0x10;
   } else if (raw) {
     request.cdb[9] = 0xF8;
-  } else if (sectorType == kSectorM2F1 || sectorType == kSectorM2F2 || sectorType == kModeMode2) {
+  } else if (sectorType == SectorMode::kM2F1 || sectorType == SectorMode::kM2F2 ||
+             sectorType == SectorMode::kMode2) {
     request.cdb[9] = 0x58;
   } else {
     request.cdb[9] = 0x10;

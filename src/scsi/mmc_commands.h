@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "formats/modes.h"
 #include "scsi/drive_data.h"
 #include "scsi/drive_pages.h"
 #include "scsi/scsi_exec.h"
@@ -19,18 +21,26 @@ namespace kl {
 inline constexpr int kScanInquiryLength = 129;
 inline constexpr int kTocBufferSize = 1024;
 
-// Action texts of StartStopUnit, compared exactly.
-inline constexpr std::string_view kActionStop = "Stop";
-inline constexpr std::string_view kActionStart = "Start";
-inline constexpr std::string_view kActionEject = "Eject";
-inline constexpr std::string_view kActionLoad = "Load";
+// What StartStopUnit asks of the drive.
+enum class StartStopAction : uint8_t { kStop, kStart, kEject, kLoad };
+// "Stop", "Start", "Eject", "Load".
+std::string_view StartStopActionText(StartStopAction action);
+// One of the four texts, compared exactly; nothing for any other.
+std::optional<StartStopAction> ParseStartStopAction(std::string_view text);
+
+// The formats of READ TOC/PMA/ATIP that ReadTOC asks for.
+enum class TocFormat : uint8_t { kToc, kSessionInfo, kTocFull, kPma, kAtip };
+// "TOC", "SESSIONINFO", "TOCFULL", "PMA", "ATIP".
+std::string_view TocFormatText(TocFormat format);
+// One of the five texts in any letter case; nothing for any other.
+std::optional<TocFormat> ParseTocFormat(std::string_view text);
 
 // --- Drive control and query ---
 
 bool TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target);
-// An action text other than the four above shows the misuse box, sends nothing and reports no
+// An action value other than the four above shows the misuse box, sends nothing and reports no
 // failure.
-bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view action);
+bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, StartStopAction action);
 // Allows removal of the medium.
 bool PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target);
 // The allocation length is the buffer's size; the CDB carries its low byte.
@@ -46,7 +56,7 @@ bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t 
 // Sends the write parameters page built from the drive's own (BuildWriteParametersList). Fails
 // without sending anything when that page cannot be built.
 bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCode,
-                  std::string_view trackMode, std::string_view sessionFormat, bool testWrite,
+                  TrackMode trackMode, SessionFormat sessionFormat, bool testWrite,
                   bool multiSession);
 // Reads page 2Ah (default values) into the capability fields. Returns true when the page was
 // read.
@@ -57,14 +67,16 @@ bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive);
 
 // --- Reading ---
 
-// Format texts, upper-cased before use: "TOC", "SESSIONINFO", "TOCFULL", "PMA", "ATIP".
-bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view format,
-             bool msf, bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
+// A legacy drive is asked for the session info and the full TOC through the vendor bits of byte
+// 9; it has no PMA or ATIP, for which the plain TOC is read after a box saying so.
+bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat format, bool msf,
+             bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
              uint8_t trackSession, uint32_t* transferred = nullptr);
-// Sector type texts: "Audio", "Mode1", "Mode2", "M2F1", "M2F2" or empty. The buffer must hold
-// the blocks asked for.
-bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::string_view sectorType,
-            bool raw, bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
+// Audio sectors are read as their 2352 bytes, raw or not; raw reads take sync to EDC/ECC, Mode 2
+// sectors (kMode2, kM2F1, kM2F2) sub-header to EDC/ECC, the others their user data. The buffer
+// must hold the blocks asked for.
+bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode sectorType, bool raw,
+            bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
             TSenseInfo& sense, uint32_t* transferred = nullptr);
 
 // --- Writing ---

@@ -31,8 +31,8 @@ std::string NoTracksText() {
 std::string TooManyTracksText() {
   return "A disc holds at most 99 tracks.";
 }
-std::string UnpressableTrackText(int number, const std::string& mode, int bps) {
-  return "Track " + std::to_string(number) + " (" + mode + ", " + std::to_string(bps) +
+std::string UnpressableTrackText(int number, std::string_view mode, int bps) {
+  return "Track " + std::to_string(number) + " (" + std::string(mode) + ", " + std::to_string(bps) +
          " bytes per sector) cannot be pressed.";
 }
 std::string TooLongText() {
@@ -95,19 +95,20 @@ bool PlanTrack(const TTrackImageData& image, int number, PressTrack& plan, std::
   plan.image = &image;
   const int bps = image.SourceBPS;
   DiscTrack& disc = plan.disc;
-  if (image.Mode == kModeAudio && bps == kRawSectorSize) {
+  if (image.Mode == TrackMode::kAudio && bps == kRawSectorSize) {
     disc.data = TrackData::kAudio;
     plan.verbatim = true;
-  } else if (image.Mode == kModeMode1 && (bps == kMode1UserSize || bps == kRawSectorSize)) {
+  } else if (image.Mode == TrackMode::kMode1 && (bps == kMode1UserSize || bps == kRawSectorSize)) {
     disc.data = TrackData::kMode1;
     plan.verbatim = bps == kRawSectorSize;
     plan.form = HostForm::kMode1User;
-  } else if (image.Mode == kModeMode2 && (bps == kMode2SectorSize || bps == kRawSectorSize)) {
+  } else if (image.Mode == TrackMode::kMode2 &&
+             (bps == kMode2SectorSize || bps == kRawSectorSize)) {
     disc.data = TrackData::kMode2;
     plan.verbatim = bps == kRawSectorSize;
     plan.form = HostForm::kXa;
   } else {
-    error = UnpressableTrackText(number, image.Mode, bps);
+    error = UnpressableTrackText(number, TrackModeName(image), bps);
     return true;
   }
   disc.control = disc.data == TrackData::kAudio ? 0x00 : 0x04;
@@ -118,7 +119,7 @@ bool PlanTrack(const TTrackImageData& image, int number, PressTrack& plan, std::
                            : 0;
   plan.generated = std::max(image.Pregap, 0);
   if (image.SizeInSectors - plan.fileIndexZero <= 0 || image.StartOffset < 0) {
-    error = UnpressableTrackText(number, image.Mode, bps);
+    error = UnpressableTrackText(number, TrackModeName(image), bps);
     return true;
   }
   return false;
@@ -298,7 +299,7 @@ bool PressImage(const fs::path& dir, const fs::path& image, UiServices& ui, Pres
     }
     TTrackImageData track;
     track.TrackNumber = 1;
-    track.Mode = std::string(kModeMode1);
+    track.Mode = TrackMode::kMode1;
     track.SourceBPS = kMode1UserSize;
     track.FileName = image.string();
     track.SizeInSectors = static_cast<int32_t>(size / kMode1UserSize);

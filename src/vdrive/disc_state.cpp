@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "formats/enum_texts.h"
 #include "formats/text.h"
 
 namespace kl::vdrive {
@@ -12,14 +13,13 @@ namespace {
 
 constexpr std::string_view kHeader = "kestralune-virtual-disc 1";
 
-struct DataName {
-  TrackData data;
-  std::string_view name;
-};
-constexpr DataName kDataNames[] = {{TrackData::kAudio, "audio"},
-                                   {TrackData::kMode1, "mode1"},
-                                   {TrackData::kMode2, "mode2"},
-                                   {TrackData::kMode2Formless, "mode2-formless"}};
+constexpr EnumTexts<Medium, 2> kMediumTexts = {
+    {{Medium::kCdr, "cd-r"}, {Medium::kPressed, "pressed"}}};
+constexpr EnumTexts<TrackData, 4> kTrackDataTexts = {
+    {{TrackData::kAudio, "audio"},
+     {TrackData::kMode1, "mode1"},
+     {TrackData::kMode2, "mode2"},
+     {TrackData::kMode2Formless, "mode2-formless"}}};
 
 // The key=value words of a line after its keyword.
 class Fields {
@@ -90,14 +90,9 @@ bool ParseTrackLine(const std::vector<std::string_view>& words, DiscTrack& track
   if (!(first <= start && start < end) || head > start - first || tail > end - start) {
     return false;
   }
-  bool known = false;
-  for (const DataName& entry : kDataNames) {
-    if (entry.name == data) {
-      track.data = entry.data;
-      known = true;
-    }
-  }
+  const std::optional<TrackData> known = ParseTrackData(data);
   if (!known) return false;
+  track.data = *known;
   track.number = static_cast<int>(number);
   track.session = static_cast<int>(session);
   track.control = static_cast<uint8_t>(control);
@@ -204,17 +199,26 @@ DiscState BlankCdr(int minutes) {
   return state;
 }
 
-std::string_view TrackDataName(TrackData data) {
-  for (const DataName& entry : kDataNames) {
-    if (entry.data == data) return entry.name;
-  }
-  return "audio";
+std::string_view MediumText(Medium medium) {
+  return EnumText(kMediumTexts, medium);
+}
+
+std::optional<Medium> ParseMedium(std::string_view text) {
+  return ParseEnumText(kMediumTexts, text);
+}
+
+std::string_view TrackDataText(TrackData data) {
+  return EnumText(kTrackDataTexts, data);
+}
+
+std::optional<TrackData> ParseTrackData(std::string_view text) {
+  return ParseEnumText(kTrackDataTexts, text);
 }
 
 std::string SerializeDiscState(const DiscState& state) {
   std::ostringstream out;
   out << kHeader << '\n';
-  out << "medium " << (state.medium == Medium::kCdr ? "cd-r" : "pressed") << '\n';
+  out << "medium " << MediumText(state.medium) << '\n';
   out << "atip lead-in=" << state.atipLeadIn << " lead-out=" << state.atipLeadOut << '\n';
   if (state.spoilt) out << "spoilt\n";
   for (const DiscSession& session : state.sessions) {
@@ -225,7 +229,7 @@ std::string SerializeDiscState(const DiscState& state) {
   }
   for (const DiscTrack& track : state.tracks) {
     out << "track number=" << track.number << " session=" << track.session
-        << " control=" << static_cast<int>(track.control) << " data=" << TrackDataName(track.data)
+        << " control=" << static_cast<int>(track.control) << " data=" << TrackDataText(track.data)
         << " first=" << track.first << " start=" << track.start << " end=" << track.end
         << " head=" << track.headUnreadable << " tail=" << track.tailUnreadable
         << " tao=" << (track.tao ? 1 : 0) << '\n';
@@ -250,8 +254,9 @@ bool ParseDiscState(std::string_view text, DiscState& state, std::string& error)
       sawHeader = true;
     } else if (words[0] == "medium" && words.size() == 2 && !sawMedium) {
       sawMedium = true;
-      good = words[1] == "cd-r" || words[1] == "pressed";
-      parsed.medium = words[1] == "cd-r" ? Medium::kCdr : Medium::kPressed;
+      const std::optional<Medium> medium = ParseMedium(words[1]);
+      good = medium.has_value();
+      if (medium) parsed.medium = *medium;
     } else if (words[0] == "atip" && !sawAtip) {
       sawAtip = true;
       Fields fields;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,15 @@
 namespace kl::vdrive {
 
 enum class Medium : uint8_t { kCdr, kPressed };
+// "cd-r", "pressed": the words of the disc description.
+std::string_view MediumText(Medium medium);
+std::optional<Medium> ParseMedium(std::string_view text);
 
 // How a track's sectors are laid out; decides the fields READ CD can cut out of them.
 enum class TrackData : uint8_t { kAudio, kMode1, kMode2, kMode2Formless };
+// "audio", "mode1", "mode2", "mode2-formless": the words of the disc description.
+std::string_view TrackDataText(TrackData data);
+std::optional<TrackData> ParseTrackData(std::string_view text);
 
 // One sector slot of the store: the 2352 main-channel bytes as a reader gets them (data
 // sectors descrambled) followed by the 96 raw P-W sub-channel bytes.
@@ -99,7 +106,5 @@ DiscState BlankCdr(int minutes);
 // the folder may have been edited or damaged; returns true when the text is not a valid state.
 std::string SerializeDiscState(const DiscState& state);
 bool ParseDiscState(std::string_view text, DiscState& state, std::string& error);
-
-std::string_view TrackDataName(TrackData data);
 
 }  // namespace kl::vdrive

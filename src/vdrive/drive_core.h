@@ -124,6 +124,9 @@ class DriveCore {
   Outcome ReadCd(ScsiRequest& request);
   std::vector<uint8_t> InvisibleTrackInformation() const;
   TSenseInfo EndOfTrackSense(TSenseInfo usual) const;
+  // count slots from lba out of the store, as every read of the drive takes them. True when
+  // the store cannot give them back.
+  bool ReadStoredSlots(int32_t lba, uint8_t* slots, int32_t count) const;
 
   // drive_write.cpp
   Outcome Write(ScsiRequest& request, int32_t lba, uint32_t count);

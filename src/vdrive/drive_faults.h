@@ -50,6 +50,10 @@ struct DriveFaults {
   std::optional<TSenseInfo> endOfTrack;
   // Cue sheets with a track shorter than this are refused (0: no check).
   int minTrackBlocks = 300;
+  // Blocks whose slots the sector store cannot give back, as a failing disk under the folder
+  // would: every read the drive makes of them fails. Set through the API only; a faults file
+  // has no line for it.
+  std::vector<int32_t> storeReadErrors;
 };
 
 // The lines of a faults file; returns true with error set when a line is not understood.

@@ -122,6 +122,13 @@ TSenseInfo DriveCore::EndOfTrackSense(TSenseInfo usual) const {
   return faults_.endOfTrack.value_or(usual);
 }
 
+bool DriveCore::ReadStoredSlots(int32_t lba, uint8_t* slots, int32_t count) const {
+  for (const int32_t damaged : faults_.storeReadErrors) {
+    if (damaged >= lba && static_cast<int64_t>(damaged) - lba < count) return true;
+  }
+  return folder_->ReadSlots(lba, slots, count);
+}
+
 Outcome DriveCore::ReadDiscInformation(ScsiRequest& request) {
   const uint8_t* cdb = request.cdb.data();
   if ((cdb[1] & 0x07) != 0) return Fail(kSenseInvalidFieldInCdb);
@@ -410,8 +417,7 @@ Outcome DriveCore::ReadCd(ScsiRequest& request) {
     const int32_t at = lba + static_cast<int32_t>(i);
     if (i % kChunk == 0) {
       const auto chunk = static_cast<int32_t>(std::min<uint32_t>(count - i, kChunk));
-      if (folder_->ReadSlots(at, slots.data(), chunk))
-        return FailAt(kSenseUnrecoveredRead, at, moved);
+      if (ReadStoredSlots(at, slots.data(), chunk)) return FailAt(kSenseUnrecoveredRead, at, moved);
     }
     const uint8_t* slot = slots.data() + static_cast<size_t>(i % kChunk) * kSlotSize;
     const DiscTrack& track = *disc.TrackAt(at);

@@ -356,8 +356,10 @@ Outcome DriveCore::FinishRaw() {
     if (!next.tracks.empty()) next.tracks.back().end = track.start;
     track.end = *recording.leadOut;
     if (track.control & 0x04) {
+      // The lead-in tells data from audio only; the mode byte of the track's first block tells
+      // the rest. A store that cannot give that block back has failed the recording.
       uint8_t slot[kSlotSize];
-      folder_->ReadSlots(track.start, slot, 1);
+      if (ReadStoredSlots(track.start, slot, 1)) return FailAt(kSenseWriteError, track.start);
       track.data = slot[15] == 2 ? TrackData::kMode2 : TrackData::kMode1;
     }
     next.tracks.push_back(track);

@@ -112,12 +112,12 @@ SectorKind KindOfSector(TrackData trackData, const uint8_t* sector) {
 bool SectorIntact(SectorKind kind, const uint8_t* sector) {
   switch (kind) {
     case SectorKind::kMode1:
-      return !CheckEdc(sector, kCheckFormM1);
+      return !CheckEdc(sector, CheckForm::kM1);
     case SectorKind::kForm1:
-      return !CheckEdc(sector, kCheckFormM2F1);
+      return !CheckEdc(sector, CheckForm::kM2F1);
     case SectorKind::kForm2:
       // A Form 2 sector may go without an EDC; zero says so.
-      return LoadLe32(sector + 2348) == 0 || !CheckEdc(sector, kCheckFormM2F2);
+      return LoadLe32(sector + 2348) == 0 || !CheckEdc(sector, CheckForm::kM2F2);
     default:
       return true;
   }

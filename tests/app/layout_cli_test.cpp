@@ -117,6 +117,33 @@ TEST(LayoutCli, VerifyLogsTheScanAndFailsOnFaults) {
   EXPECT_EQ(outcome.out.substr(0, 29), "Skipping Audio/2352 Track 2\n\n");
 }
 
+// A mode word the program has none of its own for stays the track's: shown as written in the
+// rows and the log, and as different from another such word as the words are.
+TEST(LayoutCli, ACueSheetsOwnModeWordIsShownAsWritten) {
+  test::TempDir dir;
+  test::WriteFile(dir / "karaoke.bin", Bytes(30 * 2352, 0x5A));
+  const std::string cue = dir / "karaoke.cue";
+  WriteText(cue,
+            "FILE karaoke.bin BINARY\n  TRACK 01 CDG\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 cdg\n    INDEX 01 00:00:10\n  TRACK 03 CDI/2352\n"
+            "    INDEX 01 00:00:20\n");
+  Outcome outcome = RunCommand({"layout", cue});
+  EXPECT_EQ(outcome.status, kExitOk);
+  EXPECT_EQ(outcome.out,
+            "Track\tMode\tPregap\tPostgap\tSize (MB)\tSize (Sec)\tSource BPS\tSource Filename\n"
+            "1\tCdg\t150\t0\t0\t10\t2352\tkaraoke.bin\n"
+            "2\tCdg\t0\t0\t0\t10\t2352\tkaraoke.bin\n"
+            "3\tCdi\t150\t0\t0\t10\t2352\tkaraoke.bin\n"
+            "DiscType: CD-DA or CD-ROM\n"
+            "Total Size: 1 MB\n"
+            "Total Sectors: 330\n");
+  outcome = RunCommand({"verify", cue});
+  EXPECT_EQ(outcome.status, kExitOk);
+  EXPECT_EQ(outcome.out,
+            "Checking Cdg/2352 Track 1\nChecking Cdg/2352 Track 2\nChecking Cdi/2352 Track 3\n\n"
+            "Verification complete (No errors found)\n");
+}
+
 TEST(LayoutCli, TrackListsOutsideTheLayoutAreUsageErrors) {
   Disc disc;
   for (const std::string list : {"3", "0", "1,", "x", "1,,2", "", "+1", "-1", "0000001"}) {

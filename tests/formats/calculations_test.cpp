@@ -40,46 +40,53 @@ TEST(Calculations, BcdAndEndian) {
 }
 
 TEST(Calculations, CtlAdrFromMode) {
-  EXPECT_EQ(GetCtlAdrFromMode("Audio"), 0x01);
-  EXPECT_EQ(GetCtlAdrFromMode("Mode1"), 0x41);
-  EXPECT_EQ(GetCtlAdrFromMode("Cdg"), 0x41);
+  EXPECT_EQ(GetCtlAdrFromMode(TrackMode::kAudio), 0x01);
+  EXPECT_EQ(GetCtlAdrFromMode(TrackMode::kMode1), 0x41);
+  EXPECT_EQ(GetCtlAdrFromMode(TrackMode::kOther), 0x41);
 }
 
 TEST(Calculations, DetectSectorMode) {
   std::array<uint8_t, 2448> s{};
-  EXPECT_EQ(DetectSectorMode(s.data()), "Audio");
+  EXPECT_EQ(DetectSectorMode(s.data()), SectorMode::kAudio);
   s[0] = 0;
   for (int i = 1; i <= 10; ++i) s[i] = 0xFF;
   s[11] = 0;
-  EXPECT_EQ(DetectSectorMode(s.data()), "Unknown");
+  EXPECT_EQ(DetectSectorMode(s.data()), SectorMode::kUnknown);
   s[15] = 1;
-  EXPECT_EQ(DetectSectorMode(s.data()), "Mode1");
+  EXPECT_EQ(DetectSectorMode(s.data()), SectorMode::kMode1);
   s[15] = 2;
-  EXPECT_EQ(DetectSectorMode(s.data()), "M2F1");
+  EXPECT_EQ(DetectSectorMode(s.data()), SectorMode::kM2F1);
   s[18] = 0x20;
-  EXPECT_EQ(DetectSectorMode(s.data()), "M2F2");
+  EXPECT_EQ(DetectSectorMode(s.data()), SectorMode::kM2F2);
   s[5] = 0xFE;  // a damaged sync makes it audio
-  EXPECT_EQ(DetectSectorMode(s.data()), "Audio");
+  EXPECT_EQ(DetectSectorMode(s.data()), SectorMode::kAudio);
 }
 
 TEST(Calculations, FileSectorSizeFromMode) {
   struct Case {
-    const char* mode;
+    TrackMode mode;
+    const char* word;  // a cue sheet's own word, with kOther
     int size;
     bool warns;
   };
-  const Case cases[] = {{"Audio", 2352, false}, {"Mode1", 2048, false}, {"Mode2", 2336, false},
-                        {"M1", 2352, true},     {"M2", 2352, true},     {"Cdg", 2352, false},
-                        {"M2F1", 2352, false}};
+  const Case cases[] = {
+      {TrackMode::kAudio, "", 2352, false},    {TrackMode::kMode1, "", 2048, false},
+      {TrackMode::kMode2, "", 2336, false},    {TrackMode::kOther, "M1", 2352, true},
+      {TrackMode::kOther, "M2", 2352, true},   {TrackMode::kOther, "Cdg", 2352, false},
+      {TrackMode::kOther, "M2F1", 2352, false}};
   for (const Case& c : cases) {
+    TTrackImageData track;
+    track.Mode = c.mode;
+    track.ModeWord = c.word;
+    SCOPED_TRACE(std::string(TrackModeName(track)));
     ScriptedUiServices ui;
-    EXPECT_EQ(GetFileSectorSizefromMode(c.mode, ui), c.size) << c.mode;
+    EXPECT_EQ(GetFileSectorSizefromMode(track, ui), c.size);
     if (c.warns) {
-      ASSERT_EQ(ui.Boxes().size(), 1u) << c.mode;
+      ASSERT_EQ(ui.Boxes().size(), 1u);
       EXPECT_EQ(ui.Boxes()[0].text, "Warning!  Legacy code detected in GetFileSectorSizefromMode");
       EXPECT_EQ(ui.Boxes()[0].buttons, BoxButtons::kOk);
     } else {
-      EXPECT_TRUE(ui.Boxes().empty()) << c.mode;
+      EXPECT_TRUE(ui.Boxes().empty());
     }
   }
 }

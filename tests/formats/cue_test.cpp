@@ -46,7 +46,9 @@ void ExpectTracks(const std::vector<TTrackList>& lists,
       const TTrackImageData& got = lists[l][t];
       const ExpectedTrack& want = expected[l][t];
       EXPECT_EQ(got.TrackNumber, want.number);
-      EXPECT_EQ(got.Mode, want.mode);
+      // Shown as the sheet wrote it; the program's own modes become theirs.
+      EXPECT_EQ(TrackModeName(got), want.mode);
+      EXPECT_EQ(got.Mode, ParseTrackMode(want.mode).value_or(TrackMode::kOther));
       EXPECT_EQ(got.SourceBPS, want.bps);
       EXPECT_EQ(got.Pregap, want.pregap);
       EXPECT_EQ(got.Postgap, want.postgap);

@@ -333,7 +333,7 @@ TEST_P(SectorCodesPath, EveryChangedByteFailsExactlyItsChecks) {
   const Sector mode1 = Mode1Sector(10, 1234);
   std::vector<std::string> log;
   ASSERT_FALSE(sector_codes::CheckMode1Sector(Codes(), mode1.data(), 0, log));
-  ExpectEveryByteChangeFails(Codes(), mode1, true, kCheckFormM1,
+  ExpectEveryByteChangeFails(Codes(), mode1, true, "M1",
                              {{"sync", 0, 11, kSync | kEdc},
                               {"address", 12, 14, kEdc | kEccP | kEccQ},
                               {"mode", 15, 15, kHeader | kEdc | kEccP | kEccQ},
@@ -343,7 +343,7 @@ TEST_P(SectorCodesPath, EveryChangedByteFailsExactlyItsChecks) {
                               {"P parity", 2076, 2247, kEccP | kEccQ},
                               {"Q parity", 2248, 2351, kEccQ}});
 
-  ExpectEveryByteChangeFails(Codes(), ReadSectorFixture("m2f1_pvd.bin"), false, kCheckFormM2F1,
+  ExpectEveryByteChangeFails(Codes(), ReadSectorFixture("m2f1_pvd.bin"), false, "M2F1",
                              {{"sync", 0, 11, kSync},
                               {"address", 12, 14, 0},
                               {"mode", 15, 15, kHeader},
@@ -353,7 +353,7 @@ TEST_P(SectorCodesPath, EveryChangedByteFailsExactlyItsChecks) {
                               {"P parity", 2076, 2247, kEccP | kEccQ},
                               {"Q parity", 2248, 2351, kEccQ}});
 
-  ExpectEveryByteChangeFails(Codes(), ReadSectorFixture("m2f2_mpeg.bin"), false, kCheckFormM2F2,
+  ExpectEveryByteChangeFails(Codes(), ReadSectorFixture("m2f2_mpeg.bin"), false, "M2F2",
                              {{"sync", 0, 11, kSync},
                               {"address", 12, 14, 0},
                               {"mode", 15, 15, kHeader},
@@ -372,7 +372,7 @@ TEST_P(SectorCodesPath, IndependentlyMasteredSectorsPassAndEncodeAgain) {
     EXPECT_FALSE(sector_codes::CheckMode2Sector(Codes(), fixture->data(), 0, log));
     EXPECT_TRUE(log.empty());
   }
-  EXPECT_FALSE(sector_codes::CheckEdc(Codes(), form2.data(), kCheckFormM2F2));
+  EXPECT_FALSE(sector_codes::CheckEdc(Codes(), form2.data(), CheckForm::kM2F2));
 
   Sector encoded{};
   sector_codes::EncodeMode2Form1Sector(Codes(), form1.data() + 16, HeaderLba(form1),
@@ -399,12 +399,12 @@ TEST(SectorChecks, ZeroSectorFailsOnlySyncAndHeader) {
   const Sector zero{};
   std::vector<std::string> log;
   EXPECT_TRUE(CheckMode1Sector(zero.data(), 5, log));
-  EXPECT_EQ(log, ExpectedLines(kSync | kHeader, kCheckFormM1, 5));
+  EXPECT_EQ(log, ExpectedLines(kSync | kHeader, "M1", 5));
   log.clear();
   EXPECT_TRUE(CheckMode2Sector(zero.data(), 6, log));
-  EXPECT_EQ(log, ExpectedLines(kSync | kHeader, kCheckFormM2F1, 6));
-  for (std::string_view form : {kCheckFormM1, kCheckFormM2F1, kCheckFormM2F2}) {
-    EXPECT_FALSE(CheckEdc(zero.data(), form)) << form;
+  EXPECT_EQ(log, ExpectedLines(kSync | kHeader, "M2F1", 6));
+  for (const CheckForm form : {CheckForm::kM1, CheckForm::kM2F1, CheckForm::kM2F2}) {
+    EXPECT_FALSE(CheckEdc(zero.data(), form)) << CheckFormText(form);
   }
   EXPECT_FALSE(CheckEccP(zero.data() + 12));
   EXPECT_FALSE(CheckEccQ(zero.data() + 12));
@@ -428,7 +428,7 @@ TEST(SectorChecks, SubHeaderFaultEndsTheCheck) {
   sector[500] ^= 0x10;  // user data: would fail EDC, P and Q
   std::vector<std::string> log;
   EXPECT_TRUE(CheckMode2Sector(sector.data(), 77, log));
-  EXPECT_EQ(log, ExpectedLines(kSync | kHeader | kSubHeader, kCheckFormM2F1, 77));
+  EXPECT_EQ(log, ExpectedLines(kSync | kHeader | kSubHeader, "M2F1", 77));
 }
 
 TEST(SectorChecks, Mode2Form2IgnoresItsEdc) {
@@ -436,7 +436,7 @@ TEST(SectorChecks, Mode2Form2IgnoresItsEdc) {
   sector[2350] ^= 0x01;
   std::vector<std::string> log;
   EXPECT_FALSE(CheckMode2Sector(sector.data(), 0, log));
-  EXPECT_TRUE(CheckEdc(sector.data(), kCheckFormM2F2));
+  EXPECT_TRUE(CheckEdc(sector.data(), CheckForm::kM2F2));
 }
 
 TEST(SectorChecks, ChecksAppendAndLeaveTheSectorAlone) {
@@ -447,7 +447,7 @@ TEST(SectorChecks, ChecksAppendAndLeaveTheSectorAlone) {
   EXPECT_TRUE(CheckMode2Sector(sector.data(), 333000, log));
   EXPECT_EQ(sector, before);
   std::vector<std::string> expected = {"earlier line"};
-  for (const std::string& line : ExpectedLines(kEdc | kEccP | kEccQ, kCheckFormM2F1, 333000)) {
+  for (const std::string& line : ExpectedLines(kEdc | kEccP | kEccQ, "M2F1", 333000)) {
     expected.push_back(line);
   }
   EXPECT_EQ(log, expected);
@@ -457,31 +457,30 @@ TEST(SectorChecks, ChecksAppendAndLeaveTheSectorAlone) {
   log.clear();
   sector = ReadSectorFixture("m2f1_pvd.bin");
   EXPECT_TRUE(CheckMode1Sector(sector.data(), 2, log));
-  EXPECT_EQ(log, ExpectedLines(kHeader | kEdc | kEccP | kEccQ, kCheckFormM1, 2));
+  EXPECT_EQ(log, ExpectedLines(kHeader | kEdc | kEccP | kEccQ, "M1", 2));
 }
 
 TEST(SectorChecks, HeaderSubHeaderAndForms) {
   const uint8_t mode1[4] = {0x00, 0x02, 0x00, 0x01};
   const uint8_t mode2[4] = {0x00, 0x02, 0x00, 0x02};
-  EXPECT_FALSE(CheckHeaderMode(mode1, kCheckFormM1));
-  EXPECT_TRUE(CheckHeaderMode(mode1, kCheckFormM2));
-  EXPECT_FALSE(CheckHeaderMode(mode2, kCheckFormM2));
-  EXPECT_TRUE(CheckHeaderMode(mode2, kCheckFormM1));
-  EXPECT_FALSE(CheckHeaderMode(mode1, kCheckFormM2F1));
+  EXPECT_FALSE(CheckHeaderMode(mode1, CheckForm::kM1));
+  EXPECT_TRUE(CheckHeaderMode(mode1, CheckForm::kM2));
+  EXPECT_FALSE(CheckHeaderMode(mode2, CheckForm::kM2));
+  EXPECT_TRUE(CheckHeaderMode(mode2, CheckForm::kM1));
+  EXPECT_FALSE(CheckHeaderMode(mode1, CheckForm::kM2F1));
 
-  std::string_view form;
+  CheckForm form = CheckForm::kM1;
   const uint8_t form2[8] = {0x01, 0x01, 0x62, 0x0F, 0x01, 0x01, 0x62, 0x0F};
   EXPECT_FALSE(CheckSubHeader(form2, form));
-  EXPECT_EQ(form, kCheckFormM2F2);
+  EXPECT_EQ(form, CheckForm::kM2F2);
   const uint8_t differing[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x28, 0x00};
   EXPECT_TRUE(CheckSubHeader(differing, form));
-  EXPECT_EQ(form, kCheckFormM2F1);  // the first copy decides
+  EXPECT_EQ(form, CheckForm::kM2F1);  // the first copy decides
 
   Sector sector{};  // wrong EDC for every layout, but no layout named
   sector[2064] = sector[2072] = sector[2348] = 1;
-  EXPECT_FALSE(CheckEdc(sector.data(), kCheckFormM2));
-  EXPECT_FALSE(CheckEdc(sector.data(), "Audio"));
-  EXPECT_TRUE(CheckEdc(sector.data(), kCheckFormM1));
+  EXPECT_FALSE(CheckEdc(sector.data(), CheckForm::kM2));
+  EXPECT_TRUE(CheckEdc(sector.data(), CheckForm::kM1));
 }
 
 TEST(SectorEncoders, Mode2ChoosesTheFormFromTheSubmode) {
@@ -509,7 +508,7 @@ TEST(SectorEncoders, Mode1AtDiscStart) {
   EXPECT_FALSE(CheckMode1Sector(sector.data(), 0, log));
   sector[100] ^= 0x01;
   EXPECT_TRUE(CheckMode1Sector(sector.data(), 0, log));
-  EXPECT_EQ(log, ExpectedLines(kEdc | kEccP | kEccQ, kCheckFormM1, 0));
+  EXPECT_EQ(log, ExpectedLines(kEdc | kEccP | kEccQ, "M1", 0));
 }
 
 TEST(SubQCrc, MatchesTheBitwiseCrcAndStoresBigEndian) {

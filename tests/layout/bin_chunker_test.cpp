@@ -67,10 +67,11 @@ TEST(BinChunker, OptionsGiveTheExpectedFiles) {
   test::WriteFile(dir / "game.bin", Concat(Concat(m1, m2), audio));
   const Bytes wide = test::Widen(audio, 96);
   test::WriteFile(dir / "wide.img", wide);
-  const std::vector<LayoutRow> rows = {Row("Mode1", 2352, dir / "game.bin", 10),
-                                       Row("Mode2", 2352, dir / "game.bin", 10, true, 23520),
-                                       Row("Audio", 2352, dir / "game.bin", 10, true, 47040),
-                                       Row("Audio", 2448, dir / "wide.img", 10)};
+  const std::vector<LayoutRow> rows = {
+      Row(TrackMode::kMode1, 2352, dir / "game.bin", 10),
+      Row(TrackMode::kMode2, 2352, dir / "game.bin", 10, true, 23520),
+      Row(TrackMode::kAudio, 2352, dir / "game.bin", 10, true, 47040),
+      Row(TrackMode::kAudio, 2448, dir / "wide.img", 10)};
   struct Case {
     ChunkerOptions options;
     std::vector<std::pair<std::string, Bytes>> files;
@@ -117,7 +118,8 @@ TEST(BinChunker, ShortSourceGivesZeros) {
   const Bytes m1 = test::Mode1Sectors(3);
   test::WriteFile(dir / "short.bin", m1);
   test::StatusHarness h;
-  Chunk({Row("Mode1", 2352, dir / "short.bin", 5), Row("Audio", 2352, dir / "short.bin", 5)},
+  Chunk({Row(TrackMode::kMode1, 2352, dir / "short.bin", 5),
+         Row(TrackMode::kAudio, 2352, dir / "short.bin", 5)},
         dir / "s", {}, h);
   EXPECT_TRUE(test::ReadFile(dir / "s T01 Mode1 2048.iso") ==
               Concat(test::Cut(m1, 2352, 16, 2048), Bytes(2 * 2048, 0)));
@@ -166,10 +168,11 @@ TEST(BinChunker, RefusedTracksLeaveFilesAlone) {
   const Bytes audio = test::AudioSectors(2);
   test::WriteFile(dir / "a.pcm", audio);
   test::StatusHarness h;
-  const auto log = Chunk(
-      {Row("Mode2", 2336, dir / "m2.iso", 4), Row("Mode1", 2048, dir / "out T02 Mode1 2048.iso", 3),
-       Row("Audio", 2352, dir / "gone.pcm", 2), Row("Audio", 2352, dir / "a.pcm", 2)},
-      dir / "out", {true, false, false}, h);
+  const auto log = Chunk({Row(TrackMode::kMode2, 2336, dir / "m2.iso", 4),
+                          Row(TrackMode::kMode1, 2048, dir / "out T02 Mode1 2048.iso", 3),
+                          Row(TrackMode::kAudio, 2352, dir / "gone.pcm", 2),
+                          Row(TrackMode::kAudio, 2352, dir / "a.pcm", 2)},
+                         dir / "out", {true, false, false}, h);
   EXPECT_EQ(log,
             (std::vector<std::string>{
                 "Converting Mode2/2336 Track 1 --> Mode2/2352", std::string(kUncookError),
@@ -191,8 +194,8 @@ TEST(BinChunker, LongTracksComeOutWhole) {
   const Bytes m1 = test::Mode1Sectors(sectors);
   test::WriteFile(dir / "long.bin", m1);
   test::StatusHarness h;
-  Chunk({Row("Mode1", 2352, dir / "long.bin", sectors),
-         Row("Audio", 2352, dir / "long.bin", sectors)},
+  Chunk({Row(TrackMode::kMode1, 2352, dir / "long.bin", sectors),
+         Row(TrackMode::kAudio, 2352, dir / "long.bin", sectors)},
         dir / "l", {}, h);
   EXPECT_TRUE(test::ReadFile(dir / "l T01 Mode1 2048.iso") == test::Cut(m1, 2352, 16, 2048));
   EXPECT_TRUE(test::ReadFile(dir / "l T02 Audio 2352.wav") == WavFile(m1));
@@ -205,16 +208,18 @@ TEST(BinChunker, CancelRemovesThePartialFile) {
   test::TempDir dir;
   const int sectors = 2 * kChunkBlockSectors + 5;
   test::WriteFile(dir / "big.bin", test::Mode1Sectors(sectors));
-  for (const auto& [mode, name] :
-       {std::pair{"Mode1", "c T01 Mode1 2048.iso"}, std::pair{"Audio", "c T01 Audio 2352.pcm"}}) {
-    SCOPED_TRACE(mode);
+  for (const auto& [mode, name] : {std::pair{TrackMode::kMode1, "c T01 Mode1 2048.iso"},
+                                   std::pair{TrackMode::kAudio, "c T01 Audio 2352.pcm"}}) {
+    SCOPED_TRACE(name);
     test::StatusHarness h;
     const auto log = Chunk(
         {Row(mode, 2352, dir / "big.bin", sectors), Row(mode, 2352, dir / "big.bin", sectors)},
         dir / "c", {true, false, false}, h, true);
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       ConvertingLine(mode, 2352, 1, mode == std::string("Mode1") ? 2048 : 2352),
-                       DeletedLine(dir / name), std::string(kConversionCancelled)}));
+    EXPECT_EQ(
+        log,
+        (std::vector<std::string>{
+            ConvertingLine(TrackModeText(mode), 2352, 1, mode == TrackMode::kMode1 ? 2048 : 2352),
+            DeletedLine(dir / name), std::string(kConversionCancelled)}));
     EXPECT_FALSE(fs::exists(dir / name));
     EXPECT_EQ(h.status.ProgressSectors, 0);
   }
@@ -227,9 +232,9 @@ TEST(BinChunker, CancelAfterTheLastSectorKeepsTheWholeFile) {
   const Bytes m1 = test::Mode1Sectors(5);
   test::WriteFile(dir / "small.bin", m1);
   test::StatusHarness h;
-  const auto log =
-      Chunk({Row("Mode1", 2352, dir / "small.bin", 5), Row("Mode1", 2352, dir / "small.bin", 5)},
-            dir / "k", {}, h, true);
+  const auto log = Chunk({Row(TrackMode::kMode1, 2352, dir / "small.bin", 5),
+                          Row(TrackMode::kMode1, 2352, dir / "small.bin", 5)},
+                         dir / "k", {}, h, true);
   EXPECT_EQ(log, (std::vector<std::string>{ConvertingLine("Mode1", 2352, 1, 2048),
                                            std::string(kConversionCancelled)}));
   EXPECT_TRUE(test::ReadFile(dir / "k T01 Mode1 2048.iso") == test::Cut(m1, 2352, 16, 2048));
@@ -244,8 +249,9 @@ TEST(BinChunker, FailedReadRemovesThePartialFile) {
   test::WriteFile(dir / "a.pcm", audio);
   const std::string folder = dir.Path().string();
   test::StatusHarness h;
-  const auto log = Chunk({Row("Audio", 2352, folder, 4), Row("Audio", 2352, dir / "a.pcm", 2)},
-                         dir / "r", {}, h);
+  const auto log = Chunk(
+      {Row(TrackMode::kAudio, 2352, folder, 4), Row(TrackMode::kAudio, 2352, dir / "a.pcm", 2)},
+      dir / "r", {}, h);
   EXPECT_EQ(log, (std::vector<std::string>{
                      ConvertingLine("Audio", 2352, 1, 2352), ReadFailed(folder, "Is a directory"),
                      DeletedLine(dir / "r T01 Audio 2352.wav"),
@@ -265,16 +271,17 @@ TEST(BinChunker, FailedWriteRemovesThePartialFile) {
   rlimit limited = previous;
   limited.rlim_cur = 1 << 20;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  for (const auto& [mode, name] :
-       {std::pair{"Mode1", "f T01 Mode1 2048.iso"}, std::pair{"Audio", "f T01 Audio 2352.pcm"}}) {
-    SCOPED_TRACE(mode);
+  for (const auto& [mode, name] : {std::pair{TrackMode::kMode1, "f T01 Mode1 2048.iso"},
+                                   std::pair{TrackMode::kAudio, "f T01 Audio 2352.pcm"}}) {
+    SCOPED_TRACE(name);
     test::StatusHarness h;
     const auto log =
         Chunk({Row(mode, 2352, dir / "big.bin", sectors)}, dir / "f", {true, false, false}, h);
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       ConvertingLine(mode, 2352, 1, mode == std::string("Mode1") ? 2048 : 2352),
-                       WriteFailed(dir / name, "File too large"), DeletedLine(dir / name),
-                       std::string(kConversionAborted)}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{ConvertingLine(TrackModeText(mode), 2352, 1,
+                                                       mode == TrackMode::kMode1 ? 2048 : 2352),
+                                        WriteFailed(dir / name, "File too large"),
+                                        DeletedLine(dir / name), std::string(kConversionAborted)}));
     EXPECT_FALSE(fs::exists(dir / name));
   }
   setrlimit(RLIMIT_FSIZE, &previous);

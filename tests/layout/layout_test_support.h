@@ -70,7 +70,7 @@ inline std::vector<uint8_t> Cut(const std::vector<uint8_t>& data, int bps, int f
   return out;
 }
 
-inline LayoutRow Row(const std::string& mode, int bps, const std::string& file, int sectors,
+inline LayoutRow Row(TrackMode mode, int bps, const std::string& file, int sectors,
                      bool selected = true, int startOffset = 0) {
   LayoutRow row;
   row.selected = selected;

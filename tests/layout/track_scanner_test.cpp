@@ -33,9 +33,9 @@ TEST(TrackScanner, CleanTracksAndSkippedOnes) {
   test::WriteFile(dir / "cooked.iso", std::vector<uint8_t>(2048 * 4, 0));
   test::StatusHarness h;
   h.status.SetError();  // left over from an earlier operation
-  const auto log =
-      Scan(h, {Row("Audio", 2352, dir / "audio.bin", 5), Row("Mode1", 2352, dir / "data.bin", 300),
-               Row("Mode1", 2048, dir / "cooked.iso", 4)});
+  const auto log = Scan(h, {Row(TrackMode::kAudio, 2352, dir / "audio.bin", 5),
+                            Row(TrackMode::kMode1, 2352, dir / "data.bin", 300),
+                            Row(TrackMode::kMode1, 2048, dir / "cooked.iso", 4)});
   EXPECT_EQ(log,
             (std::vector<std::string>{"Skipping Audio/2352 Track 1", "Checking Mode1/2352 Track 2",
                                       "Skipping Mode1/2048 Track 3", "",
@@ -76,9 +76,9 @@ TEST(TrackScanner, PlantedFaults) {
   test::WriteFile(dir / "skipped.bin", std::vector<uint8_t>(2352, 0));
 
   test::StatusHarness h;
-  const auto log = Scan(h, {Row("Mode1", 2352, dir / "faulty.bin", sectors),
-                            Row("Mode1", 2352, dir / "skipped.bin", 1, false),
-                            Row("Mode2", 2448, dir / "mode2.img", 6)});
+  const auto log = Scan(h, {Row(TrackMode::kMode1, 2352, dir / "faulty.bin", sectors),
+                            Row(TrackMode::kMode1, 2352, dir / "skipped.bin", 1, false),
+                            Row(TrackMode::kMode2, 2448, dir / "mode2.img", 6)});
   const std::vector<std::string> expected = {"Checking Mode1/2352 Track 1",
                                              FormFault("M1", kEdcErrorText, 3),
                                              FormFault("M1", kEccPErrorText, 3),
@@ -110,9 +110,9 @@ TEST(TrackScanner, ShortAndMissingFiles) {
   test::WriteFile(dir / "short.bin", test::Mode1Sectors(2));
   test::WriteFile(dir / "good.bin", test::Mode1Sectors(3));
   test::StatusHarness h;
-  const auto log =
-      Scan(h, {Row("Mode1", 2352, dir / "short.bin", 4), Row("Mode1", 2352, dir / "gone.bin", 4),
-               Row("Mode1", 2352, dir / "good.bin", 3)});
+  const auto log = Scan(h, {Row(TrackMode::kMode1, 2352, dir / "short.bin", 4),
+                            Row(TrackMode::kMode1, 2352, dir / "gone.bin", 4),
+                            Row(TrackMode::kMode1, 2352, dir / "good.bin", 3)});
   const std::vector<std::string> expected = {
       "Checking Mode1/2352 Track 1",
       Fault(kSyncErrorText, 2),
@@ -136,8 +136,8 @@ TEST(TrackScanner, ReadErrorFailsTheScan) {
   test::WriteFile(dir / "good.bin", test::Mode1Sectors(3));
   test::StatusHarness h;
   const std::string folder = dir.Path().string();
-  const auto log =
-      Scan(h, {Row("Mode1", 2352, folder, 4), Row("Mode1", 2352, dir / "good.bin", 3)});
+  const auto log = Scan(h, {Row(TrackMode::kMode1, 2352, folder, 4),
+                            Row(TrackMode::kMode1, 2352, dir / "good.bin", 3)});
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Checking Mode1/2352 Track 1", ReadFailed(folder, "Is a directory"),
                      "Checking Mode1/2352 Track 2", "", std::string(kVerificationFailed),
@@ -151,8 +151,8 @@ TEST(TrackScanner, CancelEndsTheScan) {
   test::WriteFile(dir / "a.bin", test::Mode1Sectors(sectors));
   test::StatusHarness h;
   TTrackScanner scanner(h.ui, h.status);
-  const std::vector<LayoutRow> rows = {Row("Mode1", 2352, dir / "a.bin", sectors),
-                                       Row("Mode1", 2352, dir / "a.bin", sectors)};
+  const std::vector<LayoutRow> rows = {Row(TrackMode::kMode1, 2352, dir / "a.bin", sectors),
+                                       Row(TrackMode::kMode1, 2352, dir / "a.bin", sectors)};
   scanner.ScanTracks(nullptr, rows, 2 * sectors);
   // The checker waits for its first line to be logged, so the cancel is there before it reads.
   h.status.Cancel();
@@ -189,8 +189,8 @@ TEST(TrackScanner, CancelDuringABlockEndsAfterIt) {
   test::WriteFile(dir / "a.bin", image);
 
   TTrackScanner scanner(ui, status);
-  const std::vector<LayoutRow> rows = {Row("Mode1", 2352, dir / "a.bin", sectors),
-                                       Row("Mode1", 2352, dir / "a.bin", sectors)};
+  const std::vector<LayoutRow> rows = {Row(TrackMode::kMode1, 2352, dir / "a.bin", sectors),
+                                       Row(TrackMode::kMode1, 2352, dir / "a.bin", sectors)};
   scanner.ScanTracks(nullptr, rows, 2 * sectors);
   ui.RunUntil([&] { return status.CloseAllowed(); });
   EXPECT_EQ(view.log, (std::vector<std::string>{
@@ -203,7 +203,7 @@ TEST(TrackScanner, CancelDuringABlockEndsAfterIt) {
 
 TEST(TrackScanner, NothingSelectedEndsAtOnce) {
   test::StatusHarness h;
-  const auto log = Scan(h, {Row("Mode1", 2352, "/nowhere.bin", 4, false)});
+  const auto log = Scan(h, {Row(TrackMode::kMode1, 2352, "/nowhere.bin", 4, false)});
   EXPECT_EQ(log, (std::vector<std::string>{"", std::string(kVerificationComplete)}));
 }
 

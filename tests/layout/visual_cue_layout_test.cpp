@@ -43,7 +43,7 @@ std::vector<uint8_t> FormatChunk(uint16_t channels) {
 struct ImportCase {
   std::string name;
   std::vector<uint8_t> bytes;
-  std::string mode;
+  TrackMode mode;
   int bps;
   int startOffset;
   int sizeInBytes;
@@ -57,17 +57,18 @@ TEST(VisualCueLayout, ImportDetectsFormat) {
   std::memcpy(both.data() + 37649, "CD001", 5);
   const std::vector<uint8_t> pcm(23520, 0x11);
   const std::vector<ImportCase> cases = {
-      {"cooked.iso", WithIsoId(20 * 2048, 32769), "Mode1", 2048, 0, 20 * 2048, 20},
-      {"m2.iso", WithIsoId(20 * 2336, 37377), "Mode2", 2336, 0, 20 * 2336, 20},
-      {"raw1.img", WithIsoId(20 * 2352, 37649), "Mode1", 2352, 0, 20 * 2352, 20},
-      {"raw2.img", WithIsoId(20 * 2352, 37657), "Mode2", 2352, 0, 20 * 2352, 20},
-      {"both.img", both, "Mode1", 2048, 0, 40 * 2352, 40 * 2352 / 2048 + 1},
-      {"short.img", std::vector<uint8_t>(100, 0), "Audio", 2352, 0, 100, 1},
-      {"song.raw", std::vector<uint8_t>(1000001, 0), "Audio", 2352, 0, 1000001, 426},
-      {"TRACK.WAV", Wav({{"fmt ", FormatChunk(2)}, {"data", pcm}}), "Audio", 2352, 44, 23520, 10},
+      {"cooked.iso", WithIsoId(20 * 2048, 32769), TrackMode::kMode1, 2048, 0, 20 * 2048, 20},
+      {"m2.iso", WithIsoId(20 * 2336, 37377), TrackMode::kMode2, 2336, 0, 20 * 2336, 20},
+      {"raw1.img", WithIsoId(20 * 2352, 37649), TrackMode::kMode1, 2352, 0, 20 * 2352, 20},
+      {"raw2.img", WithIsoId(20 * 2352, 37657), TrackMode::kMode2, 2352, 0, 20 * 2352, 20},
+      {"both.img", both, TrackMode::kMode1, 2048, 0, 40 * 2352, 40 * 2352 / 2048 + 1},
+      {"short.img", std::vector<uint8_t>(100, 0), TrackMode::kAudio, 2352, 0, 100, 1},
+      {"song.raw", std::vector<uint8_t>(1000001, 0), TrackMode::kAudio, 2352, 0, 1000001, 426},
+      {"TRACK.WAV", Wav({{"fmt ", FormatChunk(2)}, {"data", pcm}}), TrackMode::kAudio, 2352, 44,
+       23520, 10},
       {"listed.wav",
        Wav({{"fmt ", FormatChunk(2)}, {"LIST", std::vector<uint8_t>(26, 'x')}, {"data", pcm}}),
-       "Audio", 2352, 44 + 34, 23520, 10},
+       TrackMode::kAudio, 2352, 44 + 34, 23520, 10},
   };
   test::TempDir dir;
   for (const ImportCase& c : cases) {
@@ -154,17 +155,17 @@ TEST(VisualCueLayout, CueFileAddsAllTracksOrNone) {
   EXPECT_FALSE(layout.ImportTrackFile(dir / "good.cue"));
   ASSERT_EQ(layout.Rows().size(), 2u);
   EXPECT_EQ(layout.Rows()[1].track.SizeInSectors, 6);
-  EXPECT_EQ(layout.DiscType(), kDiscTypeXa);
+  EXPECT_EQ(layout.DiscType(), SessionFormat::kCdRomXa);
 }
 
-TTrackImageData Track(std::string mode, int sectors, int pregap = 0, int inFile = 0,
+TTrackImageData Track(TrackMode mode, int sectors, int pregap = 0, int inFile = 0,
                       int postgap = 0) {
   TTrackImageData t;
-  t.Mode = std::move(mode);
+  t.Mode = mode;
   t.SizeInSectors = sectors;
   t.Pregap = pregap;
   t.Postgap = postgap;
-  t.FileName = "/images/" + t.Mode + ".bin";
+  t.FileName = "/images/" + std::string(TrackModeText(mode)) + ".bin";
   if (inFile > 0) {
     t.HasIndexZero = true;
     t.IndexCount = 2;
@@ -190,13 +191,13 @@ TEST(VisualCueLayout, PregapRuleAndTotals) {
     bool modeChange;
   };
   const std::vector<Row> rows = {
-      {Track("Audio", 1000), 150, "150", true},
-      {Track("Audio", 1000), 0, "0", false},
-      {Track("Mode1", 500, 0, 0, 150), 150, "150", true},
-      {Track("Audio", 400, 0, 150), 0, "150", true},
-      {Track("Mode1", 300, 0, 100), 50, "150", true},
-      {Track("Mode1", 200, 300), 300, "300", false},
-      {Track("Audio", 426, 20, 200), 20, "220", true},
+      {Track(TrackMode::kAudio, 1000), 150, "150", true},
+      {Track(TrackMode::kAudio, 1000), 0, "0", false},
+      {Track(TrackMode::kMode1, 500, 0, 0, 150), 150, "150", true},
+      {Track(TrackMode::kAudio, 400, 0, 150), 0, "150", true},
+      {Track(TrackMode::kMode1, 300, 0, 100), 50, "150", true},
+      {Track(TrackMode::kMode1, 200, 300), 300, "300", false},
+      {Track(TrackMode::kAudio, 426, 20, 200), 20, "220", true},
   };
   for (const Row& r : rows) layout.AddTrack(r.track);
   int64_t total = 0;
@@ -225,10 +226,10 @@ TEST(VisualCueLayout, PregapRuleAndTotals) {
 TEST(VisualCueLayout, ColumnTexts) {
   ScriptedUiServices ui;
   VisualCueLayout layout(ui);
-  TTrackImageData t = Track("Mode2", 426, 0, 0, 75);
+  TTrackImageData t = Track(TrackMode::kMode2, 426, 0, 0, 75);
   t.SourceBPS = 2336;
   t.FileName = "/some/folder/My Disc.iso";
-  layout.AddTrack(Track("Audio", 1));
+  layout.AddTrack(Track(TrackMode::kAudio, 1));
   layout.AddTrack(t);
   EXPECT_EQ(layout.ColumnTexts(0),
             (std::array<std::string, 8>{"1", "Audio", "150", "0", "0", "1", "2352", "Audio.bin"}));
@@ -241,9 +242,9 @@ TEST(VisualCueLayout, ColumnTexts) {
 TEST(VisualCueLayout, RowCommands) {
   ScriptedUiServices ui;
   VisualCueLayout layout(ui);
-  layout.AddTrack(Track("Audio", 10));
-  layout.AddTrack(Track("Mode2", 20));
-  layout.AddTrack(Track("Audio", 30));
+  layout.AddTrack(Track(TrackMode::kAudio, 10));
+  layout.AddTrack(Track(TrackMode::kMode2, 20));
+  layout.AddTrack(Track(TrackMode::kAudio, 30));
   auto numbers = [&] {
     std::vector<int> n;
     for (const LayoutRow& r : layout.Rows()) n.push_back(r.number);
@@ -263,13 +264,13 @@ TEST(VisualCueLayout, RowCommands) {
   // Two audio rows in a row now: the second keeps the pregap it was given as a run's start.
   EXPECT_EQ(layout.Rows()[1].track.Pregap, 150);
   EXPECT_FALSE(layout.Rows()[1].track.ModeChange);
-  EXPECT_EQ(layout.DiscType(), kDiscTypeXa);
+  EXPECT_EQ(layout.DiscType(), SessionFormat::kCdRomXa);
   layout.DeleteTrack();
   EXPECT_EQ(numbers(), (std::vector<int>{1, 3}));
   EXPECT_EQ(layout.DiscTypeLabel(), "DiscType: CD-DA or CD-ROM");
   layout.DeleteTrack();  // nothing selected
   EXPECT_EQ(layout.Rows().size(), 2u);
-  layout.AddTrack(Track("Audio", 5));
+  layout.AddTrack(Track(TrackMode::kAudio, 5));
   EXPECT_EQ(numbers(), (std::vector<int>{1, 3, 3}));
   layout.ClearLayout();
   EXPECT_TRUE(layout.Rows().empty());
@@ -286,7 +287,7 @@ TEST(VisualCueLayout, MenuStates) {
   using V = std::vector<bool>;
   EXPECT_EQ(on(layout.MenuState(1)), (V{1, 1, 0, 0, 0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(layout.BurnRefusal(1), kBurnNothingInLayout);
-  layout.AddTrack(Track("Audio", 10));
+  layout.AddTrack(Track(TrackMode::kAudio, 10));
   EXPECT_EQ(on(layout.MenuState(1)), (V{1, 1, 0, 0, 0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(on(layout.MenuState(0)), (V{1, 1, 0, 0, 0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(layout.BurnRefusal(0), kBurnNoRecorder);

@@ -329,7 +329,8 @@ class WriteParameters : public ::testing::Test {
 };
 
 TEST_F(WriteParameters, RawWinsOverTheTrackMode) {
-  auto list = BuildWriteParametersList(drive, kMethodDAO, "Mode1", "CD-DA or CD-ROM", true, false);
+  auto list = BuildWriteParametersList(drive, kMethodDAO, TrackMode::kMode1,
+                                       SessionFormat::kCdDaOrCdRom, true, false);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->listLength, 60);
   EXPECT_THAT(Bytes(list->bytes.begin(), list->bytes.begin() + 8), ::testing::Each(0));
@@ -344,21 +345,25 @@ TEST_F(WriteParameters, RawWinsOverTheTrackMode) {
 TEST_F(WriteParameters, ByteValuesOfTheMethodsAndModes) {
   struct Case {
     int method;
-    const char* mode;
-    const char* session;
+    TrackMode mode;
+    SessionFormat session;
     bool test;
     bool multi;
     uint8_t byte2, byte3, byte4, byte8;
   };
   const Case cases[] = {
-      {kMethodTAO, "Audio", "CD-ROM XA", false, true, 0x01, 0xC0, 0x00, 0x20},
-      {kMethodSAO, "M2F1", "CD-DA or CD-ROM", false, false, 0x02, 0x04, 0x0A, 0x00},
-      {kMethodSAO, "Mode2", "cd-rom xa", true, true, 0x12, 0xC4, 0x0D, 0x10},
-      {kMethodTAO, "Mode1", "CD-ROM XA", false, false, 0x01, 0x04, 0x08, 0x20},
-      {kMethodDAO, "Audio", "CD-DA or CD-ROM", false, false, 0x03, 0x00, 0x01, 0x00},
+      {kMethodTAO, TrackMode::kAudio, SessionFormat::kCdRomXa, false, true, 0x01, 0xC0, 0x00, 0x20},
+      // A mode or session format of none of the known: the drive's own bytes stay.
+      {kMethodSAO, TrackMode::kOther, SessionFormat::kCdDaOrCdRom, false, false, 0x02, 0x04, 0x0A,
+       0x00},
+      {kMethodSAO, TrackMode::kMode2, SessionFormat::kUnknown, true, true, 0x12, 0xC4, 0x0D, 0x10},
+      {kMethodTAO, TrackMode::kMode1, SessionFormat::kCdRomXa, false, false, 0x01, 0x04, 0x08,
+       0x20},
+      {kMethodDAO, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false, false, 0x03, 0x00, 0x01,
+       0x00},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.method) + " " + c.mode);
+    SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(static_cast<int>(c.mode)));
     auto list = BuildWriteParametersList(drive, c.method, c.mode, c.session, c.test, c.multi);
     ASSERT_TRUE(list);
     const Bytes page = Page(*list);
@@ -372,8 +377,10 @@ TEST_F(WriteParameters, ByteValuesOfTheMethodsAndModes) {
 }
 
 TEST_F(WriteParameters, UnusablePagesAndMethodsBuildNothing) {
-  EXPECT_FALSE(BuildWriteParametersList(drive, 0, "Audio", "CD-DA or CD-ROM", false, false));
-  EXPECT_FALSE(BuildWriteParametersList(drive, 4, "Audio", "CD-DA or CD-ROM", false, false));
+  for (const int method : {0, 4}) {
+    EXPECT_FALSE(BuildWriteParametersList(drive, method, TrackMode::kAudio,
+                                          SessionFormat::kCdDaOrCdRom, false, false));
+  }
 
   struct Case {
     const char* name;
@@ -404,8 +411,8 @@ TEST_F(WriteParameters, UnusablePagesAndMethodsBuildNothing) {
     SCOPED_TRACE(c.name);
     SetAnswer(c.answer);
     drive.WriteParametersLength = c.returned;
-    EXPECT_FALSE(
-        BuildWriteParametersList(drive, kMethodTAO, "Audio", "CD-DA or CD-ROM", false, false));
+    EXPECT_FALSE(BuildWriteParametersList(drive, kMethodTAO, TrackMode::kAudio,
+                                          SessionFormat::kCdDaOrCdRom, false, false));
   }
 }
 
@@ -413,7 +420,8 @@ TEST_F(WriteParameters, TheLargestPageThatFits) {
   Bytes page = {0x05, 145};
   page.resize(147, 0x11);
   SetAnswer(ModeAnswer(page));
-  auto list = BuildWriteParametersList(drive, kMethodTAO, "Audio", "CD-DA or CD-ROM", false, false);
+  auto list = BuildWriteParametersList(drive, kMethodTAO, TrackMode::kAudio,
+                                       SessionFormat::kCdDaOrCdRom, false, false);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->listLength, 155);
   EXPECT_EQ(list->bytes[154], 0);  // bytes 16 on are cleared

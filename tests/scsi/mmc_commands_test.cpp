@@ -95,25 +95,25 @@ std::vector<CommandCase> CommandCases() {
        16,
        3},
       {"StartStopUnit Stop",
-       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, "Stop"); },
+       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, StartStopAction::kStop); },
        {0x1B, 0, 0, 0, 0x00, 0},
        D::kToDevice,
        100,
        3},
       {"StartStopUnit Start",
-       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, "Start"); },
+       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, StartStopAction::kStart); },
        {0x1B, 0, 0, 0, 0x01, 0},
        D::kToDevice,
        100,
        3},
       {"StartStopUnit Eject",
-       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, "Eject"); },
+       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, StartStopAction::kEject); },
        {0x1B, 0, 0, 0, 0x02, 0},
        D::kToDevice,
        100,
        3},
       {"StartStopUnit Load",
-       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, "Load"); },
+       [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, StartStopAction::kLoad); },
        {0x1B, 0, 0, 0, 0x03, 0},
        D::kToDevice,
        100,
@@ -150,41 +150,49 @@ std::vector<CommandCase> CommandCases() {
        3},
       {"ModeSelect10",
        [drive](const ScsiContext& s) {
-         return ModeSelect10(s, drive, kMethodTAO, "Mode1", "CD-DA or CD-ROM", false, false);
+         return ModeSelect10(s, drive, kMethodTAO, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom,
+                             false, false);
        },
        {0x55, 0x10, 0, 0, 0, 0, 0, 0x00, 0x3C, 0},
        D::kToDevice,
        155,
        1},
       {"ReadTOC TOC MSF",
-       [](const ScsiContext& s) { return ReadTOC(s, 1, 2, "TOC", true, false, toc, sense, 0); },
+       [](const ScsiContext& s) {
+         return ReadTOC(s, 1, 2, TocFormat::kToc, true, false, toc, sense, 0);
+       },
        {0x43, 0x02, 0, 0, 0, 0, 0, 0x04, 0x00, 0},
        D::kFromDevice,
        1024,
        1},
       {"ReadTOC full, session 1",
        [](const ScsiContext& s) {
-         return ReadTOC(s, 1, 2, "TOCFULL", false, false, toc, sense, 1);
+         return ReadTOC(s, 1, 2, TocFormat::kTocFull, false, false, toc, sense, 1);
        },
        {0x43, 0x00, 0x02, 0, 0, 0, 0x01, 0x04, 0x00, 0},
        D::kFromDevice,
        1024,
        1},
       {"ReadTOC ATIP",
-       [](const ScsiContext& s) { return ReadTOC(s, 1, 2, "ATIP", true, false, toc, sense, 0); },
+       [](const ScsiContext& s) {
+         return ReadTOC(s, 1, 2, TocFormat::kAtip, true, false, toc, sense, 0);
+       },
        {0x43, 0x02, 0x04, 0, 0, 0, 0, 0x04, 0x00, 0},
        D::kFromDevice,
        1024,
        1},
       {"ReadTOC legacy full",
-       [](const ScsiContext& s) { return ReadTOC(s, 1, 2, "TOCFULL", false, true, toc, sense, 0); },
+       [](const ScsiContext& s) {
+         return ReadTOC(s, 1, 2, TocFormat::kTocFull, false, true, toc, sense, 0);
+       },
        {0x43, 0x00, 0x00, 0, 0, 0, 0, 0x04, 0x00, 0x80},
        D::kFromDevice,
        1024,
        1},
       {"ReadCD Mode1 at 16",
        [](const ScsiContext& s) {
-         return ReadCD(s, 1, 2, "Mode1", false, false, 16, 1, {sector.data(), 2048}, sense);
+         return ReadCD(s, 1, 2, SectorMode::kMode1, false, false, 16, 1, {sector.data(), 2048},
+                       sense);
        },
        {0xBE, 0, 0, 0, 0, 0x10, 0, 0, 0x01, 0x10, 0, 0},
        D::kFromDevice,
@@ -192,7 +200,7 @@ std::vector<CommandCase> CommandCases() {
        1},
       {"ReadCD raw with sub-channel",
        [](const ScsiContext& s) {
-         return ReadCD(s, 1, 2, "", true, true, 0x12345678, 1, sector, sense);
+         return ReadCD(s, 1, 2, SectorMode::kUnknown, true, true, 0x12345678, 1, sector, sense);
        },
        {0xBE, 0, 0x12, 0x34, 0x56, 0x78, 0, 0, 0x01, 0xF8, 0x01, 0},
        D::kFromDevice,
@@ -396,14 +404,30 @@ TEST_F(MmcCommands, RequestsThatCannotBeExpressedAreNotSent) {
   std::vector<uint8_t> hugeSheet(65536);
   EXPECT_TRUE(SendCueSheet(scsi, 0, 0, hugeSheet));
   TDriveData drive = DriveWithWriteParameters();
-  EXPECT_TRUE(ModeSelect10(scsi, drive, 4, "Audio", "CD-DA or CD-ROM", false, false));
+  EXPECT_TRUE(
+      ModeSelect10(scsi, drive, 4, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false, false));
   drive.WriteParametersLength = 0;
-  EXPECT_TRUE(ModeSelect10(scsi, drive, 1, "Audio", "CD-DA or CD-ROM", false, false));
+  EXPECT_TRUE(
+      ModeSelect10(scsi, drive, 1, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false, false));
   EXPECT_TRUE(transport.requests.empty());
 }
 
+TEST_F(MmcCommands, StartStopActionsAreKnownByTheirExactTexts) {
+  const std::pair<StartStopAction, std::string> actions[] = {{StartStopAction::kStop, "Stop"},
+                                                             {StartStopAction::kStart, "Start"},
+                                                             {StartStopAction::kEject, "Eject"},
+                                                             {StartStopAction::kLoad, "Load"}};
+  for (const auto& [action, text] : actions) {
+    EXPECT_EQ(StartStopActionText(action), text);
+    EXPECT_EQ(ParseStartStopAction(text), action) << text;
+  }
+  for (const char* text : {"eject", "STOP", "", "Unload"}) {
+    EXPECT_EQ(ParseStartStopAction(text), std::nullopt) << text;
+  }
+}
+
 TEST_F(MmcCommands, StartStopUnitWithAnUnknownActionOnlyShowsTheMisuseBox) {
-  EXPECT_FALSE(StartStopUnit(scsi, 0, 0, "eject"));
+  EXPECT_FALSE(StartStopUnit(scsi, 0, 0, static_cast<StartStopAction>(4)));
   EXPECT_TRUE(transport.requests.empty());
   EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kIllegalStartStopText)));
 }
@@ -421,24 +445,42 @@ TEST_F(MmcCommands, ReadTocFormats) {
   std::array<uint8_t, kTocBufferSize> toc{};
   TSenseInfo sense;
   struct Case {
-    const char* format;
+    const char* text;  // as it comes in: any letter case
     bool legacy;
     uint8_t byte2;
     uint8_t byte9;
   };
   for (const Case& c :
        {Case{"TOC", false, 0, 0}, Case{"sessioninfo", false, 1, 0}, Case{"TocFull", false, 2, 0},
-        Case{"PMA", false, 3, 0}, Case{"ATIP", false, 4, 0}, Case{"whatever", false, 0, 0},
-        Case{"SESSIONINFO", true, 0, 0x40}, Case{"TOCFULL", true, 0, 0x80},
-        Case{"TOC", true, 0, 0}}) {
-    SCOPED_TRACE(c.format);
+        Case{"PMA", false, 3, 0}, Case{"ATIP", false, 4, 0}, Case{"SESSIONINFO", true, 0, 0x40},
+        Case{"TOCFULL", true, 0, 0x80}, Case{"TOC", true, 0, 0}}) {
+    SCOPED_TRACE(c.text);
+    const std::optional<TocFormat> format = ParseTocFormat(c.text);
+    ASSERT_TRUE(format);
     transport.requests.clear();
-    ReadTOC(scsi, 0, 0, c.format, false, c.legacy, toc, sense, 0);
+    ReadTOC(scsi, 0, 0, *format, false, c.legacy, toc, sense, 0);
     ASSERT_EQ(transport.requests.size(), 1u);
     EXPECT_EQ(transport.requests[0].cdb[2], c.byte2);
     EXPECT_EQ(transport.requests[0].cdb[9], c.byte9);
   }
   EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// A format text that names none of the five is refused where it comes in; it used to read the
+// plain TOC without a word.
+TEST_F(MmcCommands, AnUnknownTocFormatTextIsRefused) {
+  for (const char* text : {"whatever", "", "TOC ", "FULLTOC", "SESSION"}) {
+    EXPECT_EQ(ParseTocFormat(text), std::nullopt) << text;
+  }
+  const std::pair<TocFormat, std::string> formats[] = {{TocFormat::kToc, "TOC"},
+                                                       {TocFormat::kSessionInfo, "SESSIONINFO"},
+                                                       {TocFormat::kTocFull, "TOCFULL"},
+                                                       {TocFormat::kPma, "PMA"},
+                                                       {TocFormat::kAtip, "ATIP"}};
+  for (const auto& [format, text] : formats) {
+    EXPECT_EQ(TocFormatText(format), text);
+    EXPECT_EQ(ParseTocFormat(text), format) << text;
+  }
 }
 
 TEST_F(MmcCommands, LegacyPmaOrAtipWarnsThenReadsThePlainToc) {
@@ -448,7 +490,7 @@ TEST_F(MmcCommands, LegacyPmaOrAtipWarnsThenReadsThePlainToc) {
   toc.fill(0xEE);
   TSenseInfo sense;
   uint32_t transferred = 0;
-  EXPECT_FALSE(ReadTOC(scsi, 0, 0, "ATIP", true, true, toc, sense, 0, &transferred));
+  EXPECT_FALSE(ReadTOC(scsi, 0, 0, TocFormat::kAtip, true, true, toc, sense, 0, &transferred));
   EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kLegacyReadTocText)));
   EXPECT_EQ(transport.requests[0].cdb[2], 0);
   EXPECT_EQ(transport.requests[0].cdb[9], 0);
@@ -461,15 +503,17 @@ TEST_F(MmcCommands, ReadCdFieldSelection) {
   std::array<uint8_t, 2448> buffer{};
   TSenseInfo sense;
   struct Case {
-    const char* type;
+    SectorMode type;
     bool raw;
     uint8_t byte9;
   };
   for (const Case& c :
-       {Case{"Audio", false, 0x10}, Case{"Audio", true, 0x10}, Case{"Mode1", true, 0xF8},
-        Case{"", true, 0xF8}, Case{"M2F1", false, 0x58}, Case{"M2F2", false, 0x58},
-        Case{"Mode2", false, 0x58}, Case{"Mode1", false, 0x10}, Case{"", false, 0x10}}) {
-    SCOPED_TRACE(std::string(c.type) + (c.raw ? " raw" : ""));
+       {Case{SectorMode::kAudio, false, 0x10}, Case{SectorMode::kAudio, true, 0x10},
+        Case{SectorMode::kMode1, true, 0xF8}, Case{SectorMode::kUnknown, true, 0xF8},
+        Case{SectorMode::kM2F1, false, 0x58}, Case{SectorMode::kM2F2, false, 0x58},
+        Case{SectorMode::kMode2, false, 0x58}, Case{SectorMode::kMode1, false, 0x10},
+        Case{SectorMode::kUnknown, false, 0x10}}) {
+    SCOPED_TRACE(std::string(SectorModeText(c.type)) + (c.raw ? " raw" : ""));
     transport.requests.clear();
     ReadCD(scsi, 0, 0, c.type, c.raw, false, 0, 1, buffer, sense);
     EXPECT_EQ(transport.requests[0].cdb[9], c.byte9);
@@ -479,7 +523,8 @@ TEST_F(MmcCommands, ReadCdFieldSelection) {
 
 TEST_F(MmcCommands, ModeSelectSendsTheBuiltPage) {
   const TDriveData drive = DriveWithWriteParameters();
-  EXPECT_FALSE(ModeSelect10(scsi, drive, kMethodDAO, "Mode1", "CD-DA or CD-ROM", true, false));
+  EXPECT_FALSE(ModeSelect10(scsi, drive, kMethodDAO, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom,
+                            true, false));
   ASSERT_EQ(transport.requests.size(), 1u);
   const std::vector<uint8_t>& list = transport.requests[0].dataOut;
   ASSERT_EQ(list.size(), 155u);

@@ -164,6 +164,21 @@ TEST_F(DiscAtOnceTest, StoppingBeforeTheLeadOutSpoilsTheDisc) {
   EXPECT_EQ(Out(Write10(kLeadIn, 1), std::vector<uint8_t>(2368)).sense, kSenseInvalidWriteAddress);
 }
 
+// The drive reads back the first block of each data track to learn its form; a store that
+// cannot give it back leaves the drive nothing to describe the track by.
+TEST_F(DiscAtOnceTest, AStartOfTrackTheStoreCannotGiveBackFailsTheFinishWithAWriteError) {
+  ASSERT_TRUE(Burn(kLeadOut + 6750).Good());
+  vdrive::DriveFaults faults;
+  faults.storeReadErrors.push_back(0);
+  Drive().SetFaults(faults);
+  const Answer finish = None(kSyncCache);
+  EXPECT_EQ(finish.sense, vdrive::kSenseWriteError);
+  EXPECT_TRUE(finish.informationValid);
+  EXPECT_EQ(finish.information, 0);
+  Drive().SetFaults({});
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);  // the disc is still blank
+}
+
 TEST_F(DiscAtOnceTest, TestWriteRecordsNothing) {
   ASSERT_TRUE(Burn(kLeadOut + 10, true).Good());
   ASSERT_TRUE(None(kSyncCache).Good());

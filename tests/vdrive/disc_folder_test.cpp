@@ -144,5 +144,31 @@ TEST(DiscStateTest, TextFormRoundTrips) {
   EXPECT_EQ(parsed, state);
 }
 
+// The words of disc.txt are those of folders already written: each value keeps its word, and a
+// word that is none of them is refused, never taken for another.
+TEST(DiscStateTest, WordsOfTheDescription) {
+  const std::pair<vdrive::TrackData, std::string> data[] = {
+      {vdrive::TrackData::kAudio, "audio"},
+      {vdrive::TrackData::kMode1, "mode1"},
+      {vdrive::TrackData::kMode2, "mode2"},
+      {vdrive::TrackData::kMode2Formless, "mode2-formless"}};
+  for (const auto& [value, word] : data) {
+    EXPECT_EQ(vdrive::TrackDataText(value), word);
+    EXPECT_EQ(vdrive::ParseTrackData(word), value) << word;
+  }
+  const std::pair<vdrive::Medium, std::string> media[] = {{vdrive::Medium::kCdr, "cd-r"},
+                                                          {vdrive::Medium::kPressed, "pressed"}};
+  for (const auto& [value, word] : media) {
+    EXPECT_EQ(vdrive::MediumText(value), word);
+    EXPECT_EQ(vdrive::ParseMedium(word), value) << word;
+  }
+  for (const char* word : {"", "Mode1", "mode2formless", "MODE1"}) {
+    EXPECT_EQ(vdrive::ParseTrackData(word), std::nullopt) << word;
+  }
+  for (const char* word : {"", "cdr", "CD-R", "pressed "}) {
+    EXPECT_EQ(vdrive::ParseMedium(word), std::nullopt) << word;
+  }
+}
+
 }  // namespace
 }  // namespace kl::test

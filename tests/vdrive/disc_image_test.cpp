@@ -82,7 +82,7 @@ TEST_F(DiscImageTest, APressedDiscReadsBackAsItsImage) {
   const ScsiContext scsi{*adapter_, clock, ui};
   std::array<uint8_t, kTocBufferSize> toc{};
   TSenseInfo sense;
-  ASSERT_FALSE(ReadTOC(scsi, 0, 0, "TOC", false, false, toc, sense, 0));
+  ASSERT_FALSE(ReadTOC(scsi, 0, 0, TocFormat::kToc, false, false, toc, sense, 0));
   EXPECT_EQ(std::vector<uint8_t>(toc.begin(), toc.begin() + 36),
             (std::vector<uint8_t>{0x00, 0x22, 0x01, 0x03, 0x00, 0x14, 0x01, 0x00, 0x00,
                                   0x00, 0x00, 0x00, 0x00, 0x10, 0x02, 0x00, 0x00, 0x00,
@@ -97,7 +97,7 @@ TEST_F(DiscImageTest, APressedDiscReadsBackAsItsImage) {
   std::vector<uint8_t> q300, q750;
   std::vector<uint8_t> buffer(63504);
   for (int32_t lba = 0; lba < 1200; lba += 25) {
-    const char* type = lba < 300 ? "Mode1" : "Audio";
+    const SectorMode type = lba < 300 ? SectorMode::kMode1 : SectorMode::kAudio;
     ASSERT_FALSE(
         ReadCD(scsi, 0, 0, type, true, true, static_cast<uint32_t>(lba), 25, buffer, sense))
         << lba;
@@ -200,7 +200,7 @@ TEST_F(DiscImageTest, IsoAndMode2TracksAreCompletedWhenPressed) {
   EXPECT_FALSE(CheckMode2Sector(xa.data.data(), 0, mode2Log));
   EXPECT_FALSE(CheckMode2Sector(xa.data.data() + 2352, 1, mode2Log));
   EXPECT_EQ(xa.data[2352 + 18], 0x20);  // the second one is Form 2
-  EXPECT_FALSE(CheckEdc(xa.data.data() + 2352, kCheckFormM2F2));
+  EXPECT_FALSE(CheckEdc(xa.data.data() + 2352, CheckForm::kM2F2));
   // Sub-header and user data come back as they were sent; the rest is the drive's.
   const Answer form1 = In(ReadCd(0, 1, 0x58), 4096);
   EXPECT_TRUE(std::equal(mode2.begin(), mode2.begin() + 2056, form1.data.begin()));
@@ -290,7 +290,7 @@ class PressOverRecordingTest : public DriveFixture {
   // A Mode 1 track of 2048-byte sectors, as the cue import describes one.
   static TTrackImageData Mode1Track(const std::filesystem::path& file, int32_t sectors) {
     TTrackImageData track;
-    track.Mode = std::string(kModeMode1);
+    track.Mode = TrackMode::kMode1;
     track.SourceBPS = 2048;
     track.FileName = file.string();
     track.SizeInSectors = sectors;

@@ -45,6 +45,17 @@ TEST_F(DriveFaultsTest, UnreadableSectorsAnswerWithTheirSense) {
   EXPECT_TRUE(In(ReadCd(103, 1, 0x10), 2048).Good());
 }
 
+TEST_F(DriveFaultsTest, BlocksTheStoreCannotGiveBackDoNotRead) {
+  BurnDataTrack(300);
+  vdrive::DriveFaults faults;
+  faults.storeReadErrors.push_back(100);
+  Drive().SetFaults(faults);
+  EXPECT_TRUE(In(ReadCd(99, 1, 0x10), 2048).Good());
+  const Answer answer = In(ReadCd(100, 1, 0x10), 2048);
+  EXPECT_EQ(answer.sense, vdrive::kSenseUnrecoveredRead);
+  EXPECT_EQ(answer.information, 100);
+}
+
 TEST_F(DriveFaultsTest, CommandsToldToFailDoSo) {
   vdrive::DriveFaults faults;
   faults.modeSelectFailure = TSenseInfo{5, 0x26, 0x00};
