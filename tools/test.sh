@@ -20,6 +20,31 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_WERROR=ON -D
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
 
+# Every fuzz target runs a few seconds from its seed corpus, with clang only (libFuzzer). What a
+# run adds to the corpus stays in a scratch folder; a finding fails the test command, and its
+# input is kept as build-fuzz/<target>-crash-... (README says how to run the targets longer).
+echo "== fuzz"
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DKL_FUZZ=ON -DKL_WITH_QT=OFF -DKL_WITH_BENCH=OFF >/dev/null
+  cmake --build build-fuzz -j2 --target fuzz_targets
+  for source in fuzz/*_fuzz.cpp; do
+    target=$(basename "$source" .cpp)
+    grown="$runtime/fuzz/$target"
+    mkdir -p "$grown"
+    if ! build-fuzz/"$target" -max_total_time=10 -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="build-fuzz/$target-" "$grown" "fuzz/corpus/${target%_fuzz}" \
+      >"$grown.log" 2>&1; then
+      cat "$grown.log"
+      echo "$target found a fault"
+      exit 1
+    fi
+    echo "$target: $(grep -Eo 'Done [0-9]+ runs' "$grown.log")"
+  done
+else
+  echo "clang++ is missing: the fuzz targets are skipped"
+fi
+
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKL_WERROR=ON -DKL_SANITIZE=ON \
   -DKL_WITH_QT=OFF -DKL_WITH_BENCH=OFF >/dev/null

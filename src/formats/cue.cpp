@@ -130,22 +130,12 @@ struct SheetError {
 
 class CueReader {
  public:
-  CueReader(const std::string& sheetName, UiServices& ui) : sheetName_(sheetName), ui_(ui) {
-    std::error_code ec;
-    fs::path folder = fs::path(sheetName).parent_path();
-    if (folder.empty()) folder = ".";
-    sheetFolder_ = fs::absolute(folder, ec).lexically_normal();
-    if (ec) sheetFolder_ = folder;
-  }
+  CueReader(const std::string& sheetName, const CueImageLookup& lookup, std::string& error)
+      : sheetName_(sheetName), lookup_(lookup), error_(error) {}
 
-  bool Import(std::vector<TTrackList>& result) {
-    std::vector<SheetLine> lines;
-    if (ReadLines(lines)) {
-      ui_.Error(CueOpenErrorText(sheetName_));
-      return true;
-    }
+  bool Read(std::string_view text, std::vector<TTrackList>& result) {
     std::vector<ParsedFile> files;
-    if (const auto error = Parse(lines, files)) return Refuse(*error);
+    if (const auto error = Parse(SplitLines(text), files)) return Refuse(*error);
     std::vector<TTrackList> lists;
     for (const ParsedFile& file : files) {
       TTrackList tracks;
@@ -157,24 +147,19 @@ class CueReader {
   }
 
  private:
-  bool ReadLines(std::vector<SheetLine>& lines) const {
-    std::error_code ec;
-    if (fs::is_directory(sheetName_, ec)) return true;
-    std::ifstream in(sheetName_, std::ios::binary);
-    if (!in) return true;
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return true;
-    if (all.rfind("\xEF\xBB\xBF", 0) == 0) all.erase(0, 3);
-    std::istringstream split(all);
+  static std::vector<SheetLine> SplitLines(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::istringstream split{std::string(text)};
+    std::vector<SheetLine> lines;
     std::string raw;
     for (int number = 1; std::getline(split, raw); ++number) {
       lines.push_back(SheetLine{number, std::string(Trim(raw))});
     }
-    return false;
+    return lines;
   }
 
   bool Refuse(const SheetError& error) const {
-    ui_.Error(CueSheetErrorText(sheetName_, error.line.number, error.line.text, error.why));
+    error_ = CueSheetErrorText(sheetName_, error.line.number, error.line.text, error.why);
     return true;
   }
 
@@ -282,51 +267,13 @@ class CueReader {
     return std::nullopt;
   }
 
-  // Where the image of a FILE line is: the name as written (against the sheet's folder, then
-  // the current directory), then its components without regard to case, then the file-name
-  // part alone beside the sheet, then the user.
-  std::optional<fs::path> LocateImage(const ParsedFile& file) const {
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    if (auto found = FindFile(file.name, sheetFolder_, false)) return found;
-    if (!ec) {
-      if (auto found = FindFile(file.name, cwd, false)) return found;
-    }
-    if (auto found = FindFile(file.name, sheetFolder_, true)) return found;
-    std::string written = file.name;
-    std::replace(written.begin(), written.end(), '\\', '/');
-    const std::string leaf = fs::path(written).filename().string();
-    if (auto found = FindFile(leaf, sheetFolder_, true)) return found;
-
-    const std::string expected = WithSeparator(sheetFolder_) + leaf;
-    FilePrompt prompt;
-    prompt.title = CueImageNotFoundTitle(expected);
-    prompt.filter = "All files (*)";
-    prompt.directory = sheetFolder_.string();
-    prompt.fileName = leaf;
-    const auto chosen = ui_.PromptOpenFile(prompt);
-    if (!chosen) return std::nullopt;  // the user gave up; nothing more to say
-    if (!IsRegularFile(*chosen)) {
-      ui_.Error(kCueImageNotFoundByUser);
-      return std::nullopt;
-    }
-    return fs::path(*chosen);
-  }
-
   bool ProcessFile(const ParsedFile& file, TTrackList& tracks) const {
-    const auto image = LocateImage(file);
+    const std::optional<CueImageFile> image = lookup_(file.name);
     if (!image) return true;
-    std::error_code ec;
-    const fs::path imagePath = fs::absolute(*image, ec).lexically_normal();
-    std::ifstream probe(imagePath, std::ios::binary);
-    const auto size = fs::file_size(imagePath, ec);
-    if (!probe || ec) {
-      ui_.Error(kCueImageNotFoundByUser);
-      return true;
-    }
-    const int64_t fileSize = static_cast<int64_t>(size);
+    const fs::path imagePath(image->path);
+    const int64_t fileSize = image->size;
     if (fileSize > kMaxImageFileSize) {
-      ui_.Error(ImageTooLargeText(imagePath.string()));
+      error_ = ImageTooLargeText(imagePath.string());
       return true;
     }
 
@@ -360,7 +307,7 @@ class CueReader {
       const int64_t start = i == 0 ? int64_t{first} * bps : tracks.back().EndOffset;
       const int64_t end = start + sectors * bps;
       if (end > kMaxImageFileSize) {
-        ui_.Error(ImageTooLargeText(imagePath.string()));
+        error_ = ImageTooLargeText(imagePath.string());
         return true;
       }
       record.EndSector = static_cast<int32_t>(endSector);
@@ -380,6 +327,76 @@ class CueReader {
   }
 
   const std::string& sheetName_;
+  const CueImageLookup& lookup_;
+  std::string& error_;
+};
+
+// The import's side: the sheet from its file, and each image on disk.
+bool ReadSheetFile(const std::string& sheetName, std::string& text) {
+  std::error_code ec;
+  if (fs::is_directory(sheetName, ec)) return true;
+  std::ifstream in(sheetName, std::ios::binary);
+  if (!in) return true;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return in.bad();
+}
+
+class ImageLocator {
+ public:
+  ImageLocator(const std::string& sheetName, UiServices& ui) : ui_(ui) {
+    std::error_code ec;
+    fs::path folder = fs::path(sheetName).parent_path();
+    if (folder.empty()) folder = ".";
+    sheetFolder_ = fs::absolute(folder, ec).lexically_normal();
+    if (ec) sheetFolder_ = folder;
+  }
+
+  std::optional<CueImageFile> operator()(const std::string& name) const {
+    const auto image = LocateImage(name);
+    if (!image) return std::nullopt;
+    std::error_code ec;
+    const fs::path imagePath = fs::absolute(*image, ec).lexically_normal();
+    std::ifstream probe(imagePath, std::ios::binary);
+    const auto size = fs::file_size(imagePath, ec);
+    if (!probe || ec) {
+      ui_.Error(kCueImageNotFoundByUser);
+      return std::nullopt;
+    }
+    return CueImageFile{imagePath.string(), static_cast<int64_t>(size)};
+  }
+
+ private:
+  // Where the image of a FILE line is: the name as written (against the sheet's folder, then
+  // the current directory), then its components without regard to case, then the file-name
+  // part alone beside the sheet, then the user.
+  std::optional<fs::path> LocateImage(const std::string& name) const {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (auto found = FindFile(name, sheetFolder_, false)) return found;
+    if (!ec) {
+      if (auto found = FindFile(name, cwd, false)) return found;
+    }
+    if (auto found = FindFile(name, sheetFolder_, true)) return found;
+    std::string written = name;
+    std::replace(written.begin(), written.end(), '\\', '/');
+    const std::string leaf = fs::path(written).filename().string();
+    if (auto found = FindFile(leaf, sheetFolder_, true)) return found;
+
+    const std::string expected = WithSeparator(sheetFolder_) + leaf;
+    FilePrompt prompt;
+    prompt.title = CueImageNotFoundTitle(expected);
+    prompt.filter = "All files (*)";
+    prompt.directory = sheetFolder_.string();
+    prompt.fileName = leaf;
+    const auto chosen = ui_.PromptOpenFile(prompt);
+    if (!chosen) return std::nullopt;  // the user gave up; nothing more to say
+    if (!IsRegularFile(*chosen)) {
+      ui_.Error(kCueImageNotFoundByUser);
+      return std::nullopt;
+    }
+    return fs::path(*chosen);
+  }
+
   UiServices& ui_;
   fs::path sheetFolder_;
 };
@@ -415,7 +432,25 @@ std::optional<fs::path> FindFileIgnoringCase(std::string_view name, const fs::pa
 
 bool ImportCueSheet(const std::string& sheetName, std::vector<TTrackList>& result, UiServices& ui) {
   result.clear();
-  return CueReader(sheetName, ui).Import(result);
+  std::string text;
+  if (ReadSheetFile(sheetName, text)) {
+    ui.Error(CueOpenErrorText(sheetName));
+    return true;
+  }
+  std::string error;
+  if (ReadCueSheetText(text, sheetName, ImageLocator(sheetName, ui), result, error)) {
+    if (!error.empty()) ui.Error(error);
+    return true;
+  }
+  return false;
+}
+
+bool ReadCueSheetText(std::string_view text, const std::string& sheetName,
+                      const CueImageLookup& lookup, std::vector<TTrackList>& result,
+                      std::string& error) {
+  result.clear();
+  error.clear();
+  return CueReader(sheetName, lookup, error).Read(text, result);
 }
 
 }  // namespace kl

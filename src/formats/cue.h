@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,5 +60,23 @@ std::optional<std::filesystem::path> FindFileIgnoringCase(std::string_view name,
 // Fills one track list per FILE line, in sheet order. Returns true when the import failed; the
 // user has then been told why, and `result` is left empty.
 bool ImportCueSheet(const std::string& sheetName, std::vector<TTrackList>& result, UiServices& ui);
+
+// The image file of a FILE line as the import found it.
+struct CueImageFile {
+  std::string path;  // absolute, as the tracks name it
+  int64_t size = 0;
+};
+// Finds the image of a FILE line by its name as written. Nothing ends the reading: whoever
+// looked has told the user why, or the user gave up.
+using CueImageLookup = std::function<std::optional<CueImageFile>(const std::string& name)>;
+
+// The import without the file system: the sheet's bytes (a UTF-8 byte order mark allowed) are
+// checked whole before the first lookup, then each FILE line's image is looked up and its
+// tracks laid out over it. Returns true when the sheet is refused, with `error` the text to
+// show (empty when the lookup ended it) and `result` left empty; `sheetName` only names the
+// sheet in that text.
+bool ReadCueSheetText(std::string_view text, const std::string& sheetName,
+                      const CueImageLookup& lookup, std::vector<TTrackList>& result,
+                      std::string& error);
 
 }  // namespace kl

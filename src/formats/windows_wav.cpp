@@ -1,5 +1,6 @@
 #include "formats/windows_wav.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -46,11 +47,30 @@ WavReadResult ReadWavAudio(const std::string& fileName) {
   if (!in) return Fail(fileName, kWavCannotOpen);
   in.seekg(0, std::ios::end);
   const int64_t fileSize = static_cast<int64_t>(in.tellg());
-  in.seekg(0);
+  return ParseWavAudio(fileName, fileSize, [&in](int64_t pos, std::span<uint8_t> out) {
+    in.seekg(pos);
+    return static_cast<bool>(
+        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())));
+  });
+}
+
+WavReadResult ParseWavAudio(const std::string& fileName, std::span<const uint8_t> bytes) {
+  const int64_t fileSize = static_cast<int64_t>(bytes.size());
+  return ParseWavAudio(fileName, fileSize, [bytes, fileSize](int64_t pos, std::span<uint8_t> out) {
+    if (pos < 0 || pos > fileSize || out.size() > static_cast<uint64_t>(fileSize - pos)) {
+      return false;
+    }
+    std::copy_n(bytes.begin() + pos, out.size(), out.begin());
+    return true;
+  });
+}
+
+WavReadResult ParseWavAudio(const std::string& fileName, int64_t fileSize,
+                            const WavReadAt& readAt) {
   if (fileSize < 12) return Fail(fileName, kWavNotRiff);
 
   uint8_t riff[12];
-  if (!in.read(reinterpret_cast<char*>(riff), 12)) return Fail(fileName, kWavNotRiff);
+  if (!readAt(0, riff)) return Fail(fileName, kWavNotRiff);
   if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
     return Fail(fileName, kWavNotRiff);
   }
@@ -59,15 +79,14 @@ WavReadResult ReadWavAudio(const std::string& fileName) {
   int64_t pos = 12;
   while (pos + 8 <= fileSize) {
     uint8_t chunk[8];
-    in.seekg(pos);
-    if (!in.read(reinterpret_cast<char*>(chunk), 8)) break;
+    if (!readAt(pos, chunk)) break;
     const int64_t size = LoadLe32(chunk + 4);
     const int64_t body = pos + 8;
     if (body + size > fileSize) return Fail(fileName, kWavTruncated);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16) return Fail(fileName, kWavBadFormatChunk);
       uint8_t fmt[16];
-      if (!in.read(reinterpret_cast<char*>(fmt), 16)) return Fail(fileName, kWavTruncated);
+      if (!readAt(body, fmt)) return Fail(fileName, kWavTruncated);
       const uint16_t tag = LoadLe16(fmt);
       const uint16_t channels = LoadLe16(fmt + 2);
       const uint32_t rate = LoadLe32(fmt + 4);
@@ -76,7 +95,7 @@ WavReadResult ReadWavAudio(const std::string& fileName) {
       bool pcm = tag == 1;
       if (tag == 0xFFFE && size >= 40) {
         uint8_t ext[24];
-        if (!in.read(reinterpret_cast<char*>(ext), 24)) return Fail(fileName, kWavTruncated);
+        if (!readAt(body + 16, ext)) return Fail(fileName, kWavTruncated);
         pcm = LoadLe16(ext + 8) == 1;
       }
       if (!pcm || channels != 2 || rate != 44100 || bits != 16) {

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace kl {
@@ -32,5 +34,13 @@ struct WavReadResult {
   std::string error;  // empty on success
 };
 WavReadResult ReadWavAudio(const std::string& fileName);
+
+// Fills `out` with the file's bytes from `pos` on; false when they cannot all be had.
+using WavReadAt = std::function<bool(int64_t pos, std::span<uint8_t> out)>;
+// The same walk over a file of `fileSize` bytes that are read only where a chunk header or the
+// format lies, so that an audio file of any length costs a few small reads.
+WavReadResult ParseWavAudio(const std::string& fileName, int64_t fileSize, const WavReadAt& readAt);
+// The same walk over bytes held in memory: the whole file.
+WavReadResult ParseWavAudio(const std::string& fileName, std::span<const uint8_t> bytes);
 
 }  // namespace kl

@@ -127,6 +127,8 @@ TSenseInfo ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit
     } else if (entry.index != index + 1 || entry.DataControl() != dataTrack) {
       return kSenseInvalidFieldInList;
     }
+    // INDEX is binary 00 to 99: the sub-channel holds it as two BCD digits.
+    if (entry.index > 99) return kSenseInvalidFieldInList;
     index = entry.index;
     built.regions.push_back({*lba, 0, entry.Control(), track, index, form->form, form->hostBytes});
   }

@@ -102,6 +102,10 @@ TEST(WindowsWav, ReaderFindsDataBehindExtraChunks) {
     ASSERT_TRUE(r.audio) << c.name << ": " << r.error;
     EXPECT_EQ(r.audio->dataOffset, c.offset) << c.name;
     EXPECT_EQ(r.audio->dataSize, c.size) << c.name;
+    const WavReadResult inMemory = ParseWavAudio(path, c.file);
+    ASSERT_TRUE(inMemory.audio) << c.name << ": " << inMemory.error;
+    EXPECT_EQ(inMemory.audio->dataOffset, c.offset) << c.name;
+    EXPECT_EQ(inMemory.audio->dataSize, c.size) << c.name;
   }
 }
 
@@ -141,6 +145,9 @@ TEST(WindowsWav, ReaderRefusesWhatIsNotCdAudio) {
     EXPECT_FALSE(r.audio) << c.name;
     EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.name << ": " << r.error;
+    const WavReadResult inMemory = ParseWavAudio(path, c.file);
+    EXPECT_FALSE(inMemory.audio) << c.name;
+    EXPECT_EQ(inMemory.error, r.error);
   }
   EXPECT_FALSE(ReadWavAudio(dir / "missing.wav").audio);
 }
