@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
+#include "platform/interrupt_signal.h"
 #include "platform/ui/qt_ui_services.h"
 #include "scsi/clock.h"
 #include "scsi/device_layer.h"
@@ -15,6 +16,9 @@
 #include "vdrive/emulated_adapter.h"
 
 int main(int argc, char** argv) {
+  // Before Qt starts its threads, so that they inherit the mask: Ctrl-C in the terminal still
+  // ends the program, but never interrupts a thread that waits for a drive.
+  kl::RouteInterruptsToOwnThread([] { return false; });
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestralune");
   QApplication::setApplicationVersion(KL_VERSION_TEXT);
