@@ -9,12 +9,16 @@
 
 #include "app/cli/command_line.h"
 #include "platform/clock.h"
+#include "platform/interrupt_signal.h"
 #include "platform/ui/qt_ui_services.h"
 #include "scsi/device_layer.h"
 #include "shell/ui/main_window.h"
 #include "vdrive/emulated_adapter.h"
 
 int main(int argc, char** argv) {
+  // Before Qt starts its threads, so that they inherit the mask: Ctrl-C in the terminal still
+  // ends the program, but never interrupts a thread that waits for a drive.
+  kl::RouteInterruptsToOwnThread([] { return false; });
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestralune");
   QApplication::setApplicationVersion(KL_VERSION_TEXT);

@@ -17,8 +17,18 @@ class CompositeTransport : public ScsiTransport {
   int HostAdapterCount() override;
   // A request for an adapter beyond all parts ends with kSrbStatusNoDevice.
   void Execute(ScsiRequest& request) override;
+  // Each part's addresses, its adapters renumbered.
+  std::vector<ScsiAddress> DeviceAddresses() override;
+  std::unique_ptr<ScsiClaim> Claim(uint8_t haId, uint8_t target, std::string& failure) override;
+  uint32_t MaxTransferLength(uint8_t haId, uint8_t target) override;
 
  private:
+  struct Route {
+    ScsiTransport* part = nullptr;
+    uint8_t haId = 0;  // the adapter's number within its part
+  };
+  Route Find(uint8_t haId);
+
   std::vector<std::unique_ptr<ScsiTransport>> parts_;
 };
 

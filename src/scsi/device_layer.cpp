@@ -7,47 +7,50 @@
 
 #include "formats/text.h"
 #include "scsi/composite_transport.h"
+#include "scsi/drive_claim.h"
 #include "scsi/mmc_commands.h"
 #include "scsi/scsi_texts.h"
 
 namespace kl {
-namespace {
-
-constexpr int kMaxAdapters = 256;  // adapter numbers are one byte
-
-}  // namespace
 
 void HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList, TDriveList& recorderList) {
   driveList.clear();
   recorderList.clear();
-  const int adapters = std::min(scsi.transport.HostAdapterCount(), kMaxAdapters);
-  for (int ha = 0; ha < adapters; ++ha) {
-    for (uint8_t target = 0; target <= 7; ++target) {
-      const auto haId = static_cast<uint8_t>(ha);
-      std::array<uint8_t, kScanInquiryLength> answer{};
-      uint32_t transferred = 0;
-      if (Inquiry(scsi, haId, target, answer, &transferred)) continue;
-      const std::optional<TInquiryData> inquiry = ParseInquiry(ReturnedBytes(answer, transferred));
-      if (!inquiry || inquiry->DeviceType != kScsiTypeCdDvd) continue;
+  for (const ScsiAddress& address : scsi.transport.DeviceAddresses()) {
+    const uint8_t haId = address.haId;
+    const uint8_t target = address.target;
+    std::array<uint8_t, kScanInquiryLength> answer{};
+    uint32_t transferred = 0;
+    if (Inquiry(scsi, haId, target, answer, &transferred)) continue;
+    const std::optional<TInquiryData> inquiry = ParseInquiry(ReturnedBytes(answer, transferred));
+    if (!inquiry || inquiry->DeviceType != kScsiTypeCdDvd) continue;
 
-      auto drive = std::make_shared<TDriveData>();
-      drive->HaId = haId;
-      drive->Target = target;
-      drive->VendorId = inquiry->VendorId;
-      drive->ProductId = inquiry->ProductId;
-      drive->ProductRevision = inquiry->ProductRevision;
-      drive->MaxWriteSpeed = kSpeedUnknown;
-      drive->MaxReadSpeed = kSpeedUnknown;
-      drive->CapabilitiesRead = ReadCapabilities(scsi, *drive);
+    auto drive = std::make_shared<TDriveData>();
+    drive->HaId = haId;
+    drive->Target = target;
+    drive->VendorId = inquiry->VendorId;
+    drive->ProductId = inquiry->ProductId;
+    drive->ProductRevision = inquiry->ProductRevision;
+    drive->MaxWriteSpeed = kSpeedUnknown;
+    drive->MaxReadSpeed = kSpeedUnknown;
+    drive->MaxTransferLength = scsi.transport.MaxTransferLength(haId, target);
+    drive->CapabilitiesRead = ReadCapabilities(scsi, *drive);
+    // The probes are MODE SELECTs: they would change the write parameters of a burner that has
+    // the drive now. Only a drive this program can hold is probed.
+    const std::string line = DriveListLine(*drive);
+    DriveClaim claim(scsi.transport, haId, target);
+    if (claim.Held()) {
       drive->IsRecorder = ProbeWriteMethods(scsi, *drive);
-      FillSpeedList(drive->MaxReadSpeed, drive->ReadSpeeds);
-      FillSpeedList(drive->MaxWriteSpeed, drive->WriteSpeeds);
-
-      const std::string line = DriveListLine(*drive);
-      std::shared_ptr<const TDriveData> shared = std::move(drive);
-      driveList.push_back({line, shared});
-      if (shared->IsRecorder) recorderList.push_back({line, shared});
+      claim.Release();
+    } else {
+      scsi.ui.Warning(DriveNotProbedText(line, claim.FailureReason()));
     }
+    FillSpeedList(drive->MaxReadSpeed, drive->ReadSpeeds);
+    FillSpeedList(drive->MaxWriteSpeed, drive->WriteSpeeds);
+
+    std::shared_ptr<const TDriveData> shared = std::move(drive);
+    driveList.push_back({line, shared});
+    if (shared->IsRecorder) recorderList.push_back({line, shared});
   }
 }
 
@@ -76,9 +79,12 @@ const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
 
 std::unique_ptr<DeviceLayer> StartDeviceLayer(UiServices& ui, Clock& clock,
                                               std::unique_ptr<ScsiTransport> extra,
-                                              const SgPaths& paths) {
+                                              const SgPaths& paths, SgSystem& system) {
   std::vector<std::unique_ptr<ScsiTransport>> parts;
-  auto real = std::make_unique<SgTransport>(paths);
+  auto real = std::make_unique<SgTransport>(paths, system);
+  for (const SgNotice& notice : real->Notices()) {
+    ui.ShowBox(notice.kind, notice.text, BoxButtons::kOk);
+  }
   if (real->Unavailable()) {
     ui.Error(SgUnavailableText(real->UnavailableReason()));
   } else {

@@ -14,9 +14,12 @@
 
 namespace kl {
 
-// The drive scan: every target 0-7 (LUN 0) of every adapter is asked INQUIRY; each CD device
-// gets its record (capabilities, write methods, speed lists) and a line in `driveList`, a
-// recorder also in `recorderList`. Both lists are cleared first.
+// The drive scan: every address the transport lists (every target 0-7 of every adapter where it
+// cannot tell) is asked INQUIRY; each CD device gets its record (capabilities, write methods,
+// speed lists) and a line in `driveList`, a recorder also in `recorderList`. Both lists are
+// cleared first. A drive that cannot be claimed (another program has it, or the user may only
+// read its node) is not probed for write methods: a warning box says why, and it is listed as a
+// reader.
 void HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList, TDriveList& recorderList);
 
 class DeviceLayer {
@@ -41,11 +44,13 @@ class DeviceLayer {
   TDriveList recorderList_;
 };
 
-// Program start: the real drives through SCSI generic (when CD devices exist but none can be
-// opened, one error box says why and the program goes on without them), then the adapters of
-// `extra` (the emulated drives) numbered after them; then the scan.
+// Program start: the real drives through SCSI generic (what the transport has to tell comes
+// first, each in a box of its own; when CD devices exist but none can be opened, one error box
+// says why and the program goes on without them), then the adapters of `extra` (the emulated
+// drives) numbered after them; then the scan.
 std::unique_ptr<DeviceLayer> StartDeviceLayer(UiServices& ui, Clock& clock,
                                               std::unique_ptr<ScsiTransport> extra,
-                                              const SgPaths& paths = {});
+                                              const SgPaths& paths = {},
+                                              SgSystem& system = SystemSgCalls());
 
 }  // namespace kl

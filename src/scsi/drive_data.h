@@ -45,6 +45,9 @@ struct TDriveData {
   bool CDRWWrite = false;
   bool CDRWrite = false;
   bool MultiSession = false;
+  // Byte 4 bit 7: the drive can record without buffer underruns (the BUF bit), so that the
+  // write parameters ask for it.
+  bool BufferUnderrunFree = false;
   bool Mode2Form2 = false;
   bool Mode2Form1 = false;
   bool DigitalPort2 = false;
@@ -85,6 +88,9 @@ struct TDriveData {
   std::array<uint8_t, kWriteParametersSize> WriteParameters{};
   // How many bytes of WriteParameters the drive really returned; the rest is not its answer.
   uint16_t WriteParametersLength = 0;
+  // The most bytes one command may move to or from the drive (its queue's limit); 0 when no
+  // limit is known. Packets and reads are cut to fit.
+  uint32_t MaxTransferLength = 0;
 };
 
 // kB/s ÷ 176, rounded to the nearest factor with halves to even.

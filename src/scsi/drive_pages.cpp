@@ -105,6 +105,7 @@ bool ReadCapabilitiesPage(std::span<const uint8_t> answer, TDriveData& drive) {
   drive.TestWrite = p.Bit(3, 2);
   drive.CDRWWrite = p.Bit(3, 1);
   drive.CDRWrite = p.Bit(3, 0);
+  drive.BufferUnderrunFree = p.Bit(4, 7);
   drive.MultiSession = p.Bit(4, 6);
   drive.Mode2Form2 = p.Bit(4, 5);
   drive.Mode2Form1 = p.Bit(4, 4);
@@ -251,6 +252,9 @@ std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& d
     page[4] = 0x0D;
   }
   if (testWrite) page[2] |= 0x10;
+  // One packet late at high speed ruins the disc without it; a drive that has it is asked for
+  // it (a drive without it would refuse the page).
+  if (drive.BufferUnderrunFree) page[2] |= 0x40;
   if (sessionFormat == SessionFormat::kCdDaOrCdRom) {
     page[8] = 0x00;
   } else if (sessionFormat == SessionFormat::kCdRomXa) {

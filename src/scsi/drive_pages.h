@@ -103,7 +103,8 @@ struct TWriteParametersList {
   std::array<uint8_t, kModeSelectListSize> bytes{};
   uint16_t listLength = 0;
 };
-// The write parameters page built from the drive's own page 05h in `drive.WriteParameters`.
+// The write parameters page built from the drive's own page 05h in `drive.WriteParameters`,
+// with buffer underrun protection (BUFE) on when the drive has it.
 // Nothing for a method code other than 1, 2, 3, or when the drive's page is missing, cut short,
 // too short to hold the fields set here, or too long for the list.
 std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& drive,

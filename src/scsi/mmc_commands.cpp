@@ -8,27 +8,26 @@
 #include "formats/calculations.h"
 #include "formats/enum_texts.h"
 #include "formats/text.h"
+#include "scsi/cdb_lengths.h"
 #include "scsi/scsi_texts.h"
 
 namespace kl {
 namespace {
 
-// Commands without data of their own still hand the transport a small zero-filled buffer, as
-// the program always has; a drive moves nothing for them.
-constexpr size_t kSmallBufferSize = 100;
-constexpr size_t kTestUnitReadyBufferSize = 16;
 constexpr int kInfoAnswerSize = 100;
 
-ScsiRequest NewRequest(uint8_t haId, uint8_t target, uint8_t opcode, uint8_t cdbLength,
-                       DataDirection direction, std::span<uint8_t> buffer) {
+// The CDB's length follows from the opcode's group; the buffer is exactly what the CDB says
+// will move (none for commands without a data phase).
+ScsiRequest NewRequest(uint8_t haId, uint8_t target, uint8_t opcode, DataDirection direction,
+                       std::span<uint8_t> buffer) {
   ScsiRequest request;
   request.haId = haId;
   request.target = target;
   request.lun = 0;
-  request.cdbLength = cdbLength;
+  request.cdbLength = CdbLengthOfOpcode(opcode);
   request.cdb[0] = opcode;
-  request.direction = direction;
-  request.buffer = buffer.data();
+  request.direction = buffer.empty() ? DataDirection::kNone : direction;
+  request.buffer = buffer.empty() ? nullptr : buffer.data();
   request.bufferLength = static_cast<uint32_t>(buffer.size());
   return request;
 }
@@ -38,17 +37,15 @@ std::span<uint8_t> OutgoingBytes(std::span<const uint8_t> data) {
   return {const_cast<uint8_t*>(data.data()), data.size()};
 }
 
-// The commands that carry no parameters from the caller: own zero-filled buffer, attempts.
+// The commands without a data phase and without anything to hand back: attempts only.
 bool SimpleCommand(const ScsiContext& scsi, ScsiRequest request, int attempts) {
   TSenseInfo sense;
   return SubmitWithAttempts(scsi, request, attempts, sense);
 }
 
-bool SimpleOutCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t opcode,
-                      uint8_t cdbLength, int attempts, uint8_t byte2, uint8_t byte4) {
-  std::array<uint8_t, kSmallBufferSize> buffer{};
-  ScsiRequest request =
-      NewRequest(haId, target, opcode, cdbLength, DataDirection::kToDevice, buffer);
+bool NoDataCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t opcode,
+                   int attempts, uint8_t byte2, uint8_t byte4) {
+  ScsiRequest request = NewRequest(haId, target, opcode, DataDirection::kNone, {});
   request.cdb[2] = byte2;
   request.cdb[4] = byte4;
   return SimpleCommand(scsi, request, attempts);
@@ -88,9 +85,7 @@ std::optional<TocFormat> ParseTocFormat(std::string_view text) {
 }
 
 bool TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  std::array<uint8_t, kTestUnitReadyBufferSize> buffer{};
-  return SimpleCommand(scsi, NewRequest(haId, target, 0x00, 6, DataDirection::kFromDevice, buffer),
-                       3);
+  return NoDataCommand(scsi, haId, target, 0x00, 3, 0, 0);
 }
 
 bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, StartStopAction action) {
@@ -112,17 +107,17 @@ bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, StartS
       scsi.ui.Error(kIllegalStartStopText);
       return false;
   }
-  return SimpleOutCommand(scsi, haId, target, 0x1B, 6, 3, 0, code);
+  return NoDataCommand(scsi, haId, target, 0x1B, 3, 0, code);
 }
 
 bool PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return SimpleOutCommand(scsi, haId, target, 0x1E, 12, 3, 0, 0);
+  return NoDataCommand(scsi, haId, target, 0x1E, 3, 0, 0);
 }
 
 bool Inquiry(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::span<uint8_t> buffer,
              uint32_t* transferred) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  ScsiRequest request = NewRequest(haId, target, 0x12, 6, DataDirection::kFromDevice, buffer);
+  ScsiRequest request = NewRequest(haId, target, 0x12, DataDirection::kFromDevice, buffer);
   request.cdb[4] = static_cast<uint8_t>(buffer.size());
   TSenseInfo sense;
   const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
@@ -136,7 +131,7 @@ bool ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t 
   if (buffer.size() > 0xFFFF) return true;
   if (buffer.size() > 255) scsi.ui.Error(kModeSenseBufferWarningText);
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  ScsiRequest request = NewRequest(haId, target, 0x5A, 10, DataDirection::kFromDevice, buffer);
+  ScsiRequest request = NewRequest(haId, target, 0x5A, DataDirection::kFromDevice, buffer);
   request.cdb[2] = static_cast<uint8_t>(pageControl + pageCode);
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(buffer.size()));
   TSenseInfo sense;
@@ -147,8 +142,7 @@ bool ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t 
 
 bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t readSpeed,
                 uint16_t writeSpeed) {
-  std::array<uint8_t, kSmallBufferSize> buffer{};
-  ScsiRequest request = NewRequest(haId, target, 0xBB, 12, DataDirection::kToDevice, buffer);
+  ScsiRequest request = NewRequest(haId, target, 0xBB, DataDirection::kNone, {});
   StoreBe16(&request.cdb[2], readSpeed);
   StoreBe16(&request.cdb[4], writeSpeed);
   return SimpleCommand(scsi, request, 3);
@@ -160,8 +154,9 @@ bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCo
   std::optional<TWriteParametersList> list = BuildWriteParametersList(
       drive, methodCode, trackMode, sessionFormat, testWrite, multiSession);
   if (!list) return true;
-  ScsiRequest request =
-      NewRequest(drive.HaId, drive.Target, 0x55, 10, DataDirection::kToDevice, list->bytes);
+  // The parameter list goes out as long as the CDB says, not the whole buffer it was built in.
+  ScsiRequest request = NewRequest(drive.HaId, drive.Target, 0x55, DataDirection::kToDevice,
+                                   std::span<uint8_t>(list->bytes).first(list->listLength));
   request.cdb[1] = 0x10;  // page format
   StoreBe16(&request.cdb[7], list->listLength);
   return SimpleCommand(scsi, request, 1);
@@ -197,13 +192,25 @@ bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
     }
   }
   if (!havePage) return false;
+  // A drive refuses Test Write when it cannot simulate; probing with it would list such a
+  // recorder as a reader. So the probes simulate only where the drive can.
+  const bool testWrite = drive.TestWrite;
+  int lastAccepted = 0;
   auto probe = [&](int method) {
-    return !ModeSelect10(scsi, drive, method, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, true,
-                         false);
+    const bool accepted = !ModeSelect10(scsi, drive, method, TrackMode::kAudio,
+                                        SessionFormat::kCdDaOrCdRom, testWrite, false);
+    if (accepted) lastAccepted = method;
+    return accepted;
   };
   drive.CanSAO = probe(kMethodSAO);
   drive.CanDAO = probe(kMethodDAO);
   drive.CanTAO = probe(kMethodTAO);
+  // The last accepted probe stays in force: it must not leave the drive simulating, or the
+  // next program to record on it would burn nothing.
+  if (testWrite && lastAccepted != 0) {
+    ModeSelect10(scsi, drive, lastAccepted, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false,
+                 false);
+  }
   return drive.CanSAO || drive.CanDAO || drive.CanTAO;
 }
 
@@ -211,7 +218,7 @@ bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat fo
              bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
              uint8_t trackSession, uint32_t* transferred) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  ScsiRequest request = NewRequest(haId, target, 0x43, 10, DataDirection::kFromDevice, buffer);
+  ScsiRequest request = NewRequest(haId, target, 0x43, DataDirection::kFromDevice, buffer);
   request.cdb[1] = msf ? 0x02 : 0x00;
   request.cdb[6] = trackSession;
   StoreBe16(&request.cdb[7], kTocBufferSize);
@@ -249,7 +256,7 @@ bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode se
             bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
             TSenseInfo& sense, uint32_t* transferred) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  ScsiRequest request = NewRequest(haId, target, 0xBE, 12, DataDirection::kFromDevice, buffer);
+  ScsiRequest request = NewRequest(haId, target, 0xBE, DataDirection::kFromDevice, buffer);
   StoreBe32(&request.cdb[2], lba);
   StoreBe16(&request.cdb[7], blocks);
   if (sectorType == SectorMode::kAudio) {
@@ -271,7 +278,7 @@ bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode se
 bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                          TDiscInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};
-  ScsiRequest request = NewRequest(haId, target, 0x51, 10, DataDirection::kFromDevice, answer);
+  ScsiRequest request = NewRequest(haId, target, 0x51, DataDirection::kFromDevice, answer);
   StoreBe16(&request.cdb[7], kInfoAnswerSize);
   std::optional<TDiscInformation> parsed;
   TSenseInfo sense;
@@ -287,7 +294,7 @@ bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
 bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint32_t track,
                           TTrackInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};
-  ScsiRequest request = NewRequest(haId, target, 0x52, 10, DataDirection::kFromDevice, answer);
+  ScsiRequest request = NewRequest(haId, target, 0x52, DataDirection::kFromDevice, answer);
   request.cdb[1] = 0x01;  // the address is a track number
   StoreBe32(&request.cdb[2], track);
   StoreBe16(&request.cdb[7], kInfoAnswerSize);
@@ -306,7 +313,7 @@ bool SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                   std::span<const uint8_t> cueSheet) {
   if (cueSheet.size() > 0xFFFF) return true;
   ScsiRequest request =
-      NewRequest(haId, target, 0x5D, 10, DataDirection::kToDevice, OutgoingBytes(cueSheet));
+      NewRequest(haId, target, 0x5D, DataDirection::kToDevice, OutgoingBytes(cueSheet));
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(cueSheet.size()));
   return SimpleCommand(scsi, request, 1);
 }
@@ -316,7 +323,7 @@ bool Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
   sense = TSenseInfo{};
   if (sectorCount < 0 || sectorCount > 0xFFFF) return true;
   ScsiRequest request =
-      NewRequest(haId, target, 0x2A, 10, DataDirection::kToDevice, OutgoingBytes(data));
+      NewRequest(haId, target, 0x2A, DataDirection::kToDevice, OutgoingBytes(data));
   StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(sectorCount));
   return SubmitWithAttempts(scsi, request, 1, sense);
@@ -327,18 +334,18 @@ bool Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
   sense = TSenseInfo{};
   if (sectorCount < 0) return true;
   ScsiRequest request =
-      NewRequest(haId, target, 0xAA, 12, DataDirection::kToDevice, OutgoingBytes(data));
+      NewRequest(haId, target, 0xAA, DataDirection::kToDevice, OutgoingBytes(data));
   StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
   StoreBe32(&request.cdb[6], static_cast<uint32_t>(sectorCount));
   return SubmitWithAttempts(scsi, request, 1, sense);
 }
 
 bool SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return SimpleOutCommand(scsi, haId, target, 0x35, 10, 9, 0, 0);
+  return NoDataCommand(scsi, haId, target, 0x35, 9, 0, 0);
 }
 
 bool CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return SimpleOutCommand(scsi, haId, target, 0x5B, 10, 3, 0x02, 0);
+  return NoDataCommand(scsi, haId, target, 0x5B, 3, 0x02, 0);
 }
 
 }  // namespace kl

@@ -61,8 +61,11 @@ bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCo
 // Reads page 2Ah (default values) into the capability fields. Returns true when the page was
 // read.
 bool ReadCapabilities(const ScsiContext& scsi, TDriveData& drive);
-// Reads page 05h into WriteParameters and tries the three write methods with test-write MODE
-// SELECTs. Returns true when at least one was accepted.
+// Reads page 05h into WriteParameters and tries the three write methods with MODE SELECTs,
+// as test writes when the drive can simulate (TestWrite, from its capabilities page); the drive
+// is then left with the last accepted method and Test Write off. Returns true when at least one
+// was accepted. The probes change the drive's current parameters: only a drive this program
+// has claimed is probed.
 bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive);
 
 // --- Reading ---

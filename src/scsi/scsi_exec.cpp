@@ -6,8 +6,22 @@ namespace kl {
 namespace {
 
 bool DriveIsBusy(const TSenseInfo& sense) {
-  return (sense.SenseKey == kSenseKeyNotReady && sense.ASC == kAscLogicalUnitNotReady) ||
-         (sense.SenseKey == kSenseKeyUnitAttention && sense.ASC == kAscInsufficientTime);
+  if (sense.SenseKey == kSenseKeyNotReady && sense.ASC == kAscLogicalUnitNotReady) {
+    // A drive that wants a command or a hand before it gets ready stays not ready however long
+    // it is asked.
+    return sense.ASCQ != kAscqInitializingCommandRequired &&
+           sense.ASCQ != kAscqManualInterventionRequired;
+  }
+  return sense.SenseKey == kSenseKeyUnitAttention && sense.ASC == kAscInsufficientTime;
+}
+
+bool IsUnitAttention(const TSenseInfo& sense) {
+  return sense.SenseKey == kSenseKeyUnitAttention &&
+         (sense.ASC == kAscMediumMayHaveChanged || sense.ASC == kAscResetOccurred);
+}
+
+bool IsWrite(const ScsiRequest& request) {
+  return request.cdb[0] == 0x2A || request.cdb[0] == 0xAA;
 }
 
 }  // namespace
@@ -20,23 +34,36 @@ bool ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request, TSenseInfo& 
   request.scsiStatus = 0;
   request.transferred = 0;
   request.sense.fill(0);
+  request.systemError = 0;
   scsi.transport.Execute(request);
   if (request.status == kSrbStatusComplete) return false;
   sense.SenseKey = request.sense[2] & 0x0F;
   sense.ASC = request.sense[12];
   sense.ASCQ = request.sense[13];
+  sense.SystemError = request.systemError;
   return true;
 }
 
 bool ExecSCSICommandWaitReady(const ScsiContext& scsi, ScsiRequest& request, TSenseInfo& sense) {
-  for (int waits = 0;; ++waits) {
+  // A unit attention reports what happened before this command (a disc change, a reset), and
+  // the drive did not carry the command out: asking again is enough. Not for a WRITE, though:
+  // after a reset in the middle of a recording the next address no longer fits.
+  bool attentionTaken = IsWrite(request);
+  int waits = 0;
+  for (;;) {
     const bool failed = ExecSCSICommand(scsi, request, sense);
-    if (!failed || !DriveIsBusy(sense)) return failed;
+    if (!failed) return false;
+    if (!attentionTaken && IsUnitAttention(sense)) {
+      attentionTaken = true;
+      continue;
+    }
+    if (!DriveIsBusy(sense)) return true;
     if (waits == kMaxBusyWaits) {
       scsi.ui.Error(kOperationTimedOutText);
       return true;
     }
     scsi.clock.SleepMs(kBusyWaitMs);
+    ++waits;
   }
 }
 

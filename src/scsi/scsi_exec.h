@@ -31,8 +31,10 @@ inline constexpr uint32_t kAttemptPauseMs = 250;
 bool ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request, TSenseInfo& sense);
 
 // Submits the request again every 100 ms while the drive answers that it is not ready yet
-// (2/04/xx) or needs more time (6/2E/xx); after 3000 such waits it shows "Operation has timed
-// out" and returns that last failure.
+// (2/04/xx, but not 2/04/02 and 2/04/03, which never clear by waiting) or needs more time
+// (6/2E/xx); after 3000 such waits it shows "Operation has timed out" and returns that last
+// failure. A unit attention (6/28/xx, 6/29/xx) is answered by submitting the request once more
+// at once, except for WRITE(10) and WRITE(12).
 bool ExecSCSICommandWaitReady(const ScsiContext& scsi, ScsiRequest& request, TSenseInfo& sense);
 
 // The attempts of an MMC operation: up to `attempts` submissions through

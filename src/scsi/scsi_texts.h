@@ -25,4 +25,49 @@ inline std::string SgUnavailableText(std::string_view reason) {
   return text;
 }
 
+// Why a drive cannot be claimed when another program has it open or mounted.
+inline constexpr std::string_view kDriveInUseText = "the drive is in use by another program";
+// Why a drive cannot be claimed when nothing answers at its address.
+inline constexpr std::string_view kNoDriveAtAddressText = "no drive at this address";
+
+// Shown when a burn or a copy cannot claim its drive (the drive's list line, and why).
+inline std::string DriveNotClaimedText(std::string_view drive, std::string_view reason) {
+  std::string text(drive);
+  text += ": ";
+  text += reason;
+  text += ".";
+  return text;
+}
+
+// Shown at start for a drive that could not be claimed: its write methods were not probed (a
+// MODE SELECT would change the parameters of whoever holds it), so it is listed as a reader.
+inline std::string DriveNotProbedText(std::string_view drive, std::string_view reason) {
+  return DriveNotClaimedText(drive, reason) +
+         "  Its write methods were not probed: it is listed as a reader.";
+}
+
+// Shown at start for a node another program holds exclusively: the drive behind it cannot even
+// be asked who it is.
+inline std::string SgNodeInUseText(std::string_view path) {
+  return DriveNotClaimedText(path, kDriveInUseText) + "  The drive is not listed.";
+}
+
+// Shown at start when there are CD drives but no SCSI generic nodes at all; their block nodes
+// carry the commands instead.
+inline constexpr std::string_view kSgModuleMissingText =
+    "The sg module is not loaded: the CD drives are reached through /dev/sr* instead.";
+
+// Why a claim failed on a node the user may read but not write: the recorder would refuse
+// every write command. `detail` says which group owns the node, when known.
+inline std::string SgReadOnlyReason(std::string_view path, std::string_view detail) {
+  std::string text(path);
+  text += " could only be opened read-only";
+  if (!detail.empty()) {
+    text += " (";
+    text += detail;
+    text += ")";
+  }
+  return text;
+}
+
 }  // namespace kl

@@ -7,11 +7,13 @@
 
 namespace kl {
 
-// Sense key, ASC and ASCQ of a failed command; all 0 after a success.
+// Sense key, ASC and ASCQ of a failed command; all 0 after a success. A command the system
+// refused or could not finish has no sense: SystemError then holds its errno instead.
 struct TSenseInfo {
   uint8_t SenseKey = 0;
   uint8_t ASC = 0;
   uint8_t ASCQ = 0;
+  int SystemError = 0;
   friend bool operator==(const TSenseInfo&, const TSenseInfo&) = default;
 };
 
@@ -21,8 +23,13 @@ inline constexpr uint8_t kSenseKeyIllegalRequest = 0x05;
 inline constexpr uint8_t kSenseKeyUnitAttention = 0x06;
 
 // Conditions told apart by key and ASC alone, whatever the ASCQ.
-inline constexpr uint8_t kAscLogicalUnitNotReady = 0x04;  // with key 2: busy, ask again
-inline constexpr uint8_t kAscInsufficientTime = 0x2E;     // with key 6: treated as busy
+inline constexpr uint8_t kAscLogicalUnitNotReady = 0x04;   // with key 2: busy, ask again
+inline constexpr uint8_t kAscInsufficientTime = 0x2E;      // with key 6: treated as busy
+inline constexpr uint8_t kAscMediumMayHaveChanged = 0x28;  // with key 6: a unit attention
+inline constexpr uint8_t kAscResetOccurred = 0x29;         // with key 6: a unit attention
+// With key 2 and ASC 04h: not ready, and waiting will not change that.
+inline constexpr uint8_t kAscqInitializingCommandRequired = 0x02;
+inline constexpr uint8_t kAscqManualInterventionRequired = 0x03;
 
 inline constexpr TSenseInfo kSenseNone{};
 inline constexpr TSenseInfo kSenseBecomingReady{kSenseKeyNotReady, kAscLogicalUnitNotReady, 0x01};

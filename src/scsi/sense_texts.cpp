@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "scsi/scsi_texts.h"
 
@@ -89,12 +91,23 @@ constexpr std::array<TSenseEntry, 69> kSenseTable = {{
 }  // namespace
 
 std::string SenseHexText(const TSenseInfo& sense) {
+  if (sense.SystemError != 0) {
+    std::string text = "errno " + std::to_string(sense.SystemError);
+    if (const char* name = strerrorname_np(sense.SystemError)) {
+      text += " (" + std::string(name) + ")";
+    }
+    return text;
+  }
   char text[16];
   std::snprintf(text, sizeof text, "%.2X/%.2X/%.2X", sense.SenseKey, sense.ASC, sense.ASCQ);
   return std::string(text) + std::string(kSenseHexSuffix);
 }
 
 std::string_view SenseDescription(const TSenseInfo& sense) {
+  if (sense.SystemError != 0) {
+    const char* text = strerrordesc_np(sense.SystemError);
+    return text ? std::string_view(text) : kUnknownSenseText;
+  }
   for (const TSenseEntry& entry : kSenseTable) {
     if (entry.senseKey == sense.SenseKey && entry.asc == sense.ASC &&
         (entry.ascq == kAnyAscq || entry.ascq == sense.ASCQ)) {

@@ -11,10 +11,10 @@
 
 namespace kl {
 
-// "05/24/00 (all hex)".
+// "05/24/00 (all hex)"; for a failure without sense, its errno: "errno 16 (EBUSY)".
 std::string SenseHexText(const TSenseInfo& sense);
 // The table's text for the sense key and ASC (and ASCQ where the table distinguishes it);
-// "Unknown Error" otherwise.
+// "Unknown Error" otherwise. For a failure without sense, the system's text of its errno.
 std::string_view SenseDescription(const TSenseInfo& sense);
 
 inline constexpr int kAnyAscq = -1;

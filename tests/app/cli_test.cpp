@@ -251,14 +251,24 @@ TEST(CliInterrupt, CtrlCRaisesTheFlagThatCommandsSee) {
   };
   EXPECT_EQ(RunWith({"wait"}, {wait}).status, kExitOk);
   EXPECT_FALSE(seen);
-  ASSERT_EQ(::raise(SIGINT), 0);
-  EXPECT_TRUE(InterruptFlag().load());
+  ASSERT_TRUE(test::PressCtrlC());
   EXPECT_EQ(RunWith({"wait"}, {wait}).status, kExitCancelled);
   ClearInterrupt();
-  // The first Ctrl-C has reset the handler: a second one would end the program.
-  struct sigaction current {};
-  ASSERT_EQ(::sigaction(SIGINT, nullptr, &current), 0);
-  EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// The first Ctrl-C asks the operation to stop; a second one ends the program at once, for an
+// operation that does not stop.
+TEST(CliInterruptDeathTest, ASecondCtrlCEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ClearInterrupt();
+        InstallInterruptHandler();
+        if (!test::PressCtrlC()) std::exit(1);
+        kill(getpid(), SIGINT);
+        for (;;) pause();
+      },
+      ::testing::KilledBySignal(SIGINT), "");
 }
 
 // The real program, for its exit status and streams.

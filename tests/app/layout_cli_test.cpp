@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -187,7 +186,7 @@ TEST(LayoutCli, InterruptCancels) {
   WriteText(dir / "big.cue", "FILE big.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
   ClearInterrupt();
   InstallInterruptHandler();
-  ASSERT_EQ(std::raise(SIGINT), 0);
+  ASSERT_TRUE(test::PressCtrlC());
   Outcome outcome = RunCommand({"verify", dir / "big.cue"});
   EXPECT_EQ(outcome.status, kExitCancelled);
   EXPECT_EQ(outcome.out, "Checking Mode1/2352 Track 1\n\nVerification cancelled\n");

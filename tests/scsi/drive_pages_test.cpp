@@ -130,6 +130,7 @@ TEST(ReadCapabilitiesPage, EachBitLandsInItsOwnField) {
       {3, 2, &D::TestWrite},
       {3, 1, &D::CDRWWrite},
       {3, 0, &D::CDRWrite},
+      {4, 7, &D::BufferUnderrunFree},
       {4, 6, &D::MultiSession},
       {4, 5, &D::Mode2Form2},
       {4, 4, &D::Mode2Form1},
@@ -373,6 +374,23 @@ TEST_F(WriteParameters, ByteValuesOfTheMethodsAndModes) {
     EXPECT_EQ(page[8], c.byte8);
     EXPECT_EQ(page[14], 0x01);  // the drive's high byte of the pause length stays
     EXPECT_EQ(page[15], 0x96);
+  }
+}
+
+// A drive with underrun protection is asked for it in every method; one without it is not
+// (it would refuse the page).
+TEST_F(WriteParameters, BufferUnderrunProtectionWhereTheDriveHasIt) {
+  drive.TestWrite = true;
+  for (int method : {kMethodDAO, kMethodSAO, kMethodTAO}) {
+    SCOPED_TRACE(method);
+    drive.BufferUnderrunFree = false;
+    auto list = BuildWriteParametersList(drive, method, "Mode1", "CD-DA or CD-ROM", true, false);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Page(*list)[2] & 0x40, 0);
+    drive.BufferUnderrunFree = true;
+    list = BuildWriteParametersList(drive, method, "Mode1", "CD-DA or CD-ROM", true, false);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Page(*list)[2], 0x50 | (method == kMethodDAO ? 3 : method == kMethodSAO ? 2 : 1));
   }
 }
 

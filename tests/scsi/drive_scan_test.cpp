@@ -10,6 +10,7 @@
 #include "scsi/device_layer.h"
 #include "scsi/fake_transport.h"
 #include "scsi/mmc_commands.h"
+#include "scsi/scsi_texts.h"
 
 namespace kl {
 namespace {
@@ -44,7 +45,8 @@ struct FakeDrive {
   Bytes capabilities;     // page 2Ah; empty: MODE SENSE fails
   Bytes writeParameters;  // page 05h; empty: MODE SENSE fails
   bool refusesDefaults = false;
-  std::set<uint8_t> writeTypes;  // accepted by MODE SELECT
+  std::set<uint8_t> writeTypes;   // accepted by MODE SELECT
+  bool refusesTestWrite = false;  // a recorder that cannot simulate
 };
 
 // Several drives behind adapters; an address without a drive has no device.
@@ -53,8 +55,25 @@ class FakeDrives : public ScsiTransport {
   int adapters = 0;
   std::map<std::pair<int, int>, FakeDrive> drives;
   std::vector<test::RecordedRequest> requests;
+  // Drives another program holds, and why they cannot be claimed.
+  std::map<std::pair<int, int>, std::string> heldElsewhere;
+  // Where the devices are, when the transport knows; empty: the default of targets 0-7.
+  std::vector<ScsiAddress> listed;
+  int claims = 0;
 
   int HostAdapterCount() override { return adapters; }
+  std::vector<ScsiAddress> DeviceAddresses() override {
+    return listed.empty() ? ScsiTransport::DeviceAddresses() : listed;
+  }
+  std::unique_ptr<ScsiClaim> Claim(uint8_t haId, uint8_t target, std::string& failure) override {
+    auto held = heldElsewhere.find({haId, target});
+    if (held != heldElsewhere.end()) {
+      failure = held->second;
+      return nullptr;
+    }
+    ++claims;
+    return ScsiTransport::Claim(haId, target, failure);
+  }
   void Execute(ScsiRequest& r) override {
     test::RecordedRequest record;
     record.haId = r.haId;
@@ -80,6 +99,7 @@ class FakeDrives : public ScsiTransport {
         return Reply(r, ModeAnswer(page));
       }
       case 0x55:
+        if (drive.refusesTestWrite && (r.buffer[10] & 0x10)) return Fail(r, 5, 0x26, 0);
         if (drive.writeTypes.contains(r.buffer[10] & 0x0F)) return Reply(r, {});
         return Fail(r, 5, 0x26, 0);
       default:
@@ -169,21 +189,90 @@ TEST_F(DriveScan, FindsDrivesBehindNonContiguousAdapters) {
   EXPECT_EQ(clock.NowMs(), 750u);
 }
 
-TEST_F(DriveScan, ProbesSaoThenDaoThenTaoAsTestWrites) {
+std::vector<uint8_t> ModeSelectByte2(const std::vector<test::RecordedRequest>& requests) {
+  std::vector<uint8_t> byte2;
+  for (const auto& r : requests) {
+    if (r.cdb[0] == 0x55) byte2.push_back(r.dataOut[10]);
+  }
+  return byte2;
+}
+
+TEST_F(DriveScan, ProbesSaoThenDaoThenTaoAsTestWritesAndLeavesTheDriveRecording) {
   transport.adapters = 1;
   transport.drives[{0, 0}] = {
       InquiryAnswer(0x05, "V", "P", "R"), WriterPage(), WriteParametersPage(), false, {1}};
   HostAdapterInquiry(scsi, drives, recorders);
-  std::vector<uint8_t> byte2;
-  for (const auto& r : transport.requests) {
-    if (r.cdb[0] == 0x55) byte2.push_back(r.dataOut[10]);
-  }
-  EXPECT_THAT(byte2, ElementsAre(0x12, 0x13, 0x11));
+  // The last accepted method is sent once more without Test Write: a drive left simulating
+  // would burn nothing for the next program.
+  EXPECT_THAT(ModeSelectByte2(transport.requests), ElementsAre(0x12, 0x13, 0x11, 0x01));
   ASSERT_EQ(recorders.size(), 1u);
   const TDriveData& drive = *recorders[0].drive;
   EXPECT_FALSE(drive.CanSAO);
   EXPECT_FALSE(drive.CanDAO);
   EXPECT_TRUE(drive.CanTAO);
+  EXPECT_EQ(transport.claims, 1);
+}
+
+// A recorder that cannot simulate refuses every Test Write: it is probed without one and listed
+// as the recorder it is.
+TEST_F(DriveScan, ARecorderWithoutTestWriteIsProbedWithoutIt) {
+  transport.adapters = 1;
+  Bytes page = WriterPage();
+  page[3] = 0x03;  // writes CD-R and CD-RW, no test write
+  transport.drives[{0, 0}] = {
+      InquiryAnswer(0x05, "V", "P", "R"), page, WriteParametersPage(), false, {1, 2, 3}, true};
+  HostAdapterInquiry(scsi, drives, recorders);
+  EXPECT_THAT(ModeSelectByte2(transport.requests), ElementsAre(0x02, 0x03, 0x01));
+  ASSERT_EQ(recorders.size(), 1u);
+  EXPECT_TRUE(recorders[0].drive->CanSAO && recorders[0].drive->CanDAO &&
+              recorders[0].drive->CanTAO);
+}
+
+// Byte 4 bit 7 of the capabilities page: the probes, like every later write parameters page,
+// ask for underrun protection.
+TEST_F(DriveScan, ADriveWithUnderrunProtectionIsAskedForIt) {
+  transport.adapters = 1;
+  Bytes page = WriterPage();
+  page[4] |= 0x80;
+  transport.drives[{0, 0}] = {
+      InquiryAnswer(0x05, "V", "P", "R"), page, WriteParametersPage(), false, {1, 2, 3}};
+  HostAdapterInquiry(scsi, drives, recorders);
+  ASSERT_EQ(recorders.size(), 1u);
+  EXPECT_TRUE(recorders[0].drive->BufferUnderrunFree);
+  EXPECT_THAT(ModeSelectByte2(transport.requests), ElementsAre(0x52, 0x53, 0x51, 0x41));
+}
+
+// MODE SELECT would change the parameters of the burner that holds the drive: a drive that
+// cannot be claimed is listed, unprobed, with a warning that says why.
+TEST_F(DriveScan, ADriveThatCannotBeClaimedIsNotProbed) {
+  transport.adapters = 1;
+  transport.drives[{0, 1}] = {
+      InquiryAnswer(0x05, "V", "P", "R"), WriterPage(), WriteParametersPage(), false, {1, 2, 3}};
+  transport.heldElsewhere[{0, 1}] = std::string(kDriveInUseText);
+  HostAdapterInquiry(scsi, drives, recorders);
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_TRUE(recorders.empty());
+  EXPECT_TRUE(drives[0].drive->CapabilitiesRead);
+  EXPECT_TRUE(ModeSelectByte2(transport.requests).empty());
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(DriveNotProbedText("00:01  V P R", kDriveInUseText)));
+  EXPECT_EQ(ui.Boxes()[0].kind, BoxKind::kWarning);
+}
+
+// Where the transport knows its devices (sysfs), just those are asked, targets above 7 too.
+TEST_F(DriveScan, AsksTheAddressesTheTransportLists) {
+  transport.adapters = 3;
+  transport.listed = {{0, 9}, {2, 200}};
+  transport.drives[{0, 9}] = {InquiryAnswer(0x05, "SAS", "Drive", "1"), {}, {}, false, {}};
+  transport.drives[{2, 200}] = {InquiryAnswer(0x05, "USB", "Drive", "2"), {}, {}, false, {}};
+  HostAdapterInquiry(scsi, drives, recorders);
+  std::vector<std::pair<int, int>> asked;
+  for (const auto& r : transport.requests) {
+    if (r.cdb[0] == 0x12) asked.push_back({r.haId, r.target});
+  }
+  EXPECT_THAT(asked, ElementsAre(std::pair(0, 9), std::pair(2, 200)));
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].text, "00:09  SAS Drive 1");
+  EXPECT_EQ(drives[1].text, "02:C8  USB Drive 2");
 }
 
 TEST_F(DriveScan, DriveWithoutPagesIsListedAsAReaderWithFullSpeedLists) {
@@ -234,7 +323,8 @@ TEST(DeviceLayer, FindDriveByItsAddressText) {
 TEST(DeviceLayer, StartsWithoutBoxWhenThereAreNoGenericNodes) {
   ScriptedUiServices ui;
   FakeClock clock;
-  SgPaths nowhere{"/nonexistent-kl/sys/class/scsi_generic", "/nonexistent-kl/dev"};
+  SgPaths nowhere{"/nonexistent-kl/sys/class/scsi_generic", "/nonexistent-kl/dev",
+                  "/nonexistent-kl/sys/class/block"};
   auto extra = std::make_unique<FakeDrives>();
   extra->adapters = 1;
   extra->drives[{0, 0}] = {InquiryAnswer(0x05, "KL", "Virtual", "1.0"), {}, {}, false, {}};

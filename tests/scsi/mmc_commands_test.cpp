@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scripted_ui_services.h"
+#include "scsi/cdb_lengths.h"
 #include "scsi/fake_transport.h"
 #include "scsi/scsi_texts.h"
 
@@ -91,38 +92,38 @@ std::vector<CommandCase> CommandCases() {
       {"TestUnitReady",
        [](const ScsiContext& s) { return TestUnitReady(s, 1, 2); },
        {0x00, 0, 0, 0, 0, 0},
-       D::kFromDevice,
-       16,
+       D::kNone,
+       0,
        3},
       {"StartStopUnit Stop",
        [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, StartStopAction::kStop); },
        {0x1B, 0, 0, 0, 0x00, 0},
-       D::kToDevice,
-       100,
+       D::kNone,
+       0,
        3},
       {"StartStopUnit Start",
        [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, StartStopAction::kStart); },
        {0x1B, 0, 0, 0, 0x01, 0},
-       D::kToDevice,
-       100,
+       D::kNone,
+       0,
        3},
       {"StartStopUnit Eject",
        [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, StartStopAction::kEject); },
        {0x1B, 0, 0, 0, 0x02, 0},
-       D::kToDevice,
-       100,
+       D::kNone,
+       0,
        3},
       {"StartStopUnit Load",
        [](const ScsiContext& s) { return StartStopUnit(s, 1, 2, StartStopAction::kLoad); },
        {0x1B, 0, 0, 0, 0x03, 0},
-       D::kToDevice,
-       100,
+       D::kNone,
+       0,
        3},
       {"PreventAllowMediumRemoval",
        [](const ScsiContext& s) { return PreventAllowMediumRemoval(s, 1, 2); },
-       {0x1E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       D::kToDevice,
-       100,
+       {0x1E, 0, 0, 0, 0, 0},  // a group-0 opcode: 6 bytes
+       D::kNone,
+       0,
        3},
       {"Inquiry",
        [](const ScsiContext& s) { return Inquiry(s, 1, 2, inquiry); },
@@ -145,8 +146,8 @@ std::vector<CommandCase> CommandCases() {
       {"SetCDSpeed",
        [](const ScsiContext& s) { return SetCDSpeed(s, 1, 2, 0xFFFF, 1760); },
        {0xBB, 0, 0xFF, 0xFF, 0x06, 0xE0, 0, 0, 0, 0, 0, 0},
-       D::kToDevice,
-       100,
+       D::kNone,
+       0,
        3},
       {"ModeSelect10",
        [drive](const ScsiContext& s) {
@@ -155,7 +156,7 @@ std::vector<CommandCase> CommandCases() {
        },
        {0x55, 0x10, 0, 0, 0, 0, 0, 0x00, 0x3C, 0},
        D::kToDevice,
-       155,
+       60,
        1},
       {"ReadTOC TOC MSF",
        [](const ScsiContext& s) {
@@ -243,14 +244,14 @@ std::vector<CommandCase> CommandCases() {
       {"SynchronizeCache",
        [](const ScsiContext& s) { return SynchronizeCache(s, 1, 2); },
        {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       D::kToDevice,
-       100,
+       D::kNone,
+       0,
        9},
       {"CloseTrackSession",
        [](const ScsiContext& s) { return CloseTrackSession(s, 1, 2); },
        {0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0},
-       D::kToDevice,
-       100,
+       D::kNone,
+       0,
        3},
   };
 }
@@ -280,6 +281,12 @@ TEST_F(MmcCommands, EveryCdbAsTheDriveReceivesIt) {
     EXPECT_THAT(r.cdb, ElementsAreArray(expected));
     EXPECT_EQ(r.direction, c.direction);
     EXPECT_EQ(r.bufferLength, c.bufferLength);
+    // What moves is what the CDB says, and the CDB is as long as its opcode's group says.
+    std::array<uint8_t, 16> cdb{};
+    std::copy(r.cdb.begin(), r.cdb.end(), cdb.begin());
+    EXPECT_EQ(r.bufferLength, CdbTransferLength(cdb).value_or(r.bufferLength));
+    EXPECT_EQ(r.direction == DataDirection::kNone, r.bufferLength == 0);
+    EXPECT_EQ(r.cdbLength, CdbLengthOfOpcode(r.cdb[0]));
   }
   EXPECT_TRUE(ui.Boxes().empty());
   EXPECT_EQ(clock.Sleeps(), 0u);
@@ -527,7 +534,7 @@ TEST_F(MmcCommands, ModeSelectSendsTheBuiltPage) {
                             true, false));
   ASSERT_EQ(transport.requests.size(), 1u);
   const std::vector<uint8_t>& list = transport.requests[0].dataOut;
-  ASSERT_EQ(list.size(), 155u);
+  ASSERT_EQ(list.size(), 60u);  // as the CDB says, not the 155 bytes the list is built in
   EXPECT_THAT(std::vector<uint8_t>(list.begin(), list.begin() + 8), ::testing::Each(0));
   EXPECT_EQ(list[8], 0x05);
   EXPECT_EQ(list[9], 0x32);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <tuple>
 
@@ -41,6 +42,17 @@ TEST(SenseTexts, Descriptions) {
   for (const Case& c : cases) {
     EXPECT_EQ(SenseDescription(c.sense), c.text) << SenseHexText(c.sense);
   }
+}
+
+// A command the system refused has no sense: its errno is shown rather than 00/00/00 and
+// "Unknown Error".
+TEST(SenseTexts, AFailureWithoutSenseShowsItsErrno) {
+  EXPECT_EQ(SenseHexText({0, 0, 0, EBUSY}), "errno 16 (EBUSY)");
+  EXPECT_EQ(SenseDescription({0, 0, 0, EBUSY}), "Device or resource busy");
+  EXPECT_EQ(SenseHexText({0, 0, 0, ETIMEDOUT}), "errno 110 (ETIMEDOUT)");
+  EXPECT_EQ(SenseDescription({0, 0, 0, EPERM}), "Operation not permitted");
+  EXPECT_EQ(SenseHexText({0, 0, 0, 9999}), "errno 9999");
+  EXPECT_EQ(SenseDescription({0, 0, 0, 9999}), "Unknown Error");
 }
 
 TEST(SenseTexts, OnlyTheTabledKeysHaveTexts) {

@@ -1,17 +1,26 @@
 #include "scsi/sg_transport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/scripted_ui_services.h"
 #include "scsi/composite_transport.h"
 #include "scsi/device_layer.h"
+#include "scsi/drive_claim.h"
+#include "scsi/fake_sg_system.h"
+#include "scsi/fake_sysfs.h"
 #include "scsi/fake_transport.h"
+#include "scsi/mmc_commands.h"
 #include "scsi/scsi_texts.h"
+#include "scsi/sense_texts.h"
 #include "support/temp_dir.h"
 
 namespace kl {
@@ -19,80 +28,268 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
-SgNode Node(std::string path, int host, int channel, int id, int lun, int type) {
-  return {std::move(path), host, channel, id, lun, type};
+// A drive answering every SG_IO with success, and INQUIRY as a CD-R drive.
+int AnswerAsADrive(const std::string& /*path*/, sg_io_hdr_t& header) {
+  const uint8_t* cdb = header.cmdp;
+  if (cdb[0] == 0x12 && header.dxfer_direction == SG_DXFER_FROM_DEV) {
+    uint8_t answer[36] = {0x05, 0x80, 0x00, 0x02, 0x1F};
+    std::memcpy(answer + 8, "VENDOR  PRODUCT         1.00", 28);
+    const unsigned n = std::min<unsigned>(sizeof answer, header.dxfer_len);
+    std::memcpy(header.dxferp, answer, n);
+    header.resid = static_cast<int>(header.dxfer_len - n);
+  }
+  return 0;
 }
 
-TEST(SgTransport, ParsesHostChannelTargetLun) {
-  EXPECT_EQ(ParseHctl("1:0:0:0"), (std::array<int, 4>{1, 0, 0, 0}));
-  EXPECT_EQ(ParseHctl("12:3:45:6"), (std::array<int, 4>{12, 3, 45, 6}));
-  for (const char* bad : {"", "1:0:0", "1:0:0:0:0", "a:0:0:0", "1::0:0", "1:0:0:-1", "1:0:0:0 "}) {
-    EXPECT_EQ(ParseHctl(bad), std::nullopt) << bad;
+// One SATA CD writer (sg1, sr0) on host 1 and a fake kernel behind it.
+class SgTransportTest : public ::testing::Test {
+ protected:
+  SgTransportTest() : sysfs(dir.Path()) {
+    sysfs.AddDevice("1:0:0:0", 5, 1, 0, 120);
+    system.nodes[sysfs.Dev("sg1")] = {};
+    system.nodes[sysfs.Dev("sr0")] = {};
+    system.sgIo = AnswerAsADrive;
+  }
+
+  ScsiRequest Inquiry(std::span<uint8_t> buffer) {
+    ScsiRequest request;
+    request.haId = 1;
+    request.cdbLength = 6;
+    request.cdb[0] = 0x12;
+    request.cdb[4] = static_cast<uint8_t>(buffer.size());
+    request.direction = DataDirection::kFromDevice;
+    request.buffer = buffer.data();
+    request.bufferLength = static_cast<uint32_t>(buffer.size());
+    return request;
+  }
+
+  test::TempDir dir;
+  test::FakeSysfs sysfs;
+  test::FakeSgSystem system;
+};
+
+TEST_F(SgTransportTest, NodesAreOpenOnlyForTheCommandAtHand) {
+  SgTransport transport(sysfs.Paths(), system);
+  EXPECT_EQ(transport.HostAdapterCount(), 2);
+  EXPECT_THAT(transport.DeviceAddresses(), ElementsAre(ScsiAddress{1, 0}));
+  EXPECT_EQ(transport.MaxTransferLength(1, 0), 122880u);
+  EXPECT_THAT(system.OpenPaths(), IsEmpty());  // the start-up check closed what it opened
+
+  std::array<uint8_t, 36> answer{};
+  ScsiRequest request = Inquiry(answer);
+  transport.Execute(request);
+  EXPECT_EQ(request.status, kSrbStatusComplete);
+  EXPECT_EQ(request.transferred, 36u);
+  EXPECT_EQ(answer[0], 0x05);
+  EXPECT_THAT(system.commandPaths, ElementsAre(sysfs.Dev("sg1")));
+  EXPECT_THAT(system.OpenPaths(), IsEmpty());
+  // Opened read-write without excluding anyone, its reserved buffer raised to a full packet.
+  ASSERT_FALSE(system.opens.empty());
+  EXPECT_EQ(system.opens.back().path, sysfs.Dev("sg1"));
+  EXPECT_EQ(system.opens.back().flags & (O_ACCMODE | O_EXCL), O_RDWR);
+  EXPECT_THAT(system.reservedSizes, ElementsAre(65536));
+}
+
+TEST_F(SgTransportTest, AClaimHoldsBothNodesExclusivelyUntilReleased) {
+  SgTransport transport(sysfs.Paths(), system);
+  system.opens.clear();
+  std::string failure;
+  std::unique_ptr<ScsiClaim> claim = transport.Claim(1, 0, failure);
+  ASSERT_TRUE(claim) << failure;
+  EXPECT_THAT(system.OpenPaths(), ElementsAre(sysfs.Dev("sg1"), sysfs.Dev("sr0")));
+  for (const test::FakeOpen& open : system.opens) {
+    EXPECT_EQ(open.flags & (O_ACCMODE | O_EXCL), O_RDWR | O_EXCL) << open.path;
+  }
+  const size_t opensBefore = system.opens.size();
+
+  // Commands go through the claimed node; nothing else is opened (it would be refused).
+  std::array<uint8_t, 36> answer{};
+  ScsiRequest request = Inquiry(answer);
+  transport.Execute(request);
+  EXPECT_EQ(request.status, kSrbStatusComplete);
+  EXPECT_EQ(system.opens.size(), opensBefore);
+
+  // The same drive cannot be claimed twice, not even by this program.
+  EXPECT_FALSE(transport.Claim(1, 0, failure));
+  EXPECT_EQ(failure, kDriveInUseText);
+
+  claim.reset();
+  EXPECT_THAT(system.OpenPaths(), IsEmpty());
+  EXPECT_TRUE(transport.Claim(1, 0, failure));
+}
+
+TEST_F(SgTransportTest, WhyADriveCannotBeClaimed) {
+  struct Case {
+    const char* name;
+    test::FakeSgNode sg;
+    test::FakeSgNode sr;
+    std::string reason;
+  };
+  const std::string sg1 = sysfs.Dev("sg1");
+  const Case cases[] = {
+      {"another burner holds it", {.heldElsewhere = true}, {}, std::string(kDriveInUseText)},
+      {"another program holds its block node",
+       {},
+       {.heldElsewhere = true},
+       std::string(kDriveInUseText)},
+      {"mounted", {}, {.mounted = true}, std::string(kDriveInUseText)},
+      {"the user may only read it",
+       {.readOnly = true},
+       {},
+       sg1 + " could only be opened read-only"},
+      {"the node is gone", {.openError = ENXIO}, {}, sg1 + ": No such device or address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SgTransport transport(sysfs.Paths(), system);  // the start-up check: both nodes fine
+    system.nodes[sg1] = c.sg;
+    system.nodes[sysfs.Dev("sr0")] = c.sr;
+    std::string failure;
+    EXPECT_FALSE(transport.Claim(1, 0, failure));
+    EXPECT_EQ(failure, c.reason);
+    EXPECT_THAT(system.OpenPaths(), IsEmpty());  // nothing half-claimed stays open
+    system.nodes[sg1] = {};
+    system.nodes[sysfs.Dev("sr0")] = {};
   }
 }
 
-TEST(SgTransport, AdaptersAreHostNumbersEvenWhenSparse) {
-  const std::vector<SgNode> nodes = {
-      Node("/dev/sg0", 0, 0, 0, 0, 0),  // the hard disk
-      Node("/dev/sg1", 1, 0, 0, 0, 5),  // SATA drive on host 1
-      Node("/dev/sg2", 4, 0, 1, 0, 5),  // PATA slave on host 4
-      Node("/dev/sg3", 4, 0, 8, 0, 5),  // target 8 is never scanned
-      Node("/dev/sg4", 4, 0, 2, 1, 5),  // LUN 1 neither
-      Node("/dev/sg5", 6, 0, 0, 0, 5),
-  };
-  const SgAdapterMap map = MapSgNodes(nodes);
-  EXPECT_EQ(map.adapterCount, 7);
-  EXPECT_THAT(map.addresses,
-              ElementsAre(SgAddress{1, 0, 1}, SgAddress{4, 1, 2}, SgAddress{6, 0, 5}));
+// A block sibling the user may only read still keeps mounts off when opened exclusively for
+// reading; one that cannot be opened at all does not stop the burn.
+TEST_F(SgTransportTest, ASiblingThatCannotBeWrittenIsHeldForReading) {
+  SgTransport transport(sysfs.Paths(), system);
+  system.nodes[sysfs.Dev("sr0")].readOnly = true;
+  std::string failure;
+  auto claim = transport.Claim(1, 0, failure);
+  ASSERT_TRUE(claim);
+  EXPECT_EQ(system.opens.back().path, sysfs.Dev("sr0"));
+  EXPECT_EQ(system.opens.back().flags & (O_ACCMODE | O_EXCL), O_RDONLY | O_EXCL);
+  claim.reset();
+  system.nodes[sysfs.Dev("sr0")] = {.openError = ENOENT};
+  claim = transport.Claim(1, 0, failure);
+  ASSERT_TRUE(claim);
+  EXPECT_THAT(system.OpenPaths(), ElementsAre(sysfs.Dev("sg1")));
 }
 
-TEST(SgTransport, FurtherChannelsAndHugeHostNumbersGetFreeAdapters) {
-  const std::vector<SgNode> nodes = {
-      Node("/dev/sg0", 1, 0, 0, 0, 5),
-      Node("/dev/sg1", 1, 1, 0, 0, 5),    // same host and id on another channel
-      Node("/dev/sg2", 300, 0, 0, 0, 5),  // beyond what an adapter byte holds
-  };
-  const SgAdapterMap map = MapSgNodes(nodes);
-  EXPECT_THAT(map.addresses,
-              ElementsAre(SgAddress{0, 0, 1}, SgAddress{1, 0, 0}, SgAddress{2, 0, 2}));
-  EXPECT_EQ(map.adapterCount, 3);
-  EXPECT_EQ(MapSgNodes({}).adapterCount, 0);
+TEST_F(SgTransportTest, FailedCommandsKeepTheirErrno) {
+  SgTransport transport(sysfs.Paths(), system);
+  FakeClock clock;
+  ScriptedUiServices ui;
+  const ScsiContext scsi{transport, clock, ui};
+  system.sgIo = [](const std::string&, sg_io_hdr_t&) { return EPERM; };
+  std::array<uint8_t, 2352> data{};
+  TSenseInfo sense;
+  EXPECT_TRUE(Write10(scsi, 1, 0, 0, 1, data, sense));
+  EXPECT_EQ(sense.SystemError, EPERM);
+  EXPECT_EQ(SenseHexText(sense), "errno 1 (EPERM)");
+  EXPECT_EQ(SenseDescription(sense), "Operation not permitted");
+
+  // Another program took the drive since the start: the node does not even open.
+  system.nodes[sysfs.Dev("sg1")].heldElsewhere = true;
+  EXPECT_TRUE(Write10(scsi, 1, 0, 0, 1, data, sense));
+  EXPECT_EQ(sense.SystemError, EBUSY);
+  EXPECT_EQ(SenseDescription(sense), "Device or resource busy");
 }
 
-TEST(SgTransport, ListsNodesFromSysfs) {
-  test::TempDir dir;
-  const fs::path devices = dir.Path() / "devices";
-  const fs::path classDir = dir.Path() / "class";
-  auto add = [&](const std::string& sg, const std::string& hctl, const char* type) {
-    fs::create_directories(devices / hctl);
-    if (type) std::ofstream(devices / hctl / "type") << type << "\n";
-    fs::create_directories(classDir / sg);
-    fs::create_directory_symlink(devices / hctl, classDir / sg / "device");
-  };
-  add("sg10", "6:0:0:0", "5");
-  add("sg2", "1:0:1:0", "5");
-  add("sg0", "0:0:0:0", "0");
-  add("sg3", "2:0:0:0", nullptr);
-  add("sgx", "3:0:0:0", "5");
-  fs::create_directories(classDir / "sg4");  // no device link
-  const std::vector<SgNode> nodes = ListSgNodes({classDir, "/dev"});
-  EXPECT_THAT(nodes,
-              ElementsAre(Node("/dev/sg0", 0, 0, 0, 0, 0), Node("/dev/sg2", 1, 0, 1, 0, 5),
-                          Node("/dev/sg3", 2, 0, 0, 0, -1), Node("/dev/sg10", 6, 0, 0, 0, 5)));
+TEST_F(SgTransportTest, TransfersBeyondTheQueueLimitAreNotSent) {
+  SgTransport transport(sysfs.Paths(), system);
+  std::vector<uint8_t> data(122880 + 2352);
+  ScsiRequest request;
+  request.haId = 1;
+  request.cdbLength = 10;
+  request.cdb[0] = 0x2A;
+  request.direction = DataDirection::kToDevice;
+  request.buffer = data.data();
+  request.bufferLength = static_cast<uint32_t>(data.size());
+  transport.Execute(request);
+  EXPECT_EQ(request.status, kSrbStatusError);
+  EXPECT_EQ(request.systemError, EINVAL);
+  EXPECT_THAT(system.commandPaths, IsEmpty());
+  request.bufferLength = 122880;
+  transport.Execute(request);
+  EXPECT_EQ(request.status, kSrbStatusComplete);
+}
+
+TEST_F(SgTransportTest, WithoutTheSgDriverTheBlockNodesCarryTheCommands) {
+  sysfs.RemoveGenericClass();
+  system.nodes.erase(sysfs.Dev("sg1"));
+  SgTransport transport(sysfs.Paths(), system);
+  EXPECT_FALSE(transport.Unavailable());
+  EXPECT_THAT(transport.Notices(),
+              ElementsAre(SgNotice{BoxKind::kInformation, std::string(kSgModuleMissingText)}));
+  std::array<uint8_t, 36> answer{};
+  ScsiRequest request = Inquiry(answer);
+  transport.Execute(request);
+  EXPECT_EQ(request.status, kSrbStatusComplete);
+  EXPECT_THAT(system.commandPaths, ElementsAre(sysfs.Dev("sr0")));
+  std::string failure;
+  auto claim = transport.Claim(1, 0, failure);
+  ASSERT_TRUE(claim);
+  EXPECT_THAT(system.OpenPaths(), ElementsAre(sysfs.Dev("sr0")));
+}
+
+TEST_F(SgTransportTest, ANodeHeldByAnotherProgramAtStartIsToldAndLeftOut) {
+  sysfs.AddDevice("2:0:0:0", 5, 2, 1);
+  system.nodes[sysfs.Dev("sg2")] = {.heldElsewhere = true};
+  SgTransport transport(sysfs.Paths(), system);
+  EXPECT_FALSE(transport.Unavailable());
+  EXPECT_THAT(transport.Notices(),
+              ElementsAre(SgNotice{BoxKind::kWarning, SgNodeInUseText(sysfs.Dev("sg2"))}));
+  EXPECT_THAT(transport.DeviceAddresses(), ElementsAre(ScsiAddress{1, 0}));
+}
+
+// Start to finish on the fake kernel: a drive the user may only read is listed, not probed with
+// MODE SELECT, and the warning says why.
+TEST_F(SgTransportTest, AReadOnlyRecorderIsListedAsAReaderWithAWarning) {
+  system.nodes[sysfs.Dev("sg1")].readOnly = true;
+  ScriptedUiServices ui;
+  FakeClock clock;
+  auto layer = StartDeviceLayer(ui, clock, nullptr, sysfs.Paths(), system);
+  ASSERT_EQ(layer->DriveList().size(), 1u);
+  EXPECT_TRUE(layer->RecorderList().empty());
+  const std::string line = "01:00  VENDOR PRODUCT 1.00";
+  EXPECT_EQ(layer->DriveList()[0].text, line);
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(DriveNotProbedText(
+                                 line, sysfs.Dev("sg1") + " could only be opened read-only")));
+  EXPECT_EQ(layer->DriveList()[0].drive->MaxTransferLength, 122880u);
+  for (const test::FakeOpen& open : system.opens) EXPECT_EQ(open.flags & O_ACCMODE, O_RDONLY);
+  EXPECT_THAT(system.OpenPaths(), IsEmpty());
+
+  // A burn asking for it is told the same, in an error box.
+  ui.Clear();
+  DriveClaim claim;
+  EXPECT_TRUE(ClaimDrive(layer->Context(), *layer->DriveList()[0].drive, claim));
+  EXPECT_FALSE(claim.Held());
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(DriveNotClaimedText(
+                                 line, sysfs.Dev("sg1") + " could only be opened read-only")));
+  EXPECT_EQ(ui.Boxes()[0].kind, BoxKind::kError);
+}
+
+// Real files standing in for the nodes: the sibling is the one sysfs names, and the claim holds
+// both open for writing until released.
+TEST_F(SgTransportTest, AClaimOnRealFilesFoundThroughSysfs) {
+  const std::vector<SgNode> nodes = ListSgNodes(sysfs.Paths());
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_EQ(nodes[0].blockPath, sysfs.Dev("sr0"));
+  SgNodeClaim::Failure failure;
+  auto claim = SgNodeClaim::Take(SystemSgCalls(), nodes[0].path, nodes[0].blockPath, failure);
+  ASSERT_TRUE(claim) << failure.path << " " << failure.error;
+  EXPECT_TRUE(claim->HoldsSibling());
+  const int fd = claim->Fd();
+  EXPECT_EQ(fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR);
+  EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  claim.reset();
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // released
 }
 
 TEST(SgTransport, UnopenableDrivesDisableTheLayerWithOneBox) {
   // A CD device whose node is not a SCSI generic node: it cannot be used, and the user is told.
   test::TempDir dir;
-  fs::create_directories(dir.Path() / "devices" / "1:0:0:0");
-  std::ofstream(dir.Path() / "devices" / "1:0:0:0" / "type") << "5\n";
-  fs::create_directories(dir.Path() / "class" / "sg1");
-  fs::create_directory_symlink(dir.Path() / "devices" / "1:0:0:0",
-                               dir.Path() / "class" / "sg1" / "device");
-  fs::create_directories(dir.Path() / "dev");
-  std::ofstream(dir.Path() / "dev" / "sg1") << "not a device";
-  const SgPaths paths{dir.Path() / "class", dir.Path() / "dev"};
+  test::FakeSysfs sysfs(dir.Path());
+  sysfs.AddDevice("1:0:0:0", 5, 1, -1);
+  std::ofstream(sysfs.Dev("sg1")) << "not a device";
+  const SgPaths paths = sysfs.Paths();
 
   SgTransport transport(paths);
   EXPECT_TRUE(transport.Unavailable());
@@ -101,26 +298,26 @@ TEST(SgTransport, UnopenableDrivesDisableTheLayerWithOneBox) {
   ScriptedUiServices ui;
   FakeClock clock;
   auto layer = StartDeviceLayer(ui, clock, nullptr, paths);
-  const std::string node = (dir.Path() / "dev" / "sg1").string();
-  EXPECT_THAT(ui.BoxTexts(),
-              ElementsAre(SgUnavailableText(node + ": Inappropriate ioctl for device")));
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(SgUnavailableText(sysfs.Dev("sg1") +
+                                                           ": Inappropriate ioctl for device")));
   EXPECT_EQ(ui.Boxes()[0].kind, BoxKind::kError);
   EXPECT_TRUE(layer->DriveList().empty());
 }
 
 TEST(SgTransport, NoCdDevicesIsNoFailure) {
   test::TempDir dir;
-  fs::create_directories(dir.Path() / "devices" / "0:0:0:0");
-  std::ofstream(dir.Path() / "devices" / "0:0:0:0" / "type") << "0\n";
-  fs::create_directories(dir.Path() / "class" / "sg0");
-  fs::create_directory_symlink(dir.Path() / "devices" / "0:0:0:0",
-                               dir.Path() / "class" / "sg0" / "device");
-  SgTransport transport({dir.Path() / "class", dir.Path() / "dev"});
+  test::FakeSysfs sysfs(dir.Path());
+  sysfs.AddDevice("0:0:0:0", 0, 0, -1);
+  SgTransport transport(sysfs.Paths());
   EXPECT_FALSE(transport.Unavailable());
+  EXPECT_THAT(transport.Notices(), IsEmpty());
   EXPECT_EQ(transport.HostAdapterCount(), 0);
   ScsiRequest request;
   transport.Execute(request);
   EXPECT_EQ(request.status, kSrbStatusNoDevice);
+  std::string failure;
+  EXPECT_FALSE(transport.Claim(0, 0, failure));
+  EXPECT_EQ(failure, kNoDriveAtAddressText);
 }
 
 TEST(SgTransport, ReasonsForNodesThatCannotBeOpened) {
@@ -134,176 +331,9 @@ TEST(SgTransport, ReasonsForNodesThatCannotBeOpened) {
   EXPECT_EQ(SgUnavailableText("permission denied on /dev/sg1"),
             "SCSI generic access (/dev/sg*) not available: permission denied on /dev/sg1.  SCSI "
             "Interface disabled.");
-}
-
-TEST(SgTransport, BuildsTheSgIoHeader) {
-  std::array<uint8_t, 2352> buffer{};
-  std::array<uint8_t, kSgSenseBufferSize> sense{};
-  struct Case {
-    const char* name;
-    uint8_t opcode;
-    DataDirection direction;
-    uint32_t timeoutMs;
-    int sgDirection;
-    uint32_t length;
-    uint32_t timeout;
-  };
-  const Case cases[] = {
-      {"READ CD", 0xBE, DataDirection::kFromDevice, 0, SG_DXFER_FROM_DEV, 2352, 30000},
-      {"WRITE(10)", 0x2A, DataDirection::kToDevice, 0, SG_DXFER_TO_DEV, 2352, 200000},
-      {"WRITE(12)", 0xAA, DataDirection::kToDevice, 0, SG_DXFER_TO_DEV, 2352, 200000},
-      {"SEND CUE SHEET", 0x5D, DataDirection::kToDevice, 0, SG_DXFER_TO_DEV, 2352, 30000},
-      {"MODE SELECT", 0x55, DataDirection::kToDevice, 0, SG_DXFER_TO_DEV, 2352, 30000},
-      {"TEST UNIT READY", 0x00, DataDirection::kFromDevice, 0, SG_DXFER_NONE, 0, 30000},
-      {"START STOP", 0x1B, DataDirection::kToDevice, 0, SG_DXFER_NONE, 0, 300000},
-      {"PREVENT ALLOW", 0x1E, DataDirection::kToDevice, 0, SG_DXFER_NONE, 0, 30000},
-      {"SET CD SPEED", 0xBB, DataDirection::kToDevice, 0, SG_DXFER_NONE, 0, 30000},
-      {"SYNCHRONIZE CACHE", 0x35, DataDirection::kToDevice, 0, SG_DXFER_NONE, 0, 3600000},
-      {"CLOSE", 0x5B, DataDirection::kToDevice, 0, SG_DXFER_NONE, 0, 3600000},
-      {"no direction", 0x12, DataDirection::kNone, 0, SG_DXFER_NONE, 0, 30000},
-      {"own timeout", 0x43, DataDirection::kFromDevice, 5000, SG_DXFER_FROM_DEV, 2352, 5000},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScsiRequest request;
-    request.cdbLength = 10;
-    request.cdb[0] = c.opcode;
-    request.cdb[9] = 0x77;
-    request.direction = c.direction;
-    request.buffer = buffer.data();
-    request.bufferLength = static_cast<uint32_t>(buffer.size());
-    request.timeoutMs = c.timeoutMs;
-    const sg_io_hdr_t header = BuildSgIoHeader(request, sense);
-    EXPECT_EQ(header.interface_id, 'S');
-    EXPECT_EQ(header.dxfer_direction, c.sgDirection);
-    EXPECT_EQ(header.dxfer_len, c.length);
-    EXPECT_EQ(header.dxferp, c.length ? static_cast<void*>(buffer.data()) : nullptr);
-    EXPECT_EQ(header.cmd_len, 10);
-    EXPECT_EQ(header.cmdp, request.cdb.data());
-    EXPECT_EQ(header.sbp, sense.data());
-    EXPECT_EQ(header.mx_sb_len, kSgSenseBufferSize);
-    EXPECT_EQ(header.timeout, c.timeout);
-  }
-}
-
-sg_io_hdr_t Result(int direction, unsigned length, int resid, uint8_t status, uint16_t host,
-                   uint16_t driver, uint8_t senseWritten) {
-  sg_io_hdr_t header{};
-  header.dxfer_direction = direction;
-  header.dxfer_len = length;
-  header.resid = resid;
-  header.status = status;
-  header.masked_status = static_cast<unsigned char>((status >> 1) & 0x7F);
-  header.host_status = host;
-  header.driver_status = driver;
-  header.sb_len_wr = senseWritten;
-  return header;
-}
-
-TEST(SgTransport, ReadsTheResults) {
-  std::array<uint8_t, kSgSenseBufferSize> fixed{0x70, 0, 0x05, 0, 0, 0, 0, 0x0A};
-  fixed[12] = 0x24;
-  std::array<uint8_t, kSgSenseBufferSize> descriptor{0x72, 0x03, 0x11, 0x05};
-  struct Case {
-    const char* name;
-    sg_io_hdr_t header;
-    bool delivered;
-    std::span<const uint8_t> sense;
-    uint8_t status;
-    uint32_t transferred;
-    uint8_t key, asc, ascq;
-  };
-  const Case cases[] = {
-      {"good",
-       Result(SG_DXFER_FROM_DEV, 100, 66, 0, 0, 0, 0),
-       true,
-       {},
-       kSrbStatusComplete,
-       34,
-       0,
-       0,
-       0},
-      {"good with sense attached", Result(SG_DXFER_FROM_DEV, 100, 0, 0, 0, 0x08, 18), true, fixed,
-       kSrbStatusComplete, 100, 0, 0, 0},
-      {"odd resid",
-       Result(SG_DXFER_FROM_DEV, 100, 500, 0, 0, 0, 0),
-       true,
-       {},
-       kSrbStatusComplete,
-       0,
-       0,
-       0,
-       0},
-      {"no data phase",
-       Result(SG_DXFER_NONE, 0, 0, 0, 0, 0, 0),
-       true,
-       {},
-       kSrbStatusComplete,
-       0,
-       0,
-       0,
-       0},
-      {"check condition", Result(SG_DXFER_TO_DEV, 100, 100, 0x02, 0, 0x08, 18), true, fixed,
-       kSrbStatusError, 0, 0x05, 0x24, 0x00},
-      {"descriptor sense", Result(SG_DXFER_FROM_DEV, 100, 100, 0x02, 0, 0x08, 8), true, descriptor,
-       kSrbStatusError, 0, 0x03, 0x11, 0x05},
-      {"sense beyond what was written", Result(SG_DXFER_FROM_DEV, 100, 100, 0x02, 0, 0x08, 3), true,
-       fixed, kSrbStatusError, 0, 0x05, 0, 0},
-      {"host timeout",
-       Result(SG_DXFER_FROM_DEV, 100, 100, 0, 0x03, 0, 0),
-       true,
-       {},
-       kSrbStatusError,
-       0,
-       0,
-       0,
-       0},
-      {"driver timeout",
-       Result(SG_DXFER_FROM_DEV, 100, 100, 0, 0, 0x06, 0),
-       true,
-       {},
-       kSrbStatusError,
-       0,
-       0,
-       0,
-       0},
-      {"ioctl refused",
-       Result(SG_DXFER_TO_DEV, 100, 0, 0, 0, 0, 0),
-       false,
-       {},
-       kSrbStatusError,
-       0,
-       0,
-       0,
-       0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScsiRequest request;
-    request.sense.fill(0xEE);
-    request.transferred = 999;
-    request.scsiStatus = 0xEE;
-    ApplySgIoResult(c.header, c.delivered, c.sense, request);
-    EXPECT_EQ(request.status, c.status);
-    // The target's own status byte, whatever the mapping made of it; none when nothing was
-    // delivered.
-    EXPECT_EQ(request.scsiStatus, c.delivered ? c.header.status : 0);
-    EXPECT_EQ(request.transferred, c.transferred);
-    EXPECT_EQ(request.sense[2] & 0x0F, c.key);
-    EXPECT_EQ(request.sense[12], c.asc);
-    EXPECT_EQ(request.sense[13], c.ascq);
-  }
-}
-
-TEST(SgTransport, FixedFormatSense) {
-  const std::array<uint8_t, 4> descriptor{0x73, 0x06, 0x29, 0x00};
-  const auto fixed = FixedFormatSense(descriptor);
-  EXPECT_EQ(fixed[0], 0x71);
-  EXPECT_EQ(fixed[2], 0x06);
-  EXPECT_EQ(fixed[12], 0x29);
-  const std::array<uint8_t, 2> shortDescriptor{0x72, 0x02};
-  EXPECT_EQ(FixedFormatSense(shortDescriptor)[12], 0);
-  EXPECT_EQ(FixedFormatSense({})[0], 0);
+  EXPECT_EQ(SgReadOnlyReason("/dev/sg1", SgPermissionDetail("cdrom", false)),
+            "/dev/sg1 could only be opened read-only (the user is not in the group \"cdrom\" "
+            "that owns it)");
 }
 
 TEST(CompositeTransport, NumbersTheAdaptersOfEachPartAfterThoseBefore) {
@@ -319,6 +349,10 @@ TEST(CompositeTransport, NumbersTheAdaptersOfEachPartAfterThoseBefore) {
   parts.push_back(std::move(emulated));
   CompositeTransport composite(std::move(parts));
   EXPECT_EQ(composite.HostAdapterCount(), 4);
+  const std::vector<ScsiAddress> addresses = composite.DeviceAddresses();
+  ASSERT_EQ(addresses.size(), 32u);
+  EXPECT_EQ(addresses[8], (ScsiAddress{1, 0}));
+  EXPECT_EQ(addresses.back(), (ScsiAddress{3, 7}));
 
   ScsiRequest request;
   request.haId = 3;
@@ -333,6 +367,9 @@ TEST(CompositeTransport, NumbersTheAdaptersOfEachPartAfterThoseBefore) {
   request.haId = 4;
   composite.Execute(request);
   EXPECT_EQ(request.status, kSrbStatusNoDevice);
+  std::string failure;
+  EXPECT_TRUE(composite.Claim(3, 0, failure));  // the emulated drive has nothing to take
+  EXPECT_FALSE(composite.Claim(4, 0, failure));
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 // Runs kestralune-cli's commands in-process and keeps what they printed.
 #pragma once
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "app/cli/interrupt.h"
 
 namespace kl::test {
 
@@ -32,6 +38,16 @@ inline std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// Ctrl-C as a terminal sends it, to the whole process; returns once the command line's flag
+// shows it (false if it never does). Needs InstallInterruptHandler first.
+inline bool PressCtrlC() {
+  if (kill(getpid(), SIGINT) != 0) return false;
+  for (int i = 0; i < 500 && !InterruptFlag().load(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return InterruptFlag().load();
 }
 
 }  // namespace kl::test

@@ -7,8 +7,10 @@
 
 namespace kl {
 
-// Installs the SIGINT handler. A second Ctrl-C ends the program at once, for an operation that
-// does not stop.
+// Takes Ctrl-C on a thread of its own (RouteInterruptsToOwnThread): call it first in main(),
+// before any other thread starts, so that no thread that sends SCSI commands is interrupted.
+// The first Ctrl-C raises the flag; a second one ends the program at once, for an operation
+// that does not stop.
 void InstallInterruptHandler();
 // The flag the handler sets.
 const std::atomic<bool>& InterruptFlag();

@@ -1,0 +1,98 @@
+#include "scsi/scsi_exec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "platform/scripted_ui_services.h"
+#include "scsi/fake_transport.h"
+#include "scsi/scsi_texts.h"
+
+namespace kl {
+namespace {
+
+using test::Fail;
+
+// Which answers a drive gives are worth waiting for, or asking again at once, and which end
+// the command there and then.
+TEST(ExecWaitReady, SenseDecidesBetweenWaitingResubmittingAndFailing) {
+  struct Case {
+    const char* name;
+    uint8_t opcode;
+    std::vector<TSenseInfo> answers;  // then success
+    bool failed;
+    size_t submissions;
+    uint64_t waitedMs;
+  };
+  const TSenseInfo becomingReady{2, 0x04, 0x01};
+  const TSenseInfo longWrite{2, 0x04, 0x08};
+  const TSenseInfo initializingRequired{2, 0x04, 0x02};
+  const TSenseInfo manualIntervention{2, 0x04, 0x03};
+  const TSenseInfo insufficientTime{6, 0x2E, 0x00};
+  const TSenseInfo mediumChanged{6, 0x28, 0x00};
+  const TSenseInfo reset{6, 0x29, 0x00};
+  const TSenseInfo noDisc{2, 0x3A, 0x00};
+  const Case cases[] = {
+      {"becoming ready", 0x00, {becomingReady, becomingReady}, false, 3, 200},
+      {"long write in progress", 0x2A, {longWrite}, false, 2, 100},
+      {"insufficient time", 0x43, {insufficientTime}, false, 2, 100},
+      // These two never clear by waiting: no five minutes per attempt.
+      {"initializing command required", 0x00, {initializingRequired}, true, 1, 0},
+      {"manual intervention required", 0xBE, {manualIntervention}, true, 1, 0},
+      {"no disc", 0x00, {noDisc}, true, 1, 0},
+      // A unit attention is taken once, at once, for every command but WRITE.
+      {"medium changed, then good", 0x43, {mediumChanged}, false, 2, 0},
+      {"reset, then good", 0x00, {reset}, false, 2, 0},
+      {"reset, then becoming ready", 0x00, {reset, becomingReady}, false, 3, 100},
+      {"reset twice", 0x51, {reset, reset}, true, 2, 0},
+      {"reset on WRITE(10)", 0x2A, {reset}, true, 1, 0},
+      {"medium changed on WRITE(12)", 0xAA, {mediumChanged}, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeTransport transport;
+    FakeClock clock;
+    ScriptedUiServices ui;
+    const ScsiContext scsi{transport, clock, ui};
+    std::deque<TSenseInfo> answers(c.answers.begin(), c.answers.end());
+    transport.answer = [&answers](ScsiRequest& r) {
+      if (answers.empty()) return;
+      Fail(r, answers.front().SenseKey, answers.front().ASC, answers.front().ASCQ);
+      answers.pop_front();
+    };
+    ScsiRequest request;
+    request.cdb[0] = c.opcode;
+    TSenseInfo sense;
+    EXPECT_EQ(ExecSCSICommandWaitReady(scsi, request, sense), c.failed);
+    EXPECT_EQ(transport.requests.size(), c.submissions);
+    EXPECT_EQ(clock.NowMs(), c.waitedMs);
+    if (c.failed) {
+      EXPECT_EQ(sense, c.answers[c.submissions - 1]);
+    }
+    EXPECT_TRUE(ui.Boxes().empty());
+  }
+}
+
+TEST(ExecWaitReady, AFailureWithoutSenseCarriesItsErrno) {
+  test::FakeTransport transport;
+  FakeClock clock;
+  ScriptedUiServices ui;
+  const ScsiContext scsi{transport, clock, ui};
+  transport.answer = [](ScsiRequest& r) {
+    r.status = kSrbStatusError;
+    r.systemError = EBUSY;
+  };
+  ScsiRequest request;
+  TSenseInfo sense;
+  EXPECT_TRUE(ExecSCSICommandWaitReady(scsi, request, sense));
+  EXPECT_EQ(sense, (TSenseInfo{0, 0, 0, EBUSY}));
+  // Nothing of it stays for the next submission.
+  transport.answer = nullptr;
+  EXPECT_FALSE(ExecSCSICommand(scsi, request, sense));
+  EXPECT_EQ(sense, TSenseInfo{});
+  EXPECT_EQ(request.systemError, 0);
+}
+
+}  // namespace
+}  // namespace kl
