@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the format check, the
-# full suite (core, command line and windows), and the core again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# full suite (core, command line and windows), the core again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -51,5 +51,19 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKL_WERROR=ON -DKL_S
 cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2
+
+echo "== thread sanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_WERROR=ON \
+  -DKL_SANITIZE=thread -DKL_WITH_QT=OFF -DKL_WITH_BENCH=OFF >/dev/null
+cmake --build build-tsan -j2
+# On some newer kernels GCC 12's ThreadSanitizer stops with "unexpected memory mapping": the
+# kernel places memory at random where it expects none. Without address randomisation, which
+# needs no root and is handed on to the programs the tests start, it runs.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  norandom=(setarch "$(uname -m)" -R)
+fi
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j2
 
 echo "== all tests passed"

@@ -8,10 +8,7 @@ namespace kl {
 
 void FsbStatus::Show() {
   allowClose_ = false;
-  {
-    std::lock_guard lock(cancelLock_);
-    cancelled_ = false;
-  }
+  cancelled_.Clear();
   cancelEnabled_ = true;
   okVisible_ = false;
   view_.SetCaption(StatusCaption::kOperation, kBuildingFileSystemCaption);
@@ -20,16 +17,8 @@ void FsbStatus::Show() {
 }
 
 void FsbStatus::Cancel() {
-  {
-    std::lock_guard lock(cancelLock_);
-    cancelled_ = true;
-  }
+  cancelled_.Set();
   cancelEnabled_ = false;
-}
-
-bool FsbStatus::CancelRequested() const {
-  std::lock_guard lock(cancelLock_);
-  return cancelled_;
 }
 
 void FsbStatus::AllowClose() {

@@ -3,10 +3,10 @@
 // user-interface thread.
 #pragma once
 
-#include <mutex>
 #include <string_view>
 
 #include "platform/status_view.h"
+#include "status/guarded_flag.h"
 
 namespace kl {
 
@@ -21,7 +21,7 @@ class FsbStatus {
   // The Cancel button: the running build stops before its next file.
   void Cancel();
   // Any thread.
-  bool CancelRequested() const;
+  bool CancelRequested() const { return cancelled_.IsSet(); }
   // The build has ended: OK replaces Cancel and the window may close.
   void AllowClose();
   bool CloseAllowed() const { return allowClose_; }
@@ -36,8 +36,7 @@ class FsbStatus {
 
  private:
   StatusView& view_;
-  mutable std::mutex cancelLock_;
-  bool cancelled_ = false;
+  GuardedFlag cancelled_;
   bool allowClose_ = false;
   bool cancelEnabled_ = true;
   bool okVisible_ = false;

@@ -521,4 +521,9 @@ void TIso9660Builder::Execute() {
                               LocalDateTime::FromTime(std::time(nullptr)), reporter);
 }
 
+void TIso9660Builder::ExecuteFailed(std::string_view what) {
+  result_ = IsoBuildResult::kFailed;
+  StatusReporter(Ui(), status_).Log(InternalErrorLine(what));
+}
+
 }  // namespace kl

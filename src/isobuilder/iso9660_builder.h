@@ -71,12 +71,15 @@ class TIso9660Builder : public WorkerThread {
 
  protected:
   void Execute() override;
+  // The build failed: a line in the log, and Result() says so.
+  void ExecuteFailed(std::string_view what) override;
 
  private:
   FsbStatus& status_;
   std::string fileName_;
   const FsNodeList& topLevel_;
   std::string volumeLabel_;
+  // Written by the build's thread, read by the window's once the thread has ended.
   std::atomic<IsoBuildResult> result_{IsoBuildResult::kFailed};
 };
 

@@ -17,7 +17,7 @@
 #include "layout/read_ahead.h"
 #include "platform/track_file.h"
 #include "platform/ui_services.h"
-#include "recording/status_page.h"
+#include "status/status_page.h"
 
 namespace kl {
 
@@ -55,7 +55,7 @@ TrackChunker::TrackChunker(UiThread& ui, TStatusPage& status, UiServices& servic
                            const TTrackImageData& track, int32_t progressSectors,
                            int64_t grandTotal, std::string baseName, const ChunkerOptions& options,
                            int trackNumber)
-    : WorkerThread(ui),
+    : StatusWorker(ui, status),
       status_(status),
       services_(services),
       track_(track),
@@ -218,11 +218,6 @@ bool TrackChunker::BlockDone(int count) {
 BinChunker::BinChunker(UiThread& ui, TStatusPage& status, UiServices& services)
     : ui_(ui), status_(status), services_(services) {}
 
-BinChunker::~BinChunker() {
-  *alive_ = false;
-  chunker_.reset();
-}
-
 void BinChunker::SetInputs(std::function<void(bool visible)> hiddenForm,
                            const std::vector<LayoutRow>& rows, int64_t grandTotal) {
   hiddenForm_ = std::move(hiddenForm);
@@ -231,7 +226,7 @@ void BinChunker::SetInputs(std::function<void(bool visible)> hiddenForm,
 }
 
 bool BinChunker::OKButtonClick() {
-  if (running_) return false;
+  if (Running()) return false;
   status_.ProgressSectors = 0;
   const auto base = services_.PromptSaveFile(FilePrompt{});
   if (!base) return false;
@@ -240,7 +235,7 @@ bool BinChunker::OKButtonClick() {
 }
 
 void BinChunker::StartExtraction(const std::string& baseName) {
-  if (running_) return;
+  if (Running()) return;
   baseName_ = baseName;
   status_.ProgressSectors = 0;
   status_.ResetFlags();
@@ -248,38 +243,16 @@ void BinChunker::StartExtraction(const std::string& baseName) {
   status_.SetOperation(kChunkOperation);
   status_.HideWriteCache = true;
   status_.Show();
-  running_ = true;
-  index_ = 0;
-  SkipUnselected();
-  if (!StartTrackChunk()) Finish();
-}
-
-bool BinChunker::StartTrackChunk() {
-  if (index_ >= rows_.size()) return false;
-  chunker_ = std::make_unique<TrackChunker>(ui_, status_, services_, rows_[index_].track,
-                                            status_.ProgressSectors, grandTotal_, baseName_,
-                                            Options, static_cast<int>(index_) + 1);
-  std::weak_ptr<bool> alive = alive_;
-  chunker_->SetOnTerminate([this, alive] {
-    if (auto living = alive.lock(); living && *living) TrackChunkEnded();
-  });
-  ++index_;
-  chunker_->Start();
-  return true;
-}
-
-void BinChunker::TrackChunkEnded() {
-  chunker_.reset();
-  SkipUnselected();
-  if (index_ < rows_.size() && !status_.CancelRequested()) {
-    StartTrackChunk();
-    return;
-  }
-  Finish();
-}
-
-void BinChunker::SkipUnselected() {
-  while (index_ < rows_.size() && !rows_[index_].selected) ++index_;
+  std::vector<bool> selected;
+  for (const LayoutRow& row : rows_) selected.push_back(row.selected);
+  chain_.Start(
+      std::move(selected),
+      [this](size_t row) {
+        return std::make_unique<TrackChunker>(ui_, status_, services_, rows_[row].track,
+                                              status_.ProgressSectors, grandTotal_, baseName_,
+                                              Options, static_cast<int>(row) + 1);
+      },
+      [this] { return status_.CancelRequested(); }, [this] { Finish(); });
 }
 
 void BinChunker::Finish() {
@@ -288,7 +261,6 @@ void BinChunker::Finish() {
   if (error) status_.Log(kConversionAborted);
   if (cancelled) status_.Log(kConversionCancelled);
   if (!error && !cancelled) status_.Log(kConversionComplete);
-  running_ = false;
   status_.AllowClose();
 }
 

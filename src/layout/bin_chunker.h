@@ -12,11 +12,11 @@
 
 #include "formats/track_types.h"
 #include "layout/visual_cue_layout.h"
-#include "platform/worker_thread.h"
+#include "status/row_chain.h"
+#include "status/status_worker.h"
 
 namespace kl {
 
-class TStatusPage;
 class UiServices;
 
 // Sectors of one read: about a megabyte, which stays in the cache between the read, the cut
@@ -36,7 +36,7 @@ std::string ChunkOutputName(const std::string& baseName, int trackNumber, std::s
                             int outputBps, const std::string& extension);
 
 // Converts one track in its own thread.
-class TrackChunker : public WorkerThread {
+class TrackChunker : public StatusWorker {
  public:
   TrackChunker(UiThread& ui, TStatusPage& status, UiServices& services,
                const TTrackImageData& track, int32_t progressSectors, int64_t grandTotal,
@@ -78,7 +78,6 @@ class TrackChunker : public WorkerThread {
 class BinChunker {
  public:
   BinChunker(UiThread& ui, TStatusPage& status, UiServices& services);
-  ~BinChunker();
   BinChunker(const BinChunker&) = delete;
   BinChunker& operator=(const BinChunker&) = delete;
 
@@ -92,12 +91,9 @@ class BinChunker {
   bool OKButtonClick();
   // The extraction itself, once the base name is known.
   void StartExtraction(const std::string& baseName);
-  bool Running() const { return running_; }
+  bool Running() const { return chain_.Running(); }
 
  private:
-  bool StartTrackChunk();
-  void TrackChunkEnded();
-  void SkipUnselected();
   void Finish();
 
   UiThread& ui_;
@@ -107,10 +103,8 @@ class BinChunker {
   std::vector<LayoutRow> rows_;
   int64_t grandTotal_ = 0;
   std::string baseName_;
-  size_t index_ = 0;
-  bool running_ = false;
-  std::unique_ptr<TrackChunker> chunker_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Destroyed first: a running chunker is waited for while the rest of the dialog is whole.
+  RowChain chain_;
 };
 
 }  // namespace kl

@@ -47,6 +47,7 @@ class SectorReadAhead {
   int64_t pieces_;
   int64_t next_ = 0;  // consumer: the piece Next hands out
   Slot slots_[2];
+  // Guards the slots' full flags and stop_; changed_ wakes the reader or the consumer.
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;

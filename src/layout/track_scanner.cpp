@@ -5,24 +5,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <thread>
+#include <mutex>
 
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
 #include "layout/layout_texts.h"
 #include "platform/second_core.h"
 #include "platform/track_file.h"
-#include "recording/status_page.h"
+#include "status/status_page.h"
 
 namespace kl {
 
 TrackChecker::TrackChecker(UiThread& ui, TStatusPage& status, const TTrackImageData& track,
                            int32_t progressSectors, int64_t grandTotal, int trackNumber)
-    : WorkerThread(ui),
+    : StatusWorker(ui, status),
       status_(status),
       track_(track),
       grandTotal_(grandTotal),
@@ -73,12 +73,16 @@ void TrackChecker::CheckTrack() {
   // and reports progress, while the other core goes on with the next block.
   const int64_t blocks = (size + kCheckBlockSectors - 1) / kCheckBlockSectors;
   std::vector<BlockResult> results(static_cast<size_t>(blocks));
+  // The next block to hand out: each core takes its blocks here, and nothing else is ordered
+  // by it (a block's result is published by its own done flag).
   std::atomic<int64_t> nextBlock{0};
+  // Set by either core on a read error or an exception: neither takes another block.
   std::atomic<bool> stop{false};
   auto blockSectors = [&](int64_t block) {
     return static_cast<int>(
         std::min<int64_t>(kCheckBlockSectors, size - block * kCheckBlockSectors));
   };
+  // Blocks logged so far, for the other core to keep pace with.
   std::atomic<int64_t> loggedBlocks{0};
   auto ended = [&] { return stop.load(std::memory_order_relaxed) || status_.CancelRequested(); };
   auto claim = [&]() -> int64_t {
@@ -87,12 +91,22 @@ void TrackChecker::CheckTrack() {
     return block < blocks ? block : -1;
   };
   // The other core waits while it is far ahead of the log, so that the lines of a badly damaged
-  // image never pile up in memory.
+  // image never pile up in memory. This thread wakes it whenever the log moves on and when it
+  // stops taking blocks itself (the end, a cancel, a read error, an exception): a cancel alone
+  // reaches the waiting core through that second wake-up.
+  std::mutex paceLock;  // orders the wake-ups with the waiting core's look at the counts
+  std::condition_variable paceChanged;
   auto keepPace = [&] {
-    while (!ended() && nextBlock.load(std::memory_order_relaxed) < blocks &&
-           nextBlock.load(std::memory_order_relaxed) - loggedBlocks.load() > kCheckBlocksAhead) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    std::unique_lock lock(paceLock);
+    paceChanged.wait(lock, [&] {
+      return ended() || nextBlock.load(std::memory_order_relaxed) >= blocks ||
+             nextBlock.load(std::memory_order_relaxed) - loggedBlocks.load() <= kCheckBlocksAhead;
+    });
+  };
+  auto wakePartner = [&] {
+    // Taken after the change: the waiting core has either seen it or is asleep and is woken.
+    { std::lock_guard lock(paceLock); }
+    paceChanged.notify_all();
   };
 
   bool corrupt = false;
@@ -120,6 +134,7 @@ void TrackChecker::CheckTrack() {
       }
       const int count = blockSectors(logged++);
       loggedBlocks = logged;
+      wakePartner();
       checked += count;
       done_ += count;
       status_.ShowProgress(checked, size, done_, grandTotal_, kTitleCheck);
@@ -132,7 +147,7 @@ void TrackChecker::CheckTrack() {
       for (;;) {
         if (!logsHere) keepPace();
         const int64_t block = claim();
-        if (block < 0) return;
+        if (block < 0) break;
         BlockResult& result = results[static_cast<size_t>(block)];
         CheckRange(file.Fd(), block * kCheckBlockSectors, blockSectors(block), buffer, result);
         if (result.readError != 0) stop = true;  // nothing past an unreadable place is looked at
@@ -143,8 +158,11 @@ void TrackChecker::CheckTrack() {
       // The other side stops too: the partner would otherwise wait in keepPace for a log that
       // no longer moves, and RunBoth for the partner.
       stop = true;
+      wakePartner();
       throw;
     }
+    // The log moves no more: the partner, if it waits, must not wait for it.
+    if (logsHere) wakePartner();
   };
 
   PrefaultedBuffer mine(kCheckReadBytes);
@@ -194,14 +212,9 @@ void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, Prefaulted
 
 TTrackScanner::TTrackScanner(UiThread& ui, TStatusPage& status) : ui_(ui), status_(status) {}
 
-TTrackScanner::~TTrackScanner() {
-  *alive_ = false;
-  checker_.reset();
-}
-
 void TTrackScanner::ScanTracks(std::function<void(bool visible)> hiddenForm,
                                const std::vector<LayoutRow>& rows, int64_t grandTotal) {
-  if (running_) return;
+  if (Running()) return;
   rows_ = rows;
   grandTotal_ = grandTotal;
   status_.ProgressSectors = 0;
@@ -210,39 +223,16 @@ void TTrackScanner::ScanTracks(std::function<void(bool visible)> hiddenForm,
   status_.SetOperation(kScanOperation);
   status_.HideWriteCache = true;
   status_.Show();
-  running_ = true;
-  index_ = 0;
-  SkipUnselected();
-  // Nothing selected: the scan ends at once rather than leaving the window without its OK.
-  if (!StartTrackCheck()) Finish();
-}
-
-bool TTrackScanner::StartTrackCheck() {
-  if (index_ >= rows_.size()) return false;
-  checker_ =
-      std::make_unique<TrackChecker>(ui_, status_, rows_[index_].track, status_.ProgressSectors,
-                                     grandTotal_, static_cast<int>(index_) + 1);
-  std::weak_ptr<bool> alive = alive_;
-  checker_->SetOnTerminate([this, alive] {
-    if (auto living = alive.lock(); living && *living) TrackCheckEnded();
-  });
-  ++index_;
-  checker_->Start();
-  return true;
-}
-
-void TTrackScanner::TrackCheckEnded() {
-  checker_.reset();
-  SkipUnselected();
-  if (index_ < rows_.size() && !status_.CancelRequested()) {
-    StartTrackCheck();
-    return;
-  }
-  Finish();
-}
-
-void TTrackScanner::SkipUnselected() {
-  while (index_ < rows_.size() && !rows_[index_].selected) ++index_;
+  std::vector<bool> selected;
+  for (const LayoutRow& row : rows_) selected.push_back(row.selected);
+  chain_.Start(
+      std::move(selected),
+      [this](size_t row) {
+        return std::make_unique<TrackChecker>(ui_, status_, rows_[row].track,
+                                              status_.ProgressSectors, grandTotal_,
+                                              static_cast<int>(row) + 1);
+      },
+      [this] { return status_.CancelRequested(); }, [this] { Finish(); });
 }
 
 void TTrackScanner::Finish() {
@@ -255,7 +245,6 @@ void TTrackScanner::Finish() {
   }
   if (cancelled) status_.Log(kVerificationCancelled);
   if (!error && !cancelled) status_.Log(kVerificationComplete);
-  running_ = false;
   status_.AllowClose();
 }
 

@@ -12,11 +12,10 @@
 #include "formats/track_types.h"
 #include "layout/visual_cue_layout.h"
 #include "platform/prefaulted_buffer.h"
-#include "platform/worker_thread.h"
+#include "status/row_chain.h"
+#include "status/status_worker.h"
 
 namespace kl {
-
-class TStatusPage;
 
 // One read: as many whole sectors as fit in 258,720 bytes (110 of 2352 bytes), which stay in a
 // core's cache while they are checked.
@@ -28,7 +27,7 @@ inline constexpr int kCheckBlockSectors = 32 * 110;
 inline constexpr int kCheckBlocksAhead = 8;
 
 // Checks one track in its own thread.
-class TrackChecker : public WorkerThread {
+class TrackChecker : public StatusWorker {
  public:
   TrackChecker(UiThread& ui, TStatusPage& status, const TTrackImageData& track,
                int32_t progressSectors, int64_t grandTotal, int trackNumber);
@@ -44,6 +43,8 @@ class TrackChecker : public WorkerThread {
     std::vector<std::string> lines;
     bool fault = false;
     int readError = 0;  // errno of a failed read
+    // Set (release) by the core that checked the block once the fields above are final; the
+    // logging thread reads them only after seeing it (acquire).
     std::atomic<bool> done{false};
   };
   void CheckTrack();
@@ -62,32 +63,24 @@ class TrackChecker : public WorkerThread {
 class TTrackScanner {
  public:
   TTrackScanner(UiThread& ui, TStatusPage& status);
-  ~TTrackScanner();
   TTrackScanner(const TTrackScanner&) = delete;
   TTrackScanner& operator=(const TTrackScanner&) = delete;
 
   // `hiddenForm` is the window to hide while the status window shows.
   void ScanTracks(std::function<void(bool visible)> hiddenForm, const std::vector<LayoutRow>& rows,
                   int64_t grandTotal);
-  // True from ScanTracks until its end lines are logged.
-  bool Running() const { return running_; }
+  // True from ScanTracks until its last checker has ended.
+  bool Running() const { return chain_.Running(); }
 
  private:
-  // Returns false when no row was left to start.
-  bool StartTrackCheck();
-  void TrackCheckEnded();
-  void SkipUnselected();
   void Finish();
 
   UiThread& ui_;
   TStatusPage& status_;
   std::vector<LayoutRow> rows_;
   int64_t grandTotal_ = 0;
-  size_t index_ = 0;
-  bool running_ = false;
-  std::unique_ptr<TrackChecker> checker_;
-  // End handlers queued on the user-interface thread look here before touching the scanner.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Destroyed first: a running checker is waited for while the rest of the scanner is whole.
+  RowChain chain_;
 };
 
 }  // namespace kl

@@ -21,7 +21,7 @@ class ConsoleUiServices : public UiServices {
   std::optional<std::string> PromptSaveFile(const FilePrompt& prompt) override;
 
  private:
-  std::mutex mutex_;
+  std::mutex mutex_;  // one box or prompt at a time on err_, whichever thread asks
   std::ostream& err_;
   bool answerYes_;
 };

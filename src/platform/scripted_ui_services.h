@@ -42,6 +42,7 @@ class ScriptedUiServices : public UiServices {
  private:
   std::vector<std::string> NextFiles(RecordedPrompt::Kind kind, const FilePrompt& prompt);
 
+  // Guards the scripted answers and the records: workers ask while the test reads.
   mutable std::mutex mutex_;
   std::deque<BoxAnswer> answers_;
   std::deque<std::vector<std::string>> files_;

@@ -27,6 +27,7 @@ class SecondCore {
  private:
   void Serve();
 
+  // Guards the round below (job, done, stop, failure); changed_ wakes either side of it.
   std::mutex mutex_;
   std::condition_variable changed_;
   const std::function<void()>* job_ = nullptr;  // set while a round is out; cleared when done

@@ -38,8 +38,8 @@ class EventLoopUiThread : public UiThread {
 
  private:
   std::thread::id owner_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  std::mutex mutex_;              // guards queue_
+  std::condition_variable wake_;  // a call was queued
   std::deque<std::function<void()>> queue_;
 };
 

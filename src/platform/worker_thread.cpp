@@ -1,5 +1,7 @@
 #include "platform/worker_thread.h"
 
+#include <exception>
+
 namespace kl {
 
 WorkerThread::WorkerThread(UiThread& ui) : ui_(ui) {}
@@ -32,10 +34,26 @@ void WorkerThread::WaitFor() {
 }
 
 void WorkerThread::Run() {
-  Execute();
+  // An exception leaving a thread's function would end the whole program; the operation fails
+  // instead, and its completion handler moves things on as after any other end.
+  try {
+    Execute();
+  } catch (const std::exception& e) {
+    ReportFailure(e.what());
+  } catch (...) {
+    ReportFailure(kUnknownExceptionText);
+  }
   finished_.store(true);
   // A copy is posted: the handler may run after this object is gone.
   if (onTerminate_) ui_.Post(onTerminate_);
+}
+
+void WorkerThread::ReportFailure(std::string_view what) {
+  try {
+    ExecuteFailed(what);
+  } catch (...) {
+    // Nothing more can be told, but the completion handler still has to run.
+  }
 }
 
 }  // namespace kl

@@ -152,6 +152,7 @@ class DriveCore {
   uint8_t TrackMode() const { return page_[3] & 0x0F; }
   uint8_t BlockType() const { return page_[4] & 0x0F; }
 
+  // Guards the whole drive state below: the emulated drive answers any thread's commands.
   mutable std::mutex mutex_;
   const std::filesystem::path dir_;
   std::unique_ptr<DiscFolder> folder_;

@@ -10,7 +10,7 @@
 #include "layout/visual_cue_layout.h"
 #include "platform/console_status_view.h"
 #include "platform/ui_thread.h"
-#include "recording/status_page.h"
+#include "status/status_page.h"
 
 namespace kl::test {
 

@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -132,19 +134,37 @@ TEST(EventLoopUiThread, RunUntilNoticesAFlagSetWithoutAQueuedCall) {
 }
 
 // A worker whose body is given by the test. It waits for its thread in its own destructor, as
-// every worker whose Execute uses its members must.
+// every worker whose Execute uses its members must. What its failure hook was told is kept
+// (read once the completion handler ran); the hook throws as well when told to.
 class TestWorker : public WorkerThread {
  public:
-  TestWorker(UiThread& ui, std::function<void(TestWorker&)> body)
-      : WorkerThread(ui), body_(std::move(body)) {}
+  TestWorker(UiThread& ui, std::function<void(TestWorker&)> body, bool hookThrows = false)
+      : WorkerThread(ui), body_(std::move(body)), hookThrows_(hookThrows) {}
   ~TestWorker() override { WaitFor(); }
   using WorkerThread::Synchronize;
 
+  std::vector<std::string> failures;
+
  protected:
   void Execute() override { body_(*this); }
+  void ExecuteFailed(std::string_view what) override {
+    failures.emplace_back(what);
+    if (hookThrows_) throw std::runtime_error("the report failed too");
+  }
 
  private:
   std::function<void(TestWorker&)> body_;
+  bool hookThrows_;
+};
+
+// A worker that leaves the failure hook as it is.
+class PlainWorker : public WorkerThread {
+ public:
+  explicit PlainWorker(UiThread& ui) : WorkerThread(ui) {}
+  ~PlainWorker() override { WaitFor(); }
+
+ protected:
+  void Execute() override { throw 42; }
 };
 
 TEST(WorkerThread, RunsOnlyAfterStartAndPostsItsHandlerToTheUiThreadAfterExecute) {
@@ -206,6 +226,40 @@ TEST(WorkerThread, DestroyingARunningWorkerWaitsForItsThread) {
   while (!entered) std::this_thread::yield();
   worker.reset();
   EXPECT_TRUE(left.load());
+}
+
+// Whatever leaves Execute, std::exception or not, reaches the failure hook instead of ending the
+// program, and the completion handler runs all the same, even when the hook fails as well.
+TEST(WorkerThread, AnExceptionFromExecuteIsReportedAndTheHandlerStillRuns) {
+  struct Case {
+    std::function<void()> raise;
+    bool hookThrows;
+    std::string what;
+  };
+  const Case cases[] = {
+      {[] { throw 7; }, false, std::string(kUnknownExceptionText)},
+      {[] { throw std::runtime_error("disk gone"); }, false, "disk gone"},
+      {[] { throw std::out_of_range("bad index"); }, true, "bad index"},
+  };
+  for (const Case& c : cases) {
+    EventLoopUiThread ui;
+    bool handlerRan = false;
+    TestWorker worker(
+        ui, [&](TestWorker&) { c.raise(); }, c.hookThrows);
+    worker.SetOnTerminate([&] { handlerRan = true; });
+    worker.Start();
+    ui.RunUntil([&] { return handlerRan; });
+    EXPECT_TRUE(worker.Finished()) << c.what;
+    EXPECT_EQ(worker.failures, std::vector<std::string>{c.what});
+  }
+
+  EventLoopUiThread ui;
+  bool handlerRan = false;
+  PlainWorker plain(ui);
+  plain.SetOnTerminate([&] { handlerRan = true; });
+  plain.Start();
+  ui.RunUntil([&] { return handlerRan; });
+  EXPECT_TRUE(plain.Finished());
 }
 
 TEST(WorkerThread, ANeverStartedWorkerRunsNothing) {

@@ -384,11 +384,11 @@ TEST_F(WriteParameters, BufferUnderrunProtectionWhereTheDriveHasIt) {
   for (int method : {kMethodDAO, kMethodSAO, kMethodTAO}) {
     SCOPED_TRACE(method);
     drive.BufferUnderrunFree = false;
-    auto list = BuildWriteParametersList(drive, method, "Mode1", "CD-DA or CD-ROM", true, false);
+    auto list = BuildWriteParametersList(drive, method, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom, true, false);
     ASSERT_TRUE(list);
     EXPECT_EQ(Page(*list)[2] & 0x40, 0);
     drive.BufferUnderrunFree = true;
-    list = BuildWriteParametersList(drive, method, "Mode1", "CD-DA or CD-ROM", true, false);
+    list = BuildWriteParametersList(drive, method, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom, true, false);
     ASSERT_TRUE(list);
     EXPECT_EQ(Page(*list)[2], 0x50 | (method == kMethodDAO ? 3 : method == kMethodSAO ? 2 : 1));
   }

@@ -172,7 +172,7 @@ TEST_F(DiscAtOnceTest, AStartOfTrackTheStoreCannotGiveBackFailsTheFinishWithAWri
   faults.storeReadErrors.push_back(0);
   Drive().SetFaults(faults);
   const Answer finish = None(kSyncCache);
-  EXPECT_EQ(finish.sense, vdrive::kSenseWriteError);
+  EXPECT_EQ(finish.sense, kSenseWriteError);
   EXPECT_TRUE(finish.informationValid);
   EXPECT_EQ(finish.information, 0);
   Drive().SetFaults({});

@@ -52,7 +52,7 @@ TEST_F(DriveFaultsTest, BlocksTheStoreCannotGiveBackDoNotRead) {
   Drive().SetFaults(faults);
   EXPECT_TRUE(In(ReadCd(99, 1, 0x10), 2048).Good());
   const Answer answer = In(ReadCd(100, 1, 0x10), 2048);
-  EXPECT_EQ(answer.sense, vdrive::kSenseUnrecoveredRead);
+  EXPECT_EQ(answer.sense, kSenseUnrecoveredRead);
   EXPECT_EQ(answer.information, 100);
 }
 

@@ -12,7 +12,7 @@
 #include "platform/console_status_view.h"
 #include "platform/console_ui_services.h"
 #include "platform/ui_thread.h"
-#include "recording/status_page.h"
+#include "status/status_page.h"
 
 namespace kl {
 

@@ -1,4 +1,4 @@
-#include "recording/status_page.h"
+#include "status/status_page.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "platform/status_view.h"
 #include "platform/ui_thread.h"
+#include "status/guarded_flag.h"
 
 namespace kl {
 
@@ -68,11 +68,11 @@ class TStatusPage {
 
   // ---- any thread ----
 
-  bool CancelRequested() const;
-  void SetError();
-  bool ErrorOccurred() const;
-  void SetWriterFailed();
-  bool WriterFailed() const;
+  bool CancelRequested() const { return cancel_.IsSet(); }
+  void SetError() { error_.Set(); }
+  bool ErrorOccurred() const { return error_.IsSet(); }
+  void SetWriterFailed() { writerFailed_.Set(); }
+  bool WriterFailed() const { return writerFailed_.IsSet(); }
 
   // These reach the view through a synchronous call on the user-interface thread: a worker
   // goes on only once its line is in the log.
@@ -98,13 +98,9 @@ class TStatusPage {
   bool closeAllowed_ = false;
   bool cancelEnabled_ = false;
 
-  // One lock per flag; no code holds two of them at once.
-  mutable std::mutex cancelLock_;
-  bool cancel_ = false;
-  mutable std::mutex errorLock_;
-  bool error_ = false;
-  mutable std::mutex writerFailedLock_;
-  bool writerFailed_ = false;
+  GuardedFlag cancel_;
+  GuardedFlag error_;
+  GuardedFlag writerFailed_;
 };
 
 }  // namespace kl

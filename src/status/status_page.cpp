@@ -1,4 +1,4 @@
-#include "recording/status_page.h"
+#include "status/status_page.h"
 
 #include <algorithm>
 
@@ -25,10 +25,7 @@ void TStatusPage::SetProgressObserver(std::function<void(int64_t sectorsDone)> o
 void TStatusPage::Show() {
   if (hiddenForm_) hiddenForm_(false);
   closeAllowed_ = false;
-  {
-    std::lock_guard lock(cancelLock_);
-    cancel_ = false;
-  }
+  cancel_.Clear();
   cancelEnabled_ = true;
   shown_ = true;
   savedTitle_ = title_;
@@ -41,10 +38,7 @@ void TStatusPage::Show() {
 
 void TStatusPage::Cancel() {
   if (!cancelEnabled_) return;
-  {
-    std::lock_guard lock(cancelLock_);
-    cancel_ = true;
-  }
+  cancel_.Set();
   cancelEnabled_ = false;
 }
 
@@ -63,37 +57,8 @@ bool TStatusPage::Close() {
 }
 
 void TStatusPage::ResetFlags() {
-  {
-    std::lock_guard lock(errorLock_);
-    error_ = false;
-  }
-  std::lock_guard lock(writerFailedLock_);
-  writerFailed_ = false;
-}
-
-bool TStatusPage::CancelRequested() const {
-  std::lock_guard lock(cancelLock_);
-  return cancel_;
-}
-
-void TStatusPage::SetError() {
-  std::lock_guard lock(errorLock_);
-  error_ = true;
-}
-
-bool TStatusPage::ErrorOccurred() const {
-  std::lock_guard lock(errorLock_);
-  return error_;
-}
-
-void TStatusPage::SetWriterFailed() {
-  std::lock_guard lock(writerFailedLock_);
-  writerFailed_ = true;
-}
-
-bool TStatusPage::WriterFailed() const {
-  std::lock_guard lock(writerFailedLock_);
-  return writerFailed_;
+  error_.Clear();
+  writerFailed_.Clear();
 }
 
 void TStatusPage::Log(std::string_view line) {
