@@ -384,11 +384,13 @@ TEST_F(WriteParameters, BufferUnderrunProtectionWhereTheDriveHasIt) {
   for (int method : {kMethodDAO, kMethodSAO, kMethodTAO}) {
     SCOPED_TRACE(method);
     drive.BufferUnderrunFree = false;
-    auto list = BuildWriteParametersList(drive, method, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom, true, false);
+    auto list = BuildWriteParametersList(drive, method, TrackMode::kMode1,
+                                         SessionFormat::kCdDaOrCdRom, true, false);
     ASSERT_TRUE(list);
     EXPECT_EQ(Page(*list)[2] & 0x40, 0);
     drive.BufferUnderrunFree = true;
-    list = BuildWriteParametersList(drive, method, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom, true, false);
+    list = BuildWriteParametersList(drive, method, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom,
+                                    true, false);
     ASSERT_TRUE(list);
     EXPECT_EQ(Page(*list)[2], 0x50 | (method == kMethodDAO ? 3 : method == kMethodSAO ? 2 : 1));
   }
