@@ -1,6 +1,7 @@
 #include "vdrive/cue_plan.h"
 
 #include <optional>
+#include <string>
 
 #include "formats/calculations.h"
 
@@ -66,12 +67,20 @@ bool LeadEntryFits(const Entry& entry) {
 }  // namespace
 
 TSenseInfo ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit,
-                         int minTrackBlocks, CuePlan& plan) {
+                         int minTrackBlocks, CuePlan& plan, bool refuseEmptyPregap) {
   const size_t count = size / 8;
   size_t i = 0;
+  CuePlan built;
   if (count > 0 && EntryAt(sheet, 0).Adr() == 2) {
-    // Catalogue number: a pair of ADR-2 entries ahead of everything else.
-    if (count < 2 || EntryAt(sheet, 1).Adr() != 2) return kSenseInvalidFieldInList;
+    // Catalogue number: a pair of ADR-2 entries ahead of everything else, 13 ASCII digits in
+    // bytes 1-7 and 1-6.
+    if (count < 2 || EntryAt(sheet, 1).Adr() != 2 || sheet[15] != 0) {
+      return kSenseInvalidFieldInList;
+    }
+    std::string mcn(reinterpret_cast<const char*>(sheet + 1), 7);
+    mcn.append(reinterpret_cast<const char*>(sheet + 9), 6);
+    if (!ValidMcn(mcn)) return kSenseInvalidFieldInList;
+    built.codes.mcn = mcn;
     i = 2;
   }
   if (i >= count) return kSenseInvalidFieldInList;
@@ -81,7 +90,6 @@ TSenseInfo ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit
     return kSenseInvalidFieldInList;
   }
 
-  CuePlan built;
   int track = 0;
   int index = 0;
   bool dataTrack = false;
@@ -89,12 +97,17 @@ TSenseInfo ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit
     if (i >= count) return kSenseInvalidFieldInList;  // no lead-out
     const Entry entry = EntryAt(sheet, i);
     if (entry.Adr() == 3) {
-      // ISRC: a pair right before the first entry of its track.
+      // ISRC: a pair right before the first entry of its track, six characters in bytes 2-7 of
+      // each.
       if (i + 2 >= count || EntryAt(sheet, i + 1).Adr() != 3 ||
           EntryAt(sheet, i + 1).tno != entry.tno || EntryAt(sheet, i + 2).tno != entry.tno ||
           entry.tno != track + 1) {
         return kSenseInvalidFieldInList;
       }
+      std::string isrc(reinterpret_cast<const char*>(sheet + 8 * i + 2), 6);
+      isrc.append(reinterpret_cast<const char*>(sheet + 8 * (i + 1) + 2), 6);
+      if (!ValidIsrc(isrc)) return kSenseInvalidFieldInList;
+      built.codes.isrc[entry.tno] = isrc;
       ++i;
       continue;
     }
@@ -102,8 +115,9 @@ TSenseInfo ParseCueSheet(const uint8_t* sheet, size_t size, int32_t leadOutLimit
     if (entry.Adr() != 1 || !lba) return kSenseInvalidFieldInList;
     const int32_t previousStart = built.regions.empty() ? -150 : built.regions.back().start;
     if (*lba < previousStart) return kSenseInvalidFieldInList;
-    // Only a pregap may take no time.
-    if (!built.regions.empty() && *lba == previousStart && built.regions.back().index != 0) {
+    // Only a pregap may take no time, and not on every recorder.
+    if (!built.regions.empty() && *lba == previousStart &&
+        (built.regions.back().index != 0 || refuseEmptyPregap)) {
       return kSenseInvalidFieldInList;
     }
     if (entry.tno == 0xAA) {

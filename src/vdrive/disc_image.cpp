@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "formats/byte_order.h"
@@ -150,21 +152,38 @@ class SlotWriter {
   std::vector<uint8_t> slots_;
 };
 
-void PutSub(const DiscTrack& track, int index, int32_t lba, uint8_t* slot) {
-  QFrame q;
-  const int32_t relative = index == 0 ? track.start - 1 - lba : lba - track.start;
-  PositionQ(track.control, track.number, index, relative, lba, q);
-  InterleaveSubchannel(q, index == 0, slot + kMainSize);
-}
+// The sub-channel of a track's blocks in order: position data, and the disc's codes in the place
+// of some of it, never at an index start.
+class SubWriter {
+ public:
+  SubWriter(const DiscTrack& track, const DiscCodes& codes) : track_(track), codes_(codes) {}
+  void Put(int index, int32_t lba, uint8_t* slot) {
+    const bool starts = index != lastIndex_;
+    QFrame q;
+    const int32_t relative = index == 0 ? track_.start - 1 - lba : lba - track_.start;
+    RecordedQ(codes_, track_.control, track_.number, index, relative, lba, starts, lastStarted_, q);
+    InterleaveSubchannel(q, index == 0, slot + kMainSize);
+    lastIndex_ = index;
+    lastStarted_ = starts;
+  }
 
-bool WriteTrack(const PressTrack& plan, SlotWriter& writer, std::string& error) {
+ private:
+  const DiscTrack& track_;
+  const DiscCodes& codes_;
+  int lastIndex_ = -1;
+  bool lastStarted_ = false;
+};
+
+bool WriteTrack(const PressTrack& plan, const DiscCodes& codes, SlotWriter& writer,
+                std::string& error) {
   const DiscTrack& track = plan.disc;
+  SubWriter sub(track, codes);
   const TTrackImageData& image = *plan.image;
   int32_t lba = track.first;
   for (int32_t k = 0; k < plan.generated; ++k, ++lba) {
     uint8_t* slot = writer.Next();
     CompleteSector(ZeroFormOf(track.data), nullptr, lba, nullptr, slot);
-    PutSub(track, 0, lba, slot);
+    sub.Put(0, lba, slot);
     if (writer.Done()) return true;
   }
   std::ifstream file(image.FileName, std::ios::binary);
@@ -196,7 +215,7 @@ bool WriteTrack(const PressTrack& plan, SlotWriter& writer, std::string& error) 
       } else {
         CompleteSector(plan.form, source, lba, nullptr, slot);
       }
-      PutSub(track, std::clamp(index, 0, 99), lba, slot);
+      sub.Put(std::clamp(index, 0, 99), lba, slot);
       if (writer.Done()) return true;
     }
     done += n;
@@ -204,7 +223,7 @@ bool WriteTrack(const PressTrack& plan, SlotWriter& writer, std::string& error) 
   for (; lba < track.end; ++lba) {  // postgap
     uint8_t* slot = writer.Next();
     CompleteSector(ZeroFormOf(track.data), nullptr, lba, nullptr, slot);
-    PutSub(track, std::clamp(index, 1, 99), lba, slot);
+    sub.Put(std::clamp(index, 1, 99), lba, slot);
     if (writer.Done()) return true;
   }
   return false;
@@ -218,7 +237,7 @@ bool BlankDisc(const fs::path& dir, int minutes, std::string& error) {
 }
 
 bool PressTracks(const fs::path& dir, const std::vector<TTrackImageData>& tracks,
-                 PressResult& result, std::string& error) {
+                 PressResult& result, std::string& error, const DiscCodes& codes) {
   if (tracks.empty()) {
     error = NoTracksText();
     return true;
@@ -262,7 +281,7 @@ bool PressTracks(const fs::path& dir, const std::vector<TTrackImageData>& tracks
   if (!folder || folder->StartStaging(error)) return true;
   SlotWriter writer(*folder, kFirstSlotLba);
   for (const PressTrack& plan : plans) {
-    if (WriteTrack(plan, writer, error)) {
+    if (WriteTrack(plan, codes, writer, error)) {
       if (error.empty()) error = FolderErrorText(dir, "the sectors cannot be stored");
       return true;
     }
@@ -281,6 +300,7 @@ bool PressImage(const fs::path& dir, const fs::path& image, UiServices& ui, Pres
                 std::string& error) {
   const std::string extension = AsciiLower(image.extension().string());
   std::vector<TTrackImageData> tracks;
+  DiscCodes codes;
   if (extension == ".cue") {
     std::vector<TTrackList> lists;
     // The import has told the user why when it fails.
@@ -289,6 +309,9 @@ bool PressImage(const fs::path& dir, const fs::path& image, UiServices& ui, Pres
       return true;
     }
     for (const TTrackList& list : lists) tracks.insert(tracks.end(), list.begin(), list.end());
+    // The catalogue number and ISRCs go into the Q sub-channel, as a pressing plant puts them.
+    std::ifstream sheet(image, std::ios::binary);
+    codes = CodesOfCueSheet(std::string(std::istreambuf_iterator<char>(sheet), {}));
   } else {
     std::error_code ec;
     const uintmax_t size = fs::file_size(image, ec);
@@ -307,7 +330,7 @@ bool PressImage(const fs::path& dir, const fs::path& image, UiServices& ui, Pres
     track.Indexes[0] = {1, 0, track.SizeInSectors};
     tracks.push_back(track);
   }
-  return PressTracks(dir, tracks, result, error);
+  return PressTracks(dir, tracks, result, error, codes);
 }
 
 bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
@@ -333,8 +356,9 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
     error = OutputText(binOut.Failed() ? bin : sub);
     return true;
   }
-  // First block of each index of each track, as the Q sub-channel shows them.
+  // First block of each index of each track, and the codes, as the Q sub-channel shows them.
   std::map<int, std::map<int, int32_t>> indexes;
+  DiscCodes codes;
   const int32_t end = state.tracks.back().end;
   std::vector<uint8_t> slots(static_cast<size_t>(kChunkBlocks) * kSlotSize);
   std::vector<uint8_t> mains(static_cast<size_t>(kChunkBlocks) * kMainSize);
@@ -352,7 +376,7 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
       uint8_t* subchannel = subs.data() + static_cast<size_t>(i) * kSubSize;
       const DiscTrack* track = state.TrackAt(at);
       const bool readable = track && at >= track->first + track->headUnreadable &&
-                            at < track->end - track->tailUnreadable;
+                            at < track->end - track->tailUnreadable && !state.Unreadable(at);
       if (!readable) {
         std::memset(main, 0, kMainSize);
         std::memset(subchannel, 0, kSubSize);
@@ -362,9 +386,13 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
       std::memcpy(subchannel, slot + kMainSize, kSubSize);
       QFrame q;
       ExtractQ(subchannel, q);
-      if ((q[0] & 0x0F) == 1 && q[1] == ByteToBcd(static_cast<uint8_t>(track->number)) &&
-          LoadBe16(q + 10) == SubQCrc16(q)) {
+      if (LoadBe16(q + 10) != SubQCrc16(q)) continue;
+      if ((q[0] & 0x0F) == 1 && q[1] == ByteToBcd(static_cast<uint8_t>(track->number))) {
         indexes[track->number].emplace(BcdToByte(q[2]), at);
+      } else if (const std::optional<std::string> mcn = McnOfQ(q)) {
+        codes.mcn = *mcn;
+      } else if (const std::optional<std::string> isrc = IsrcOfQ(q)) {
+        codes.isrc.emplace(track->number, *isrc);
       }
     }
     binOut.Write(mains.data(), static_cast<size_t>(n) * kMainSize);
@@ -376,7 +404,8 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
     return true;
   }
 
-  std::string text = "FILE \"" + bin.filename().string() + "\" BINARY\r\n";
+  std::string text = codes.mcn.empty() ? "" : "CATALOG " + codes.mcn + "\r\n";
+  text += "FILE \"" + bin.filename().string() + "\" BINARY\r\n";
   for (const DiscTrack& track : state.tracks) {
     char line[64];
     const char* mode = track.data == TrackData::kAudio   ? "AUDIO"
@@ -384,6 +413,9 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
                                                          : "MODE2/2352";
     std::snprintf(line, sizeof line, "  TRACK %02d %s\r\n", track.number, mode);
     text += line;
+    if (const auto isrc = codes.isrc.find(track.number); isrc != codes.isrc.end()) {
+      text += "    ISRC " + isrc->second + "\r\n";
+    }
     std::map<int, int32_t> marks = indexes[track.number];
     marks[1] = track.start;
     for (const auto& [number, at] : marks) {

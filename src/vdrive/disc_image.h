@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/track_types.h"
+#include "vdrive/disc_codes.h"
 
 namespace kl {
 
@@ -28,12 +29,13 @@ bool BlankDisc(const std::filesystem::path& dir, int minutes, std::string& error
 // Presses the tracks (in disc order, as the cue import makes them) into a single-session disc:
 // the first track after a 150-block pregap at LBA 0, generated pregaps and postgaps as zero
 // sectors of the track's mode, 2048- and 2336-byte sectors completed with sync, header, EDC
-// and ECC, 2352-byte sectors as they are, and position sub-channel for every block.
+// and ECC, 2352-byte sectors as they are, and position sub-channel for every block, with the
+// catalogue number and ISRCs of codes in the place of some of it (by track number from 1).
 bool PressTracks(const std::filesystem::path& dir, const std::vector<TTrackImageData>& tracks,
-                 PressResult& result, std::string& error);
+                 PressResult& result, std::string& error, const DiscCodes& codes = {});
 // Presses an image: a .cue sheet (read by the program's cue import, which may ask through ui
-// for image files it cannot find) or, for any other name, an ISO 9660 image of 2048-byte
-// sectors as one Mode 1 track.
+// for image files it cannot find; its CATALOG and ISRC lines give the codes) or, for any other
+// name, an ISO 9660 image of 2048-byte sectors as one Mode 1 track.
 bool PressImage(const std::filesystem::path& dir, const std::filesystem::path& image,
                 UiServices& ui, PressResult& result, std::string& error);
 
@@ -46,8 +48,8 @@ struct ExportResult {
 
 // Writes the disc's program area from LBA 0 to the end of its last track: every block as 2352
 // bytes into cue's .bin, its 96 raw P-W bytes into the .sub, and a cue sheet naming the .bin
-// with each track's mode and its indexes as the Q sub-channel shows them. Blocks that cannot be
-// read are written as zeros.
+// with each track's mode, its indexes and the disc's codes as the Q sub-channel shows them.
+// Blocks that cannot be read are written as zeros.
 bool ExportDisc(const std::filesystem::path& dir, const std::filesystem::path& cue,
                 ExportResult& result, std::string& error);
 

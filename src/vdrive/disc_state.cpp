@@ -1,5 +1,7 @@
 #include "vdrive/disc_state.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -105,6 +107,17 @@ bool ParseTrackLine(const std::vector<std::string_view>& words, DiscTrack& track
   return true;
 }
 
+bool ParseUnreadableLine(const std::vector<std::string_view>& words, BlockRange& range) {
+  Fields fields;
+  int64_t first = 0, count = 0;
+  if (!fields.Read(words) || !fields.Get("first", kFirstSlotLba, kLastProgramLba, first) ||
+      !fields.Get("count", 1, kLastProgramLba, count) || !fields.AllUsed()) {
+    return false;
+  }
+  range = {static_cast<int32_t>(first), static_cast<int32_t>(count)};
+  return true;
+}
+
 // The relations between tracks and sessions that every reader of the state relies on.
 bool Consistent(const DiscState& state) {
   if (state.medium == Medium::kPressed && state.sessions.empty() && !state.spoilt) return false;
@@ -114,6 +127,13 @@ bool Consistent(const DiscState& state) {
       return false;
     }
   }
+  for (size_t i = 1; i < state.unreadable.size(); ++i) {
+    const BlockRange& previous = state.unreadable[i - 1];
+    if (state.unreadable[i].first <= static_cast<int64_t>(previous.first) + previous.count) {
+      return false;
+    }
+  }
+  if (state.unreadable.size() > kMaxUnreadableRanges) return false;
   const int openSession = state.OpenSession();
   for (size_t i = 0; i < state.tracks.size(); ++i) {
     const DiscTrack& track = state.tracks[i];
@@ -178,6 +198,25 @@ const DiscTrack* DiscState::TrackAt(int32_t lba) const {
   return nullptr;
 }
 
+bool DiscState::Unreadable(int32_t lba) const {
+  const auto after =
+      std::upper_bound(unreadable.begin(), unreadable.end(), lba,
+                       [](int32_t value, const BlockRange& range) { return value < range.first; });
+  return after != unreadable.begin() && lba - std::prev(after)->first < std::prev(after)->count;
+}
+
+void AddUnreadable(std::vector<BlockRange>& ranges, int32_t lba) {
+  if (!ranges.empty()) {
+    BlockRange& last = ranges.back();
+    if (lba < last.first + last.count) return;
+    if (lba == last.first + last.count || ranges.size() == kMaxUnreadableRanges) {
+      last.count = lba - last.first + 1;
+      return;
+    }
+  }
+  ranges.push_back({lba, 1});
+}
+
 int DiscState::FirstTrackOf(int session) const {
   for (const DiscTrack& track : tracks) {
     if (track.session == session) return track.number;
@@ -234,6 +273,9 @@ std::string SerializeDiscState(const DiscState& state) {
         << " head=" << track.headUnreadable << " tail=" << track.tailUnreadable
         << " tao=" << (track.tao ? 1 : 0) << '\n';
   }
+  for (const BlockRange& range : state.unreadable) {
+    out << "unreadable first=" << range.first << " count=" << range.count << '\n';
+  }
   return out.str();
 }
 
@@ -275,6 +317,10 @@ bool ParseDiscState(std::string_view text, DiscState& state, std::string& error)
       DiscTrack track;
       good = ParseTrackLine(words, track);
       parsed.tracks.push_back(track);
+    } else if (words[0] == "unreadable") {
+      BlockRange range;
+      good = ParseUnreadableLine(words, range);
+      parsed.unreadable.push_back(range);
     } else {
       good = false;
     }

@@ -70,6 +70,15 @@ struct DiscSession {
   friend bool operator==(const DiscSession&, const DiscSession&) = default;
 };
 
+// Blocks a reader cannot find: raw disc-at-once blocks whose Q or header did not carry their own
+// address.
+struct BlockRange {
+  int32_t first = 0;
+  int32_t count = 0;
+  friend bool operator==(const BlockRange&, const BlockRange&) = default;
+};
+inline constexpr size_t kMaxUnreadableRanges = 1000;
+
 struct DiscState {
   Medium medium = Medium::kCdr;
   int32_t atipLeadIn = kAtipLeadIn;
@@ -77,8 +86,9 @@ struct DiscState {
   // A disc-at-once or session-at-once recording that stopped half-way: nothing on it reads
   // and nothing more can be written, as with a real coaster.
   bool spoilt = false;
-  std::vector<DiscSession> sessions;  // closed sessions in order
-  std::vector<DiscTrack> tracks;      // recorded tracks in order, an open session's included
+  std::vector<DiscSession> sessions;   // closed sessions in order
+  std::vector<DiscTrack> tracks;       // recorded tracks in order, an open session's included
+  std::vector<BlockRange> unreadable;  // in order, apart from each other
 
   friend bool operator==(const DiscState&, const DiscState&) = default;
 
@@ -96,11 +106,16 @@ struct DiscState {
   const DiscTrack* FindTrack(int number) const;
   // The recorded track whose blocks include lba, or null.
   const DiscTrack* TrackAt(int32_t lba) const;
+  bool Unreadable(int32_t lba) const;
   int FirstTrackOf(int session) const;
   int LastTrackOf(int session) const;
 };
 
 DiscState BlankCdr(int minutes);
+
+// Adds lba to ranges kept in order; past kMaxUnreadableRanges the last range grows instead, so
+// that a disc with blocks bad all over reads as bad from there on.
+void AddUnreadable(std::vector<BlockRange>& ranges, int32_t lba);
 
 // The disc folder's text form of a state, and back. Parsing checks every number it reads, since
 // the folder may have been edited or damaged; returns true when the text is not a valid state.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "formats/byte_order.h"
+#include "vdrive/sense.h"
 
 namespace kl::vdrive {
 
@@ -182,6 +183,11 @@ void DriveCore::AbandonRecording() {
   raw_.reset();
 }
 
+void DriveCore::StartBusy() {
+  busyCommands_ = faults_.immedBusyCommands;
+  busyUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(faults_.immedBusyMs);
+}
+
 void DriveCore::Execute(ScsiRequest& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   request.status = 0;
@@ -229,6 +235,11 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
       return Fail(kSenseBecomingReady);
     }
     if (std::chrono::steady_clock::now() < notReadyUntil_) return Fail(kSenseBecomingReady);
+    if (busyCommands_ > 0) {
+      --busyCommands_;
+      return Fail(kSenseLongWriteInProgress);
+    }
+    if (std::chrono::steady_clock::now() < busyUntil_) return Fail(kSenseLongWriteInProgress);
   }
   const uint8_t* cdb = request.cdb.data();
   switch (opcode) {
@@ -261,7 +272,7 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
     case kSendCueSheet:
       return SendCueSheet(request);
     case kSynchronizeCache:
-      return SynchronizeCache();
+      return SynchronizeCache(request);
     case kCloseTrackSession:
       return CloseTrackSession(request);
     default:
@@ -310,6 +321,7 @@ Outcome DriveCore::StartStopUnit(ScsiRequest& request) {
       if (preventRemoval_) return Fail(kSenseRemovalPrevented);
       // What was sent and not synchronised never reaches the disc.
       AbandonRecording();
+      simulatedEnd_.reset();
       folder_.reset();
       trayOpen_ = true;
       return {};
@@ -393,7 +405,7 @@ TSenseInfo DriveCore::CheckWritePage(const uint8_t* page) const {
   const bool fits = (page[0] & 0x80) == 0 && (method & faults_.writeMethods) != 0 &&
                     (page[3] >> 6) != 2 && (format == 0x00 || format == 0x10 || format == 0x20) &&
                     (!linkSizeValid || page[5] == 7) &&
-                    (writeType != kWriteTypeRaw || blockType == 1) &&
+                    (writeType != kWriteTypeRaw || (faults_.rawTypes & (1u << blockType)) != 0) &&
                     (writeType != kWriteTypeTao ||
                      (FindTaoBlockType(blockType) != nullptr && dataMode == (blockType != 0)));
   return fits ? kSenseNone : kSenseInvalidFieldInList;
@@ -423,6 +435,7 @@ Outcome DriveCore::ModeSelect(ScsiRequest& request) {
   const TSenseInfo verdict = CheckWritePage(page);
   if (verdict != kSenseNone) return refuse(verdict);
   std::copy(page, page + kWritePageSize, page_.begin());
+  if (!TestWrite()) simulatedEnd_.reset();
   return taken;
 }
 

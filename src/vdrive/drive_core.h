@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "vdrive/disc_folder.h"
 #include "vdrive/disc_state.h"
 #include "vdrive/drive_faults.h"
+#include "vdrive/raw_checks.h"
 #include "vdrive/sector_build.h"
 
 namespace kl::vdrive {
@@ -83,16 +83,16 @@ class DriveCore {
     size_t region = 0;
     bool test = false;
   };
-  struct LeadInItem {
-    uint8_t controlAdr = 0;
-    uint8_t min = 0, sec = 0, frame = 0;     // binary
-    uint8_t pmin = 0, psec = 0, pframe = 0;  // binary, PSEC of A0 as written
-  };
   struct RawRecording {
     int32_t next = 0;
     bool test = false;
-    std::map<uint8_t, LeadInItem> items;  // by POINT
-    std::optional<int32_t> leadOut;       // once the lead-in has given A2
+    LeadInItems items;
+    bool leadInBad = false;   // a block no reader takes as a TOC item
+    bool leadInOver = false;  // the program area has begun
+    std::optional<RawToc> toc;
+    bool leadOutBad = false;
+    int32_t leadOutBlocks = 0;
+    std::vector<BlockRange> unreadable;
   };
 
   Outcome Dispatch(ScsiRequest& request);
@@ -123,7 +123,6 @@ class DriveCore {
   Outcome ReadToc(ScsiRequest& request);
   Outcome ReadCd(ScsiRequest& request);
   std::vector<uint8_t> InvisibleTrackInformation() const;
-  TSenseInfo EndOfTrackSense(TSenseInfo usual) const;
   // count slots from lba out of the store, as every read of the drive takes them. True when
   // the store cannot give them back.
   bool ReadStoredSlots(int32_t lba, uint8_t* slots, int32_t count) const;
@@ -134,7 +133,7 @@ class DriveCore {
   Outcome WriteSao(ScsiRequest& request, int32_t lba, uint32_t count);
   Outcome WriteRaw(ScsiRequest& request, int32_t lba, uint32_t count);
   Outcome SendCueSheet(ScsiRequest& request);
-  Outcome SynchronizeCache();
+  Outcome SynchronizeCache(ScsiRequest& request);
   Outcome CloseTrackSession(ScsiRequest& request);
   std::optional<Outcome> WriteFaultIn(int32_t lba, uint32_t count) const;
   // Where the next track-at-once track starts (its INDEX 01); nothing on a closed disc.
@@ -143,7 +142,16 @@ class DriveCore {
   Outcome FinishSao();
   Outcome FinishRaw();
   Outcome Commit(const DiscState& state);
-  Outcome Spoil();
+  Outcome Spoil(TSenseInfo sense);
+  // The program-area block lba as it goes into the store: main data descrambled, and whether a
+  // reader can find it.
+  void TakeRawBlock(RawRecording& recording, int32_t lba, const uint8_t* block, const QFrame q,
+                    bool p, bool qReadable, uint8_t* slot);
+  // Commands that need the disc answer 2/04/08 for a while: an IMMED command goes on working.
+  void StartBusy();
+  // The 96 sub-channel bytes a reader gets with the block at lba: the stored ones (a
+  // neighbour's under subchannel-shift), with a code frame of the settings in place of its Q.
+  void ReadSubchannel(int32_t lba, const uint8_t* slot, uint8_t* sub) const;
   bool StoreSlots(int32_t lba, int32_t count);
 
   uint8_t WriteType() const { return page_[2] & 0x0F; }
@@ -161,6 +169,11 @@ class DriveCore {
   DriveFaults faults_;
   int notReadyCommands_ = 0;
   std::chrono::steady_clock::time_point notReadyUntil_{};
+  int busyCommands_ = 0;
+  std::chrono::steady_clock::time_point busyUntil_{};
+  // The end of the last track-at-once track written in simulation, while the drive makes
+  // believe it was recorded.
+  std::optional<int32_t> simulatedEnd_;
   WritePage page_{};
   uint16_t readSpeed_ = kSpeeds[0];
   uint16_t writeSpeed_ = kSpeeds[0];

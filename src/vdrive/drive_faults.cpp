@@ -42,6 +42,24 @@ bool Methods(std::string_view list, uint8_t& methods) {
   return methods != 0;
 }
 
+bool RawTypes(std::string_view list, uint8_t& types) {
+  types = 0;
+  for (const std::string_view name : SplitWords(list, ",")) {
+    if (name != "1" && name != "3") return false;
+    types |= name == "1" ? kRawTypePq : kRawTypePw;
+  }
+  return types != 0 && list.front() != ',' && list.back() != ',' &&
+         list.find(",,") == std::string_view::npos;
+}
+
+// "KEY A|B": flag becomes whether the word is the second of the two.
+bool Choice(const std::vector<std::string_view>& words, std::string_view first,
+            std::string_view second, bool& flag) {
+  if (words.size() != 2 || (words[1] != first && words[1] != second)) return false;
+  flag = words[1] == second;
+  return true;
+}
+
 bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) {
   const std::string_view key = words[0];
   int64_t value = 0;
@@ -80,7 +98,14 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
         {"mode-select", &DriveFaults::modeSelectFailure, kSenseInvalidFieldInList},
         {"cue-sheet", &DriveFaults::cueSheetFailure, kSenseInvalidFieldInList},
         {"sync-cache", &DriveFaults::syncCacheFailure, kSenseWriteError},
-        {"close", &DriveFaults::closeFailure, kSenseSessionFixation}};
+        {"close-track", &DriveFaults::closeTrackFailure, kSenseSessionFixation},
+        {"close-session", &DriveFaults::closeSessionFailure, kSenseSessionFixation}};
+    if (words[1] == "close") {
+      TSenseInfo sense = kSenseSessionFixation;
+      if (!OptionalSense(words, 2, sense)) return false;
+      faults.closeTrackFailure = faults.closeSessionFailure = sense;
+      return true;
+    }
     for (const Target& target : kTargets) {
       if (target.name != words[1]) continue;
       TSenseInfo sense = target.fallback;
@@ -95,14 +120,63 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
     faults.bufferKiB = static_cast<int>(value);
     return true;
   }
-  if (key == "end-of-track" && words.size() == 2) {
-    faults.endOfTrack = ParseSense(words[1]);
-    return faults.endOfTrack.has_value();
+  if (key == "raw-types" && words.size() == 2) return RawTypes(words[1], faults.rawTypes);
+  struct ReadSense {
+    std::string_view name;
+    TSenseInfo DriveFaults::*member;
+  };
+  static constexpr ReadSense kReadSenses[] = {{"run-out-sense", &DriveFaults::runOutSense},
+                                              {"link-sense", &DriveFaults::linkSense},
+                                              {"past-end-sense", &DriveFaults::pastEndSense}};
+  for (const ReadSense& target : kReadSenses) {
+    if (key != target.name) continue;
+    const std::optional<TSenseInfo> sense = words.size() == 2 ? ParseSense(words[1]) : std::nullopt;
+    if (sense) faults.*target.member = *sense;
+    return sense.has_value();
   }
+  if (key == "end-of-track" && words.size() == 2) {
+    const std::optional<TSenseInfo> sense = ParseSense(words[1]);
+    if (sense) faults.runOutSense = faults.linkSense = faults.pastEndSense = *sense;
+    return sense.has_value();
+  }
+  if (key == "raw-pq-crc") return Choice(words, "regenerate", "as-sent", faults.rawPqCrcAsSent);
   if (key == "min-track-blocks" && words.size() == 2 && Integer(words[1], 0, kMaxLba, value)) {
     faults.minTrackBlocks = static_cast<int>(value);
     return true;
   }
+  if (key == "empty-pregap") return Choice(words, "accept", "refuse", faults.refuseEmptyPregap);
+  if (key == "write-across-block-sizes") {
+    return Choice(words, "refuse", "accept", faults.writeAcrossBlockSizes);
+  }
+  if (key == "test-write-nwa") return Choice(words, "keep", "advance", faults.testWriteAdvances);
+  struct Count {
+    std::string_view name;
+    int DriveFaults::*member;
+    int64_t high;
+  };
+  static constexpr Count kCounts[] = {{"immed-busy", &DriveFaults::immedBusyCommands, 1000000},
+                                      {"immed-busy-ms", &DriveFaults::immedBusyMs, 3600000},
+                                      {"close-ms", &DriveFaults::closeMs, 3600000}};
+  for (const Count& count : kCounts) {
+    if (key != count.name) continue;
+    if (words.size() != 2 || !Integer(words[1], 0, count.high, value)) return false;
+    faults.*count.member = static_cast<int>(value);
+    return true;
+  }
+  if (key == "mcn" && words.size() == 2 && ValidMcn(words[1])) {
+    faults.codes.mcn = std::string(words[1]);
+    return true;
+  }
+  if (key == "isrc" && words.size() == 3 && Integer(words[1], 1, 99, value) &&
+      ValidIsrc(words[2])) {
+    faults.codes.isrc[static_cast<int>(value)] = std::string(words[2]);
+    return true;
+  }
+  if (key == "subchannel-shift" && words.size() == 2 && Integer(words[1], -100, 100, value)) {
+    faults.subchannelShift = static_cast<int>(value);
+    return true;
+  }
+  if (key == "full-toc-times") return Choice(words, "binary", "bcd", faults.fullTocBcd);
   return false;
 }
 

@@ -1,6 +1,7 @@
 // What an emulated drive can be told to do wrong, or differently, so that every failure path of
-// the program can be run: through the API, or from a faults.txt in the disc folder
-// (README.md lists its lines).
+// the program can be run, and the ways real drives differ from each other: through the API, or
+// from a faults.txt in the disc folder (README.md lists its lines). Each difference defaults
+// to what most drives do.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "scsi/sense_info.h"
+#include "vdrive/disc_codes.h"
 
 namespace kl::vdrive {
 
@@ -18,6 +20,10 @@ inline constexpr uint8_t kMethodTao = 1;
 inline constexpr uint8_t kMethodSao = 2;
 inline constexpr uint8_t kMethodRaw = 4;
 inline constexpr uint8_t kAllMethods = kMethodTao | kMethodSao | kMethodRaw;
+
+// Data block types of raw writing, bit n for type n: 1 with 16 bytes of P-Q, 3 with 96 of raw P-W.
+inline constexpr uint8_t kRawTypePq = 1 << 1;
+inline constexpr uint8_t kRawTypePw = 1 << 3;
 
 struct WriteFault {
   int32_t lba = 0;  // a WRITE that includes this block fails, recording nothing
@@ -40,16 +46,46 @@ struct DriveFaults {
   std::optional<TSenseInfo> modeSelectFailure;
   std::optional<TSenseInfo> cueSheetFailure;
   std::optional<TSenseInfo> syncCacheFailure;
-  std::optional<TSenseInfo> closeFailure;
+  std::optional<TSenseInfo> closeTrackFailure;
+  std::optional<TSenseInfo> closeSessionFailure;
   // Write types MODE SELECT accepts; 0 makes a reader.
   uint8_t writeMethods = kAllMethods;
+  // Raw data block types MODE SELECT accepts.
+  uint8_t rawTypes = kRawTypePq | kRawTypePw;
   int bufferKiB = 2048;
-  // What a read answers where the readable part of a track ends — past the last recorded block,
-  // between sessions, in the run-out and link blocks of track-at-once tracks — instead of the
-  // drive's own 5/21/00 (3/11/05 for run-out and link blocks).
-  std::optional<TSenseInfo> endOfTrack;
-  // Cue sheets with a track shorter than this are refused (0: no check).
+
+  // What a read answers where the readable part of a track ends: in the two run-out blocks of a
+  // track-at-once track, in the link and run-in blocks at the start of the next one's pregap,
+  // and past the last recorded block (between sessions, the lead-out, unrecorded space).
+  TSenseInfo runOutSense = kSenseIllegalModeForTrack;
+  TSenseInfo linkSense = kSenseLecUncorrectable;
+  TSenseInfo pastEndSense = kSenseLbaOutOfRange;
+
+  // Raw disc-at-once: the drive writes the Q CRC itself, or records the host's bytes 10-11.
+  bool rawPqCrcAsSent = false;
+  // Session-at-once: cue sheets with a track shorter than this are refused (0: no check); an
+  // INDEX 00 of no length is refused; a WRITE may run from blocks of one size into another.
   int minTrackBlocks = 300;
+  bool refuseEmptyPregap = false;
+  bool writeAcrossBlockSizes = false;
+  // Track-at-once in simulation: the next writable address moves on after each track, as if it
+  // had been written, until the disc is loaded again or the session closed.
+  bool testWriteAdvances = false;
+
+  // SYNCHRONIZE CACHE and CLOSE TRACK/SESSION with IMMED answer at once; commands that need the
+  // disc then answer 2/04/08 LONG WRITE IN PROGRESS: the next `immedBusyCommands` of them, and
+  // all of them for `immedBusyMs`. A CLOSE without IMMED takes `closeMs` before it answers.
+  int immedBusyCommands = 2;
+  int immedBusyMs = 0;
+  int closeMs = 0;
+
+  // Codes READ CD shows in the Q sub-channel of every disc, as a pressed disc carries them.
+  DiscCodes codes;
+  // READ CD returns the sub-channel of the block this many blocks on with the main data.
+  int subchannelShift = 0;
+  // The full TOC (READ TOC format 2) gives its times in BCD, as some older drives do.
+  bool fullTocBcd = false;
+
   // Blocks whose slots the sector store cannot give back, as a failing disk under the folder
   // would: every read the drive makes of them fails. Set through the API only; a faults file
   // has no line for it.

@@ -4,7 +4,9 @@
 
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
+#include "formats/edc_ecc.h"
 #include "vdrive/drive_core.h"
+#include "vdrive/sense.h"
 
 namespace kl::vdrive {
 
@@ -47,8 +49,8 @@ void AddTocItem(std::vector<uint8_t>& answer, int session, uint8_t adrControl, u
   answer.insert(answer.end(), item, item + 11);
 }
 
-void MsfBytes(int32_t lba, uint8_t out[3]) {
-  const Msf msf = LbaToMsf(lba);
+void MsfBytes(int32_t lba, uint8_t out[3], bool bcd = false) {
+  const Msf msf = bcd ? LbaToBcdMsf(lba) : LbaToMsf(lba);
   out[0] = msf.m;
   out[1] = msf.s;
   out[2] = msf.f;
@@ -118,8 +120,32 @@ bool TypeMatches(int expected, SectorKind kind) {
 
 }  // namespace
 
-TSenseInfo DriveCore::EndOfTrackSense(TSenseInfo usual) const {
-  return faults_.endOfTrack.value_or(usual);
+void DriveCore::ReadSubchannel(int32_t lba, const uint8_t* slot, uint8_t* sub) const {
+  const DiscState& disc = State();
+  // A drive that reads the sub-channel some blocks off hands over the neighbour's.
+  const int32_t from = lba + faults_.subchannelShift;
+  if (from != lba) {
+    uint8_t other[kSlotSize];
+    if (!disc.TrackAt(from) || folder_->ReadSlots(from, other, 1)) {
+      std::memset(sub, 0, kSubSize);
+      return;
+    }
+    std::memcpy(sub, other + kMainSize, kSubSize);
+  } else {
+    std::memcpy(sub, slot + kMainSize, kSubSize);
+  }
+  const DiscCodes& codes = faults_.codes;
+  const DiscTrack* track = disc.TrackAt(from);
+  if (codes.Empty() || !track) return;
+  const auto startsIndex = [track](int32_t at) { return at == track->first || at == track->start; };
+  if (QKindAt(from, startsIndex(from), startsIndex(from - 1)) == QKind::kPosition) return;
+  QFrame q;
+  ExtractQ(sub, q);
+  RecordedQ(codes, track->control, track->number, 0, 0, from, startsIndex(from),
+            startsIndex(from - 1), q);
+  // Where the settings have no code of that kind, the block keeps its own Q.
+  if ((q[0] & 0x0F) == 1) return;
+  InterleaveSubchannel(q, (sub[0] & 0x80) != 0, sub);
 }
 
 bool DriveCore::ReadStoredSlots(int32_t lba, uint8_t* slots, int32_t count) const {
@@ -173,11 +199,12 @@ Outcome DriveCore::ReadDiscInformation(ScsiRequest& request) {
 std::optional<int32_t> DriveCore::TaoNextWritable() const {
   const DiscState& disc = State();
   if (disc.Closed()) return std::nullopt;
-  if (disc.OpenTrackCount() == 0) return disc.NextProgramStart() + kFirstPregapBlocks;
+  const bool afterTrack = simulatedEnd_ || disc.OpenTrackCount() > 0;
+  if (!afterTrack) return disc.NextProgramStart() + kFirstPregapBlocks;
   // Audio tracks get the pause of the write parameters as their pregap, data tracks 150
   // blocks; either holds the link and run-in blocks.
   const int32_t pregap = (TrackMode() & 0x04) ? kFirstPregapBlocks : LoadBe16(&page_[14]);
-  return disc.tracks.back().end + pregap;
+  return simulatedEnd_.value_or(disc.tracks.empty() ? 0 : disc.tracks.back().end) + pregap;
 }
 
 std::vector<uint8_t> DriveCore::InvisibleTrackInformation() const {
@@ -314,6 +341,7 @@ Outcome DriveCore::ReadToc(ScsiRequest& request) {
       answer[2] = 1;
       answer[3] = static_cast<uint8_t>(closedSessions);
       const uint8_t zeros[3] = {0, 0, 0};
+      const bool bcd = faults_.fullTocBcd;
       for (const DiscSession& session : disc.sessions) {
         if (session.number < number) continue;
         const DiscTrack* first = disc.FindTrack(disc.FirstTrackOf(session.number));
@@ -321,14 +349,14 @@ Outcome DriveCore::ReadToc(ScsiRequest& request) {
         const uint8_t a0[3] = {static_cast<uint8_t>(first->number), session.format, 0};
         const uint8_t a1[3] = {static_cast<uint8_t>(last->number), 0, 0};
         uint8_t a2[3];
-        MsfBytes(session.leadOut, a2);
+        MsfBytes(session.leadOut, a2, bcd);
         AddTocItem(answer, session.number, 0x10 | first->control, 0xA0, zeros, 0, a0);
         AddTocItem(answer, session.number, 0x10 | last->control, 0xA1, zeros, 0, a1);
         AddTocItem(answer, session.number, 0x10 | last->control, 0xA2, zeros, 0, a2);
         for (int n = first->number; n <= last->number; ++n) {
           const DiscTrack* track = disc.FindTrack(n);
           uint8_t start[3];
-          MsfBytes(track->start, start);
+          MsfBytes(track->start, start, bcd);
           AddTocItem(answer, session.number, 0x10 | track->control, static_cast<uint8_t>(n), zeros,
                      0, start);
         }
@@ -341,15 +369,15 @@ Outcome DriveCore::ReadToc(ScsiRequest& request) {
         if (session.multiSession == kMultiNext) {
           const int32_t leadOutBlocks =
               session.number == 1 ? kFirstLeadOutBlocks : kLaterLeadOutBlocks;
-          MsfBytes(session.leadOut + leadOutBlocks + kLeadInBlocks + kFirstPregapBlocks, next);
+          MsfBytes(session.leadOut + leadOutBlocks + kLeadInBlocks + kFirstPregapBlocks, next, bcd);
         }
         uint8_t outermost[3];
-        MsfBytes(disc.atipLeadOut, outermost);
+        MsfBytes(disc.atipLeadOut, outermost, bcd);
         AddTocItem(answer, session.number, 0x50 | last->control, 0xB0, next, withC0 ? 2 : 1,
                    outermost);
         if (withC0) {
           uint8_t leadIn[3];
-          MsfBytes(disc.atipLeadIn, leadIn);
+          MsfBytes(disc.atipLeadIn, leadIn, bcd);
           AddTocItem(answer, session.number, 0x50 | last->control, 0xC0, zeros, 0, leadIn);
         }
       }
@@ -405,7 +433,7 @@ Outcome DriveCore::ReadCd(ScsiRequest& request) {
   const int64_t end = static_cast<int64_t>(lba) + count;
   for (int64_t at = lba; at < end;) {
     const DiscTrack* track = disc.TrackAt(static_cast<int32_t>(at));
-    if (!track) return FailAt(EndOfTrackSense(kSenseLbaOutOfRange), static_cast<int32_t>(at));
+    if (!track) return FailAt(faults_.pastEndSense, static_cast<int32_t>(at));
     at = track->end;
   }
 
@@ -421,9 +449,9 @@ Outcome DriveCore::ReadCd(ScsiRequest& request) {
     }
     const uint8_t* slot = slots.data() + static_cast<size_t>(i % kChunk) * kSlotSize;
     const DiscTrack& track = *disc.TrackAt(at);
-    if (at < track.first + track.headUnreadable || at >= track.end - track.tailUnreadable) {
-      return FailAt(EndOfTrackSense(kSenseLecUncorrectable), at, moved);
-    }
+    if (at < track.first + track.headUnreadable) return FailAt(faults_.linkSense, at, moved);
+    if (at >= track.end - track.tailUnreadable) return FailAt(faults_.runOutSense, at, moved);
+    if (disc.Unreadable(at)) return FailAt(kSenseNoSeekComplete, at, moved);
     for (const UnreadableRange& range : faults_.unreadable) {
       if (at >= range.lba && at - range.lba < range.count) return FailAt(range.sense, at, moved);
     }
@@ -446,10 +474,12 @@ Outcome DriveCore::ReadCd(ScsiRequest& request) {
     std::memset(block + size, 0, static_cast<size_t>(c2Bytes));
     size += static_cast<size_t>(c2Bytes);
     if (subChannel == 1) {
-      std::memcpy(block + size, slot + kMainSize, kSubSize);
+      ReadSubchannel(at, slot, block + size);
     } else if (subChannel == 2) {
+      uint8_t sub[kSubSize];
+      ReadSubchannel(at, slot, sub);
       std::memset(block + size, 0, 16);
-      ExtractQ(slot + kMainSize, block + size);
+      ExtractQ(sub, block + size);
     } else if (subChannel == 4) {
       std::memset(block + size, 0, kSubSize);  // no R-W on these discs
     }

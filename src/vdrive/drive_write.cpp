@@ -4,26 +4,25 @@
 // recording that never finishes leaves the disc as it was.
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
 #include "vdrive/drive_core.h"
+#include "vdrive/sense.h"
 
 namespace kl::vdrive {
 
 namespace {
 
 constexpr int kRawBlockSize = kMainSize + 16;
+constexpr int kRawPwBlockSize = kMainSize + kSubSize;
 constexpr int32_t kRunOutBlocks = 2;
 constexpr int32_t kLinkBlocks = 5;  // link and four run-in blocks
 
 Outcome TransportError() {
   return {kSenseNone, std::nullopt, 0, true};
-}
-
-bool ValidBcd(uint8_t value) {
-  return (value >> 4) <= 9 && (value & 0x0F) <= 9;
 }
 
 }  // namespace
@@ -47,14 +46,15 @@ Outcome DriveCore::Commit(const DiscState& state) {
   return {};
 }
 
-Outcome DriveCore::Spoil() {
+Outcome DriveCore::Spoil(TSenseInfo sense) {
   DiscState spoilt = State();
   spoilt.spoilt = true;
   spoilt.tracks.clear();
   spoilt.sessions.clear();
+  spoilt.unreadable.clear();
   std::string error;
   folder_->Commit(spoilt, error);
-  return Fail(kSenseCommandSequence);
+  return Fail(sense);
 }
 
 Outcome DriveCore::Write(ScsiRequest& request, int32_t lba, uint32_t count) {
@@ -145,7 +145,10 @@ Outcome DriveCore::FinishTaoTrack() {
   if (!tao_) return {};
   const TaoRecording recording = *tao_;
   tao_.reset();
-  if (recording.test) return {};
+  if (recording.test) {
+    if (faults_.testWriteAdvances) simulatedEnd_ = recording.next + kRunOutBlocks;
+    return {};
+  }
   // Two run-out blocks end the track; they belong to it and cannot be read.
   DiscTrack track = recording.track;
   track.end = recording.next + kRunOutBlocks;
@@ -169,8 +172,8 @@ Outcome DriveCore::SendCueSheet(ScsiRequest& request) {
   }
   if (!CanTakeData(request, size)) return TransportError();
   CuePlan plan;
-  const TSenseInfo verdict =
-      ParseCueSheet(request.buffer, size, disc.atipLeadOut, faults_.minTrackBlocks, plan);
+  const TSenseInfo verdict = ParseCueSheet(request.buffer, size, disc.atipLeadOut,
+                                           faults_.minTrackBlocks, plan, faults_.refuseEmptyPregap);
   if (verdict != kSenseNone) return {verdict, std::nullopt, static_cast<uint32_t>(size), false};
   sao_ = SaoRecording{std::move(plan), -150, 0, TestWrite()};
   return {kSenseNone, std::nullopt, static_cast<uint32_t>(size), false};
@@ -183,12 +186,17 @@ Outcome DriveCore::WriteSao(ScsiRequest& request, int32_t lba, uint32_t count) {
   if (lba != recording.next || static_cast<int64_t>(lba) + count > plan.leadOut) {
     return FailAt(kSenseInvalidWriteAddress, lba);
   }
-  // Each block comes in the form of its region of the cue sheet.
+  // Each block comes in the form of its region of the cue sheet. Most drives take a WRITE in
+  // one block size only.
   size_t bytes = 0;
   size_t region = recording.region;
+  int firstSize = 0;
   for (uint32_t i = 0; i < count; ++i) {
     while (plan.regions[region].end <= lba + static_cast<int32_t>(i)) ++region;
-    bytes += static_cast<size_t>(plan.regions[region].hostBytes);
+    const int size = plan.regions[region].hostBytes;
+    if (i == 0) firstSize = size;
+    if (size != firstSize && !faults_.writeAcrossBlockSizes) return Fail(kSenseInvalidFieldInCdb);
+    bytes += static_cast<size_t>(size);
   }
   if (!CanTakeData(request, bytes)) return TransportError();
   if (const std::optional<Outcome> fault = WriteFaultIn(lba, count)) return *fault;
@@ -207,7 +215,13 @@ Outcome DriveCore::WriteSao(ScsiRequest& request, int32_t lba, uint32_t count) {
       host += current.hostBytes;
       QFrame q;
       const int32_t relative = current.index == 0 ? track.start - 1 - at : at - track.start;
-      PositionQ(current.control, current.track, current.index, relative, at, q);
+      // The catalogue number and the ISRCs of the cue sheet take the place of some position
+      // frames, never at an index start.
+      const bool previousStarts =
+          at - 1 == current.start ||
+          (at == current.start && region > 0 && plan.regions[region - 1].start == at - 1);
+      RecordedQ(plan.codes, current.control, current.track, current.index, relative, at,
+                at == current.start, previousStarts, q);
       InterleaveSubchannel(q, current.index == 0, slot + kMainSize);
     }
     if (StoreSlots(lba, static_cast<int32_t>(count))) return FailAt(kSenseWriteError, lba);
@@ -228,7 +242,7 @@ Outcome DriveCore::FinishSao() {
   sao_.reset();
   if (recording.test) return {};
   // The drive has burnt a lead-in promising more than it got: the disc is lost.
-  if (recording.next < recording.plan.leadOut) return Spoil();
+  if (recording.next < recording.plan.leadOut) return Spoil(kSenseCommandSequence);
   DiscState next = State();
   const int session = next.OpenSession();
   for (DiscTrack track : recording.plan.tracks) {
@@ -241,15 +255,21 @@ Outcome DriveCore::FinishSao() {
 
 Outcome DriveCore::WriteRaw(ScsiRequest& request, int32_t lba, uint32_t count) {
   const DiscState& disc = State();
-  if (BlockType() != 1 || tao_ || sao_) return Fail(kSenseCommandSequence);
-  // A raw recording starts in the lead-in of a blank disc and goes on block after block.
-  const bool fits =
-      raw_ ? lba == raw_->next : disc.Blank() && lba >= disc.atipLeadIn && lba <= -151;
+  const bool withPw = BlockType() == 3;
+  if ((BlockType() != 1 && !withPw) || tao_ || sao_) return Fail(kSenseCommandSequence);
+  // A raw recording starts exactly at the lead-in start the disc information gives and goes on
+  // block after block.
+  const bool fits = raw_ ? lba == raw_->next : disc.Blank() && lba == disc.NextLeadInStart();
   if (!fits) return FailAt(kSenseInvalidWriteAddress, lba);
-  const size_t bytes = static_cast<size_t>(count) * kRawBlockSize;
+  const size_t blockSize = withPw ? kRawPwBlockSize : kRawBlockSize;
+  const size_t bytes = static_cast<size_t>(count) * blockSize;
   if (!CanTakeData(request, bytes)) return TransportError();
   if (const std::optional<Outcome> fault = WriteFaultIn(lba, count)) return *fault;
-  if (!raw_) raw_ = RawRecording{lba, TestWrite(), {}, std::nullopt};
+  if (!raw_) {
+    raw_ = RawRecording{};
+    raw_->next = lba;
+    raw_->test = TestWrite();
+  }
   RawRecording& recording = *raw_;
 
   slots_.resize(static_cast<size_t>(count) * kSlotSize);
@@ -259,102 +279,111 @@ Outcome DriveCore::WriteRaw(ScsiRequest& request, int32_t lba, uint32_t count) {
   uint32_t i = 0;
   for (; i < count; ++i) {
     const int32_t at = lba + static_cast<int32_t>(i);
-    const uint8_t* block = request.buffer + static_cast<size_t>(i) * kRawBlockSize;
-    const uint8_t* pq = block + kMainSize;
-    if (at < -150) {
+    const uint8_t* block = request.buffer + static_cast<size_t>(i) * blockSize;
+    QFrame q;
+    bool p = false;
+    if (withPw) {
+      ExtractQ(block + kMainSize, q);
+      p = (block[kMainSize] & 0x80) != 0;
+    } else {
+      std::memcpy(q, block + kMainSize, 12);
+      p = (block[kMainSize + 15] & 0x80) != 0;
+    }
+    // A reader passes over a Q whose CRC is wrong; most drives write a correct one whatever
+    // the host sent.
+    const bool qReadable = !faults_.rawPqCrcAsSent || LoadBe16(q + 10) == SubQCrc16(q);
+    if (!faults_.rawPqCrcAsSent) StoreSubQCrc16(q);
+    if (at < kFirstSlotLba) {
       // The lead-in: only its Q matters, the TOC items the host repeats in it.
-      const uint8_t adr = pq[0] & 0x0F;
-      const uint8_t point = pq[2];
-      bool item = false;
-      if (pq[1] == 0 && adr == 1) {
-        item = (point >= 0xA0 && point <= 0xA2) || (point != 0 && ValidBcd(point));
-      } else if (pq[1] == 0 && adr == 5) {
-        item = point == 0xB0 || point == 0xC0;
-      }
-      if (item) {
-        recording.items.emplace(point, LeadInItem{pq[0], pq[3], pq[4], pq[5], pq[7], pq[8], pq[9]});
-      }
+      if (qReadable && !recording.items.Add(q)) recording.leadInBad = true;
       continue;
     }
-    if (!recording.leadOut) {
-      const auto a2 = recording.items.find(0xA2);
-      if (a2 != recording.items.end() && ValidBcd(a2->second.pmin) && ValidBcd(a2->second.psec) &&
-          ValidBcd(a2->second.pframe)) {
-        recording.leadOut = MsfToLba(BcdToByte(a2->second.pmin), BcdToByte(a2->second.psec),
-                                     BcdToByte(a2->second.pframe));
-      }
+    if (!recording.leadInOver) {
+      recording.leadInOver = true;
+      if (!recording.leadInBad) recording.toc = recording.items.Toc();
     }
-    if (recording.leadOut && at >= *recording.leadOut) {
+    // Without a TOC the disc is lost; where its lead-out was meant to be, nobody knows.
+    const int32_t leadOut = recording.toc ? recording.toc->leadOut : disc.atipLeadOut;
+    if (at >= leadOut) {
       // The lead-out: as long as the host likes, up to the end of the disc.
-      if (at >= std::max(*recording.leadOut, disc.atipLeadOut) + kFirstLeadOutBlocks) {
+      if (at >= std::max(leadOut, disc.atipLeadOut) + kFirstLeadOutBlocks) {
         outcome = FailAt(kSenseInvalidWriteAddress, at);
         break;
       }
+      const uint8_t adr = q[0] & 0x0F;
+      const bool code = adr == 2 || adr == 3;
+      if (qReadable && !code && (adr != 1 || !LeadOutQFits(leadOut, at, q))) {
+        recording.leadOutBad = true;
+      }
+      ++recording.leadOutBlocks;
       continue;
     }
     if (at >= disc.atipLeadOut) {
       outcome = FailAt(kSenseLbaOutOfRange, at);
       break;
     }
-    if (recording.test) continue;
+    if (recording.test || !recording.toc) continue;
     if (stored == 0) firstStored = at;
-    uint8_t* slot = slots_.data() + static_cast<size_t>(stored) * kSlotSize;
-    std::memcpy(slot, block, kMainSize);
-    // Data sectors come scrambled, as they go onto the disc; a reader gets them back plain.
-    if (pq[0] & 0x40) ScrambleSector(slot);
-    QFrame q;
-    std::memcpy(q, pq, 10);
-    StoreSubQCrc16(q);  // whatever the host put there, the drive writes a correct CRC
-    InterleaveSubchannel(q, (pq[15] & 0x80) != 0, slot + kMainSize);
+    TakeRawBlock(recording, at, block, q, p, qReadable,
+                 slots_.data() + static_cast<size_t>(stored) * kSlotSize);
+    if (withPw) {
+      // P and R-W go on the disc as sent.
+      uint8_t* sub = slots_.data() + static_cast<size_t>(stored) * kSlotSize + kMainSize;
+      for (int b = 0; b < kSubSize; ++b) {
+        sub[b] = static_cast<uint8_t>((block[kMainSize + b] & 0xBF) | (sub[b] & 0x40));
+      }
+    }
     ++stored;
   }
   if (stored > 0 && StoreSlots(firstStored, stored)) return FailAt(kSenseWriteError, firstStored);
   recording.next = lba + static_cast<int32_t>(i);
   if (outcome.sense != kSenseNone) {
-    outcome.transferred = static_cast<uint32_t>(i) * kRawBlockSize;
+    outcome.transferred = static_cast<uint32_t>(i * blockSize);
     return outcome;
   }
   return {kSenseNone, std::nullopt, static_cast<uint32_t>(bytes), false};
+}
+
+void DriveCore::TakeRawBlock(RawRecording& recording, int32_t lba, const uint8_t* block,
+                             const QFrame q, bool p, bool qReadable, uint8_t* slot) {
+  std::memcpy(slot, block, kMainSize);
+  // Data sectors come scrambled, as they go onto the disc; a reader gets them back plain.
+  const bool data = (q[0] & 0x40) != 0;
+  if (data) ScrambleSector(slot);
+  InterleaveSubchannel(q, p, slot + kMainSize);
+  // A reader finds a block by the address in its Q (passing over codes and frames it cannot
+  // read) and, in a data track, by its header.
+  const uint8_t adr = q[0] & 0x0F;
+  bool found =
+      !qReadable || adr == 2 || adr == 3 || (adr == 1 && ProgramQFits(*recording.toc, lba, q));
+  if (data) found = found && HeaderFits(lba, slot);
+  if (!found) AddUnreadable(recording.unreadable, lba);
 }
 
 Outcome DriveCore::FinishRaw() {
   const RawRecording recording = std::move(*raw_);
   raw_.reset();
   if (recording.test) return {};
-  // The TOC is what the lead-in said: A0, A1, A2 and an item for every track.
-  const auto item = [&recording](uint8_t point) -> const LeadInItem* {
-    const auto it = recording.items.find(point);
-    if (it == recording.items.end()) return nullptr;
-    const LeadInItem& found = it->second;
-    const bool bcd = ValidBcd(found.pmin) && ValidBcd(found.psec) && ValidBcd(found.pframe);
-    return bcd || point == 0xA0 ? &found : nullptr;
-  };
-  const LeadInItem* a0 = item(0xA0);
-  const LeadInItem* a1 = item(0xA1);
-  if (!a0 || !a1 || !recording.leadOut || !ValidBcd(a0->pmin) ||
-      recording.next < *recording.leadOut) {
-    return Spoil();
+  // A recording stopped half-way leaves a lead-in promising what is not there; a lead-in no
+  // reader makes a TOC of, or a lead-out it cannot recognise, leaves a disc no reader takes.
+  if (!recording.leadInOver) return Spoil(kSenseCommandSequence);
+  if (!recording.toc) return Spoil(kSenseFixationLeadIn);
+  const RawToc& toc = *recording.toc;
+  if (recording.next < toc.leadOut) return Spoil(kSenseCommandSequence);
+  if (recording.leadOutBad || recording.leadOutBlocks < kFirstLeadOutBlocks) {
+    return Spoil(kSenseFixationLeadOut);
   }
-  const int first = BcdToByte(a0->pmin);
-  const int last = BcdToByte(a1->pmin);
-  if (first < 1 || last < first || last > 99) return Spoil();
   DiscState next = State();
-  for (int n = first; n <= last; ++n) {
-    const LeadInItem* entry = item(ByteToBcd(static_cast<uint8_t>(n)));
-    if (!entry) return Spoil();
+  for (const RawTocTrack& item : toc.tracks) {
     DiscTrack track;
-    track.number = n;
+    track.number = item.number;
     track.session = 1;
-    track.control = entry->controlAdr >> 4;
-    track.start =
-        MsfToLba(BcdToByte(entry->pmin), BcdToByte(entry->psec), BcdToByte(entry->pframe));
-    track.first = n == first ? kFirstSlotLba : track.start;
-    const int32_t previousStart = next.tracks.empty() ? -1 : next.tracks.back().start;
-    if (track.start <= previousStart || track.start < 0 || track.start >= *recording.leadOut) {
-      return Spoil();
-    }
-    if (!next.tracks.empty()) next.tracks.back().end = track.start;
-    track.end = *recording.leadOut;
+    track.control = item.control;
+    track.start = item.start;
+    // What lies before a track's start belongs to the track before, as far as the TOC says.
+    track.first = next.tracks.empty() ? kFirstSlotLba : item.start;
+    if (!next.tracks.empty()) next.tracks.back().end = item.start;
+    track.end = toc.leadOut;
     if (track.control & 0x04) {
       // The lead-in tells data from audio only; the mode byte of the track's first block tells
       // the rest. A store that cannot give that block back has failed the recording.
@@ -364,43 +393,65 @@ Outcome DriveCore::FinishRaw() {
     }
     next.tracks.push_back(track);
   }
-  const uint8_t format = a0->psec == 0x10 || a0->psec == 0x20 ? a0->psec : 0x00;
-  uint8_t multi = kMultiFinal;
-  const auto b0 = recording.items.find(0xB0);
-  if (b0 != recording.items.end()) {
-    const LeadInItem& pointer = b0->second;
-    multi = pointer.min == 0xFF && pointer.sec == 0xFF && pointer.frame == 0xFF ? kMultiNoNext
-                                                                                : kMultiNext;
-  }
-  next.sessions.push_back({1, *recording.leadOut, format, multi});
+  next.unreadable = recording.unreadable;
+  const uint8_t format = toc.format == 0x10 || toc.format == 0x20 ? toc.format : 0x00;
+  next.sessions.push_back({1, toc.leadOut, format, toc.multiSession});
   return Commit(next);
 }
 
-Outcome DriveCore::SynchronizeCache() {
+Outcome DriveCore::SynchronizeCache(ScsiRequest& request) {
+  const bool immediate = (request.cdb[1] & 0x02) != 0;
   if (faults_.syncCacheFailure) {
     AbandonRecording();
     return Fail(*faults_.syncCacheFailure);
   }
-  if (tao_) return FinishTaoTrack();
-  if (sao_) return FinishSao();
-  if (raw_) return FinishRaw();
-  return {};
+  const bool recording = tao_ || (sao_ && sao_->next != kFirstSlotLba) || raw_;
+  Outcome outcome;
+  if (tao_) {
+    outcome = FinishTaoTrack();
+  } else if (sao_) {
+    outcome = FinishSao();
+  } else if (raw_) {
+    outcome = FinishRaw();
+  }
+  if (immediate && recording && outcome.sense == kSenseNone) StartBusy();
+  return outcome;
 }
 
 Outcome DriveCore::CloseTrackSession(ScsiRequest& request) {
+  const bool immediate = (request.cdb[1] & 0x01) != 0;
   const uint8_t function = request.cdb[2] & 0x07;
   if (function != 1 && function != 2) return Fail(kSenseInvalidFieldInCdb);
-  if (faults_.closeFailure) return Fail(*faults_.closeFailure);
+  const std::optional<TSenseInfo>& failure =
+      function == 1 ? faults_.closeTrackFailure : faults_.closeSessionFailure;
+  if (failure) return Fail(*failure);
   if (State().Closed() || sao_ || raw_) return Fail(kSenseCommandSequence);
   const bool test = tao_ ? tao_->test : TestWrite();
-  const Outcome track = FinishTaoTrack();
-  if (function == 1 || track.sense != kSenseNone || test) return track;
-  const DiscState& disc = State();
-  if (disc.OpenTrackCount() == 0) return Fail(kSenseCommandSequence);
-  // The lead-in gets the TOC of the session's tracks, the lead-out follows the last one.
-  DiscState next = disc;
-  next.sessions.push_back({disc.OpenSession(), disc.tracks.back().end, page_[8], MultiSession()});
-  return Commit(next);
+  bool work = tao_.has_value();
+  Outcome outcome = FinishTaoTrack();
+  if (function == 2 && outcome.sense == kSenseNone) {
+    if (test) {
+      simulatedEnd_.reset();
+    } else if (State().OpenTrackCount() == 0) {
+      return Fail(kSenseCommandSequence);
+    } else {
+      // The lead-in gets the TOC of the session's tracks, the lead-out follows the last one.
+      const DiscState& disc = State();
+      DiscState next = disc;
+      next.sessions.push_back(
+          {disc.OpenSession(), disc.tracks.back().end, page_[8], MultiSession()});
+      outcome = Commit(next);
+      work = true;
+    }
+  }
+  if (outcome.sense != kSenseNone || !work) return outcome;
+  if (immediate) {
+    StartBusy();
+  } else if (faults_.closeMs > 0) {
+    // Writing a lead-in and a lead-out takes a real drive minutes; the host waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(faults_.closeMs));
+  }
+  return outcome;
 }
 
 }  // namespace kl::vdrive

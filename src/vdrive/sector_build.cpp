@@ -139,6 +139,20 @@ void PositionQ(uint8_t control, int track, int index, int32_t relative, int32_t 
   StoreSubQCrc16(q);
 }
 
+void RecordedQ(const DiscCodes& codes, uint8_t control, int track, int index, int32_t relative,
+               int32_t lba, bool startsIndex, bool previousStartsIndex, QFrame q) {
+  const QKind kind = QKindAt(lba, startsIndex, previousStartsIndex);
+  const auto isrc = codes.isrc.find(track);
+  if (kind == QKind::kMcn && !codes.mcn.empty()) {
+    McnQ(control, codes.mcn, lba, q);
+  } else if (kind == QKind::kIsrc && isrc != codes.isrc.end()) {
+    IsrcQ(control, isrc->second, lba, q);
+  } else {
+    return PositionQ(control, track, index, relative, lba, q);
+  }
+  StoreSubQCrc16(q);
+}
+
 void InterleaveSubchannel(const QFrame q, bool p, uint8_t* sub) {
   const uint8_t pBit = p ? 0x80 : 0x00;
   for (int i = 0; i < kSubSize; ++i) {

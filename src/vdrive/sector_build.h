@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "vdrive/disc_codes.h"
 #include "vdrive/disc_state.h"
 
 namespace kl::vdrive {
@@ -50,6 +51,10 @@ using QFrame = uint8_t[12];
 // Mode-1 position data: CONTROL in the high nibble of byte 0, ADR 1, track and index (binary,
 // 0xAA for the lead-out), relative and absolute time in BCD, and the CRC.
 void PositionQ(uint8_t control, int track, int index, int32_t relative, int32_t lba, QFrame q);
+// What the drive records in Q: position data, or the disc's catalogue number or the track's
+// ISRC where a code takes its place (QKindAt), with the CRC.
+void RecordedQ(const DiscCodes& codes, uint8_t control, int track, int index, int32_t relative,
+               int32_t lba, bool startsIndex, bool previousStartsIndex, QFrame q);
 // The 96 raw P-W bytes with P set in every bit or none, the Q bits and zero R-W.
 void InterleaveSubchannel(const QFrame q, bool p, uint8_t* sub);
 void ExtractQ(const uint8_t* sub, QFrame q);

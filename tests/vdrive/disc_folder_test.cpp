@@ -120,6 +120,9 @@ TEST_F(DiscFolderTest, RefusesFoldersThatHoldNoDiscOrADamagedOne) {
       "first=-150 start=0 end=-5 head=0 tail=2 tao=1\n",
       "kestralune-virtual-disc 1\nmedium cd-r\nsession number=1 lead-out=500 format=00 multi=0\n",
       "kestralune-virtual-disc 1\nmedium cd-r\nspoilt\nbogus\n",
+      "kestralune-virtual-disc 1\nmedium cd-r\nunreadable first=10 count=0\n",
+      "kestralune-virtual-disc 1\nmedium cd-r\nunreadable first=10 count=5\n"
+      "unreadable first=14 count=1\n",
   };
   for (const char* text : damaged) {
     std::ofstream(Folder() / "disc.txt", std::ios::trunc) << text;
@@ -138,6 +141,7 @@ TEST(DiscStateTest, TextFormRoundTrips) {
   state.tracks.push_back({2, 1, 0, vdrive::TrackData::kAudio, 10002, 10152, 15154, 5, 2, true});
   state.sessions.push_back({1, 15154, 0x20, vdrive::kMultiNext});
   state.tracks.push_back({3, 2, 4, vdrive::TrackData::kMode2, 26404, 26554, 27000, 0, 2, true});
+  state.unreadable = {{300, 5}, {1000, 1}};
   vdrive::DiscState parsed;
   std::string error;
   ASSERT_FALSE(vdrive::ParseDiscState(vdrive::SerializeDiscState(state), parsed, error)) << error;
@@ -168,6 +172,23 @@ TEST(DiscStateTest, WordsOfTheDescription) {
   for (const char* word : {"", "cdr", "CD-R", "pressed "}) {
     EXPECT_EQ(vdrive::ParseMedium(word), std::nullopt) << word;
   }
+}
+
+TEST(DiscStateTest, UnreadableBlocksGatherIntoFewRanges) {
+  std::vector<vdrive::BlockRange> ranges;
+  for (const int32_t lba : {5, 6, 7, 9, 9}) vdrive::AddUnreadable(ranges, lba);
+  EXPECT_EQ(ranges, (std::vector<vdrive::BlockRange>{{5, 3}, {9, 1}}));
+  vdrive::DiscState state;
+  state.unreadable = ranges;
+  for (const int32_t lba : {4, 8, 10}) EXPECT_FALSE(state.Unreadable(lba)) << lba;
+  for (const int32_t lba : {5, 7, 9}) EXPECT_TRUE(state.Unreadable(lba)) << lba;
+
+  // A disc bad all over reads as bad from the last range on, rather than list every block.
+  ranges.clear();
+  const auto limit = static_cast<int32_t>(vdrive::kMaxUnreadableRanges);
+  for (int32_t i = 0; i < limit + 5; ++i) vdrive::AddUnreadable(ranges, 2 * i);
+  ASSERT_EQ(ranges.size(), vdrive::kMaxUnreadableRanges);
+  EXPECT_EQ(ranges.back(), (vdrive::BlockRange{2 * (limit - 1), 11}));
 }
 
 }  // namespace

@@ -56,14 +56,14 @@ class DiscImageTest : public DriveFixture {
  protected:
   void SetUp() override {}  // the drive is opened once the disc is in
 
-  void PressSheet() {
+  void PressSheet(const std::string& sheet = kSheet) {
     std::ofstream bin(dir_ / "image.bin", std::ios::binary);
     for (int32_t p = 0; p < kImageSectors; ++p) {
       const std::vector<uint8_t> sector = ImageSector(p);
       bin.write(reinterpret_cast<const char*>(sector.data()), 2352);
     }
     bin.close();
-    std::ofstream(dir_ / "image.cue", std::ios::binary) << kSheet;
+    std::ofstream(dir_ / "image.cue", std::ios::binary) << sheet;
     ScriptedUiServices ui;
     vdrive::PressResult result;
     std::string error;
@@ -162,6 +162,44 @@ TEST_F(DiscImageTest, ExportWritesTheProgramAreaAndItsSubchannel) {
   Open();
   const Answer block = In(ReadCd(777, 1, 0x10, 1), 2448);
   EXPECT_TRUE(std::equal(block.data.begin() + 2352, block.data.end(), sub.begin() + 777 * 96));
+}
+
+TEST_F(DiscImageTest, CatalogueAndIsrcLinesGoIntoQAndComeBackOut) {
+  std::string sheet = std::string("CATALOG 0123456789012\r\n") + kSheet;
+  const std::string track2 = "  TRACK 02 AUDIO\r\n";
+  sheet.insert(sheet.find(track2) + track2.size(), "    ISRC usabc9912345\r\n");
+  PressSheet(sheet);
+  const auto q = [this](int32_t lba) {
+    const Answer answer = In(ReadCd(lba, 1, 0x00, 2), 16);
+    EXPECT_TRUE(answer.Good()) << lba;
+    EXPECT_EQ(LoadBe16(&answer.data.at(10)), SubQCrc16(answer.data.data())) << lba;
+    return std::vector<uint8_t>(answer.data.begin(), answer.data.begin() + 10);
+  };
+  EXPECT_EQ(q(60),
+            (std::vector<uint8_t>{0x42, 0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x20, 0x00, 0x60}));
+  EXPECT_EQ(q(960)[0], 0x02);
+  EXPECT_EQ(q(410),  // in track 2's pregap, at 00:07:35
+            (std::vector<uint8_t>{0x03, 0x96, 0x34, 0x52, 0x4C, 0x99, 0x12, 0x34, 0x50, 0x35}));
+  EXPECT_EQ(q(110)[0], 0x41);  // tracks 1 and 3 have none
+  EXPECT_EQ(q(810)[0], 0x01);
+
+  Close();
+  vdrive::ExportResult result;
+  std::string error;
+  ASSERT_FALSE(vdrive::ExportDisc(Folder(), dir_ / "out.cue", result, error)) << error;
+  std::ifstream cue(dir_ / "out.cue", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(cue)), {}),
+            "CATALOG 0123456789012\r\n"
+            "FILE \"out.bin\" BINARY\r\n"
+            "  TRACK 01 MODE1/2352\r\n"
+            "    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 AUDIO\r\n"
+            "    ISRC USABC9912345\r\n"
+            "    INDEX 00 00:04:00\r\n"
+            "    INDEX 01 00:06:00\r\n"
+            "  TRACK 03 AUDIO\r\n"
+            "    INDEX 00 00:10:00\r\n"
+            "    INDEX 01 00:12:00\r\n");
 }
 
 TEST_F(DiscImageTest, IsoAndMode2TracksAreCompletedWhenPressed) {

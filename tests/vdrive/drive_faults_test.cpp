@@ -1,5 +1,7 @@
 // Faults the drive can be told to show, from the API and from a faults file.
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "vdrive_support.h"
 
@@ -69,7 +71,7 @@ TEST_F(DriveFaultsTest, CommandsToldToFailDoSo) {
 
   faults = {};
   faults.syncCacheFailure = TSenseInfo{3, 0x0C, 0x00};
-  faults.closeFailure = TSenseInfo{3, 0x72, 0x00};
+  faults.closeSessionFailure = TSenseInfo{3, 0x72, 0x00};
   Drive().SetFaults(faults);
   ASSERT_TRUE(Select({1, 4, 8}).Good());
   ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
@@ -88,8 +90,22 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "unreadable 10 2 3/02/00\n"
                                             "write-error 5\n"
                                             "fail close 5/72/03\n"
+                                            "fail close-track 3/72/03\n"
                                             "end-of-track 5/63/00\n"
-                                            "min-track-blocks 0\n";
+                                            "link-sense 3/02/00\n"
+                                            "min-track-blocks 0\n"
+                                            "raw-types 3\n"
+                                            "raw-pq-crc as-sent\n"
+                                            "empty-pregap refuse\n"
+                                            "write-across-block-sizes accept\n"
+                                            "test-write-nwa advance\n"
+                                            "immed-busy 0\n"
+                                            "immed-busy-ms 250\n"
+                                            "close-ms 40\n"
+                                            "mcn 0123456789012\n"
+                                            "isrc 2 USABC9912345\n"
+                                            "subchannel-shift -1\n"
+                                            "full-toc-times bcd\n";
   Open();
   const vdrive::DriveFaults faults = Drive().Faults();
   EXPECT_EQ(faults.notReadyCommands, 2);
@@ -100,14 +116,42 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(faults.unreadable[0].sense, (TSenseInfo{3, 0x02, 0x00}));
   ASSERT_EQ(faults.writeErrors.size(), 1u);
   EXPECT_EQ(faults.writeErrors[0].sense, kSenseWriteError);
-  EXPECT_EQ(faults.closeFailure, (TSenseInfo{5, 0x72, 0x03}));
-  EXPECT_EQ(faults.endOfTrack, (TSenseInfo{5, 0x63, 0x00}));
+  // "fail close" sets both closes, a later line one of them; the same for the read senses.
+  EXPECT_EQ(faults.closeTrackFailure, (TSenseInfo{3, 0x72, 0x03}));
+  EXPECT_EQ(faults.closeSessionFailure, (TSenseInfo{5, 0x72, 0x03}));
+  EXPECT_EQ(faults.runOutSense, (TSenseInfo{5, 0x63, 0x00}));
+  EXPECT_EQ(faults.pastEndSense, (TSenseInfo{5, 0x63, 0x00}));
+  EXPECT_EQ(faults.linkSense, (TSenseInfo{3, 0x02, 0x00}));
   EXPECT_EQ(faults.minTrackBlocks, 0);
+  EXPECT_EQ(faults.rawTypes, vdrive::kRawTypePw);
+  EXPECT_TRUE(faults.rawPqCrcAsSent);
+  EXPECT_TRUE(faults.refuseEmptyPregap);
+  EXPECT_TRUE(faults.writeAcrossBlockSizes);
+  EXPECT_TRUE(faults.testWriteAdvances);
+  EXPECT_EQ(faults.immedBusyCommands, 0);
+  EXPECT_EQ(faults.immedBusyMs, 250);
+  EXPECT_EQ(faults.closeMs, 40);
+  EXPECT_EQ(faults.codes.mcn, "0123456789012");
+  EXPECT_EQ(faults.codes.isrc, (std::map<int, std::string>{{2, "USABC9912345"}}));
+  EXPECT_EQ(faults.subchannelShift, -1);
+  EXPECT_TRUE(faults.fullTocBcd);
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
+
+  // Without the file every setting is the common behaviour of drives.
+  const vdrive::DriveFaults common;
+  EXPECT_EQ(common.rawTypes, vdrive::kRawTypePq | vdrive::kRawTypePw);
+  EXPECT_EQ(common.runOutSense, kSenseIllegalModeForTrack);
+  EXPECT_EQ(common.linkSense, kSenseLecUncorrectable);
+  EXPECT_EQ(common.pastEndSense, kSenseLbaOutOfRange);
+  EXPECT_FALSE(common.rawPqCrcAsSent || common.refuseEmptyPregap || common.writeAcrossBlockSizes ||
+               common.testWriteAdvances || common.fullTocBcd);
 
   Close();
   for (const char* bad :
-       {"write-error 5 3/0C", "not-ready +2", "buffer-kib 0x10", "fail close 10/72/03"}) {
+       {"write-error 5 3/0C", "not-ready +2", "buffer-kib 0x10", "fail close 10/72/03",
+        "fail close-tracks", "raw-types 2", "raw-types 1,,3", "raw-pq-crc yes", "empty-pregap",
+        "immed-busy -1", "mcn 123456789012", "isrc 0 USABC9912345", "isrc 2 usabc9912345",
+        "isrc 2 USABC99123A5", "subchannel-shift 101", "link-sense", "full-toc-times hex"}) {
     std::ofstream(Folder() / "faults.txt", std::ios::trunc) << "not-ready 1\r\n" << bad << "\n";
     std::string error;
     EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error)) << bad;

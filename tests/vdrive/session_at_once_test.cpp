@@ -2,6 +2,9 @@
 // the TOC it records.
 #include <functional>
 
+#include "formats/byte_order.h"
+#include "vdrive/disc_image.h"
+
 #include "formats/edc_ecc.h"
 #include "vdrive/sector_build.h"
 #include "vdrive_support.h"
@@ -36,6 +39,15 @@ std::vector<uint8_t> QOf(const std::vector<uint8_t>& subchannel) {
   vdrive::ExtractQ(subchannel.data(), q);
   return std::vector<uint8_t>(q, q + 12);
 }
+
+// An audio track of 300 blocks, then a Mode 1 track of 300 sent as 2048-byte blocks, its pregap
+// at 300-449.
+const std::vector<uint8_t> kAudioThenData = {0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,  //
+                                             0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+                                             0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00,  //
+                                             0x41, 0x02, 0x00, 0x10, 0x00, 0x00, 0x06, 0x00,  //
+                                             0x41, 0x02, 0x01, 0x10, 0x00, 0x00, 0x08, 0x00,  //
+                                             0x41, 0xAA, 0x01, 0x14, 0x00, 0x00, 0x0C, 0x00};
 
 class SessionAtOnceTest : public DriveFixture {};
 
@@ -143,6 +155,102 @@ TEST_F(SessionAtOnceTest, WritesFollowTheSheetWithoutGaps) {
   const Answer shortData = Out(Write10(-140, 2), std::vector<uint8_t>(2352));
   EXPECT_EQ(shortData.status, kSrbStatusError);
   EXPECT_EQ(shortData.sense, kSenseNone);
+}
+
+TEST_F(SessionAtOnceTest, AWriteStaysInOneBlockSizeUnlessTheDriveTakesMore) {
+  for (const bool across : {false, true}) {
+    SCOPED_TRACE(across);
+    Close();
+    std::string error;
+    ASSERT_FALSE(vdrive::BlankDisc(Folder(), 80, error)) << error;
+    Open();
+    vdrive::DriveFaults faults;
+    faults.writeAcrossBlockSizes = across;
+    Drive().SetFaults(faults);
+    ASSERT_TRUE(Select({2, 0, 0}).Good());
+    ASSERT_TRUE(SendCue(kAudioThenData).Good());
+    ASSERT_TRUE(WriteBlocks(-150, 440, 2352, AudioBlock).Good());
+    // 290-299 in 2352 bytes, 300-309 in 2048.
+    std::vector<uint8_t> mixed(10 * 2352 + 10 * 2048);
+    for (int32_t i = 0; i < 10; ++i) AudioBlock(290 + i, mixed.data() + i * 2352);
+    for (int32_t i = 0; i < 10; ++i) UserBlock(300 + i, mixed.data() + 10 * 2352 + i * 2048);
+    const Answer answer = Out(Write10(290, 20), mixed);
+    if (!across) {
+      EXPECT_EQ(answer.sense, kSenseInvalidFieldInCdb);
+      ASSERT_TRUE(WriteBlocks(290, 10, 2352, AudioBlock).Good());  // the host splits it
+      ASSERT_TRUE(WriteBlocks(300, 10, 2048, UserBlock).Good());
+    } else {
+      EXPECT_TRUE(answer.Good());
+      EXPECT_EQ(answer.transferred, mixed.size());
+    }
+    ASSERT_TRUE(WriteBlocks(310, 440, 2048, UserBlock).Good());
+    ASSERT_TRUE(None(kSyncCache).Good());
+    std::vector<uint8_t> audio(2352);
+    AudioBlock(299, audio.data());
+    EXPECT_EQ(In(ReadCd(299, 1, 0x10), 2352).data, audio);
+    std::vector<uint8_t> user(2048);
+    UserBlock(450, user.data());
+    EXPECT_EQ(In(ReadCd(450, 1, 0x10), 2048).data, user);
+  }
+}
+
+TEST_F(SessionAtOnceTest, SomeDrivesRefuseAnIndexZeroOfNoLength) {
+  std::vector<uint8_t> sheet = kTwoAudioTracks;
+  sheet[30] = 0x11;  // track 2's INDEX 00 at 00:17:25, with its INDEX 01
+  sheet[31] = 0x19;
+  ASSERT_TRUE(Select({2, 0, 0}).Good());
+  EXPECT_TRUE(SendCue(sheet).Good());
+  vdrive::DriveFaults faults;
+  faults.refuseEmptyPregap = true;
+  Drive().SetFaults(faults);
+  EXPECT_EQ(SendCue(sheet).sense, kSenseInvalidFieldInList);
+  EXPECT_TRUE(SendCue(kTwoAudioTracks).Good());
+}
+
+TEST_F(SessionAtOnceTest, TheCatalogueNumberAndIsrcsOfTheSheetGoIntoQ) {
+  // Two audio tracks, the second with an ISRC and its pregap at 860, where a place of the
+  // catalogue number (every hundred blocks from absolute frame 10) falls on an index start.
+  const std::vector<uint8_t> sheet = {
+      0x02, '0',  '1',  '2',  '3',  '4',  '5',  '6',   // catalogue number
+      0x02, '7',  '8',  '9',  '0',  '1',  '2',  0x00,  //
+      0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,  // lead-in
+      0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // track 1
+      0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00,  //
+      0x03, 0x02, 'U',  'S',  'A',  'B',  'C',  '9',   // ISRC of track 2
+      0x03, 0x02, '9',  '1',  '2',  '3',  '4',  '5',   //
+      0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x0D, 0x23,  // track 2: 00:13:35
+      0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0x0F, 0x23,  // 00:15:35
+      0x01, 0xAA, 0x01, 0x01, 0x00, 0x00, 0x1E, 0x32};
+  ASSERT_TRUE(Select({2, 0, 0}).Good());
+  for (const size_t at : {size_t{3}, size_t{47}}) {  // a letter among the digits
+    std::vector<uint8_t> bad = sheet;
+    bad[at] = 'X';
+    EXPECT_EQ(SendCue(bad).sense, kSenseInvalidFieldInList) << at;
+  }
+  ASSERT_TRUE(SendCue(sheet).Good());
+  ASSERT_TRUE(WriteBlocks(-150, 2300, 2352, AudioBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+
+  const auto q = [this](int32_t lba) {
+    const Answer answer = In(ReadCd(lba, 1, 0x00, 2), 16);
+    EXPECT_TRUE(answer.Good()) << lba;
+    std::vector<uint8_t> frame(answer.data.begin(), answer.data.begin() + 12);
+    EXPECT_EQ(LoadBe16(&frame[10]), SubQCrc16(frame.data())) << lba;
+    frame.resize(10);
+    return frame;
+  };
+  // The catalogue number: 13 digits in BCD, then the absolute frame (00:02:60).
+  EXPECT_EQ(q(60),
+            (std::vector<uint8_t>{0x02, 0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x20, 0x00, 0x60}));
+  // At frame 60 of track 2: its ISRC, five characters of six bits, seven digits in BCD.
+  EXPECT_EQ(q(1110),
+            (std::vector<uint8_t>{0x03, 0x96, 0x34, 0x52, 0x4C, 0x99, 0x12, 0x34, 0x50, 0x60}));
+  EXPECT_EQ(q(110)[0], 0x01);  // track 1 has none
+  // Track 2's pregap starts at 860: position data there, the catalogue number a block later.
+  const std::vector<uint8_t> pregapStart = q(860);
+  EXPECT_EQ(std::vector<uint8_t>(pregapStart.begin(), pregapStart.begin() + 3),
+            (std::vector<uint8_t>{0x01, 0x02, 0x00}));
+  EXPECT_EQ(q(861)[0], 0x02);
 }
 
 TEST_F(SessionAtOnceTest, StoppingHalfWaySpoilsTheDisc) {

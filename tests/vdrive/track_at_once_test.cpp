@@ -1,5 +1,8 @@
 // Track-at-once: next writable addresses, run-out and pregap between tracks, closing sessions,
 // and how the unreadable blocks around them answer.
+#include <chrono>
+
+#include "vdrive/disc_image.h"
 #include "vdrive/sector_build.h"
 #include "vdrive_support.h"
 
@@ -99,10 +102,10 @@ TEST_F(TrackAtOnceTest, RunOutAndLinkBlocksCannotBeRead) {
   WriteDataTrack(300);
   ASSERT_TRUE(None(kCloseSession).Good());
   // Track 1: 0-299 data, 300-301 run-out; track 2's pregap 302-451 starts with 5 link and
-  // run-in blocks; its data starts at 452.
+  // run-in blocks; its data starts at 452, its run-out at 752, the lead-out at 754.
   EXPECT_TRUE(In(ReadCd(299, 1, 0x10), 2048).Good());
   const Answer runOut = In(ReadCd(290, 27, 0xF8), 27 * 2352);
-  EXPECT_EQ(runOut.sense, kSenseLecUncorrectable);
+  EXPECT_EQ(runOut.sense, kSenseIllegalModeForTrack);
   EXPECT_EQ(runOut.information, 300);
   EXPECT_EQ(runOut.transferred, 10u * 2352);  // the good blocks before it
   EXPECT_EQ(In(ReadCd(306, 1, 0xF8), 2352).sense, kSenseLecUncorrectable);
@@ -110,21 +113,36 @@ TEST_F(TrackAtOnceTest, RunOutAndLinkBlocksCannotBeRead) {
   ASSERT_TRUE(pregap.Good());
   EXPECT_EQ(pregap.data[2048 + 1], 0x02);  // TNO 2
   EXPECT_EQ(pregap.data[2048 + 2], 0x00);  // INDEX 00
-  // The sense at the end of a track can be set to any of the ripper's end-of-track answers.
-  for (const TSenseInfo sense :
-       {TSenseInfo{6, 0x3B, 0x0F}, TSenseInfo{5, 0x63, 0}, TSenseInfo{3, 0x06, 0}}) {
-    vdrive::DriveFaults faults;
-    faults.endOfTrack = sense;
-    Drive().SetFaults(faults);
-    EXPECT_EQ(In(ReadCd(300, 1, 0xF8), 2352).sense, sense);
-    EXPECT_EQ(In(ReadCd(752, 1, 0xF8), 2352).sense, sense);  // the last track's run-out
-    EXPECT_EQ(In(ReadCd(754, 1, 0xF8), 2352).sense, sense);  // the lead-out
-  }
-  Drive().SetFaults({});
   const Answer pastEnd = In(ReadCd(700, 60, 0xF8), 60 * 2352);
   EXPECT_EQ(pastEnd.sense, kSenseLbaOutOfRange);
   EXPECT_EQ(pastEnd.information, 754);
   EXPECT_EQ(pastEnd.transferred, 0u);
+
+  // Drives differ in each of the three answers; each is set on its own.
+  struct Case {
+    TSenseInfo vdrive::DriveFaults::*member;
+    int32_t lba;  // a block that answers with it
+  };
+  for (const Case c :
+       {Case{&vdrive::DriveFaults::runOutSense, 300}, Case{&vdrive::DriveFaults::runOutSense, 753},
+        Case{&vdrive::DriveFaults::linkSense, 302},
+        Case{&vdrive::DriveFaults::pastEndSense, 754}}) {
+    for (const TSenseInfo sense :
+         {TSenseInfo{5, 0x64, 0}, TSenseInfo{3, 0x11, 0x05}, TSenseInfo{3, 0x02, 0},
+          TSenseInfo{5, 0x63, 0}, TSenseInfo{5, 0x21, 0}, TSenseInfo{6, 0x3B, 0x0F}}) {
+      vdrive::DriveFaults faults;
+      faults.*c.member = sense;
+      Drive().SetFaults(faults);
+      EXPECT_EQ(In(ReadCd(c.lba, 1, 0xF8), 2352).sense, sense) << c.lba;
+      // The others keep their own.
+      if (c.member != &vdrive::DriveFaults::runOutSense) {
+        EXPECT_EQ(In(ReadCd(300, 1, 0xF8), 2352).sense, kSenseIllegalModeForTrack);
+      }
+      if (c.member != &vdrive::DriveFaults::linkSense) {
+        EXPECT_EQ(In(ReadCd(302, 1, 0xF8), 2352).sense, kSenseLecUncorrectable);
+      }
+    }
+  }
 }
 
 TEST_F(TrackAtOnceTest, WritesGoExactlyToTheNextWritableAddress) {
@@ -148,6 +166,90 @@ TEST_F(TrackAtOnceTest, TestWriteRecordsNothing) {
   ASSERT_TRUE(None(kCloseSession).Good());
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
   EXPECT_EQ(In(ReadToc(0), 1024).sense, kSenseInvalidFieldInCdb);
+}
+
+TEST_F(TrackAtOnceTest, SomeDrivesMoveOnInSimulation) {
+  vdrive::DriveFaults faults;
+  faults.testWriteAdvances = true;
+  Drive().SetFaults(faults);
+  WriteDataTrack(300, true);
+  EXPECT_EQ(NextWritable(), 300 + 2 + 150);
+  WriteDataTrack(300, true);  // at the address the drive gave
+  EXPECT_EQ(NextWritable(), 2 * (300 + 2 + 150));
+  EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);  // nothing was recorded
+  // Closing the simulated session, or taking the disc out, starts again from the beginning.
+  ASSERT_TRUE(None(kCloseSession).Good());
+  EXPECT_EQ(NextWritable(), 0);
+  WriteDataTrack(300, true);
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
+  None(kTestUnitReady);
+  EXPECT_EQ(NextWritable(), 0);
+}
+
+TEST_F(TrackAtOnceTest, ImmediateCommandsLeaveTheDriveBusy) {
+  vdrive::DriveFaults faults;
+  faults.immedBusyCommands = 3;
+  Drive().SetFaults(faults);
+  const Cdb syncImmed = {0x35, 0x02, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Cdb closeImmed = {0x5B, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  ASSERT_TRUE(None(syncImmed).Good());
+  // Commands that need the disc wait; the drive itself still answers.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x08})) << i;
+    EXPECT_TRUE(In({0x12, 0, 0, 0, 36, 0}).Good());
+  }
+  EXPECT_TRUE(None(kTestUnitReady).Good());
+  EXPECT_EQ(NextWritable(), 452);
+  ASSERT_TRUE(None(closeImmed).Good());
+  EXPECT_EQ(In(kDiscInfo, 100).sense, (TSenseInfo{2, 0x04, 0x08}));
+  EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x08}));
+  EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x08}));
+  EXPECT_EQ(In(kDiscInfo, 100).data.at(2), 0x0E);
+
+  // A drive busy for a time rather than for some commands.
+  faults.immedBusyCommands = 0;
+  faults.immedBusyMs = 3600000;
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(None(syncImmed).Good());  // nothing to write: no long write either
+  EXPECT_TRUE(None(kTestUnitReady).Good());
+}
+
+TEST_F(TrackAtOnceTest, AClosingWithoutImmedTakesItsTime) {
+  vdrive::DriveFaults faults;
+  faults.closeMs = 200;
+  Drive().SetFaults(faults);
+  WriteDataTrack(300);
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(None(kCloseSession).Good());
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+  EXPECT_TRUE(None(kTestUnitReady).Good());  // and is done when it answers
+}
+
+TEST_F(TrackAtOnceTest, ClosingATrackAndTheSessionFailApart) {
+  vdrive::DriveFaults faults;
+  faults.closeTrackFailure = TSenseInfo{5, 0x72, 0x03};
+  Drive().SetFaults(faults);
+  const Cdb closeTrack = {0x5B, 0, 0x01, 0, 0, 0, 0, 0, 0, 0};
+  WriteDataTrack(300);
+  EXPECT_EQ(None(closeTrack).sense, (TSenseInfo{5, 0x72, 0x03}));
+  ASSERT_TRUE(None(kCloseSession).Good());
+  EXPECT_EQ(In(kDiscInfo, 100).data.at(2), 0x0E);
+
+  faults = {};
+  faults.closeSessionFailure = TSenseInfo{3, 0x72, 0x00};
+  Close();
+  std::string error;
+  ASSERT_FALSE(vdrive::BlankDisc(Folder(), 80, error)) << error;
+  Open();
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  ASSERT_TRUE(None(closeTrack).Good());
+  EXPECT_EQ(None(kCloseSession).sense, (TSenseInfo{3, 0x72, 0x00}));
+  EXPECT_EQ(In(kDiscInfo, 100).data.at(2), 0x05);  // the track is there, the session open
 }
 
 TEST_F(TrackAtOnceTest, ClosingAnEmptySessionIsRefused) {
