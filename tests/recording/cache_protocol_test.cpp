@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,15 +85,19 @@ class TestWriter : public CacheWriter {
   Recorder& recorder_;
 };
 
+// How a reader that gives up does it: returning early, or by an exception.
+enum class GiveUp { kReturn, kThrow };
+
 // Queues `packets` packets of 27 sectors and writes them through a TestWriter; can give up after
 // `giveUpAfter` packets as a reader does on a failure of its own.
 class TestReader : public CacheReader {
  public:
   TestReader(UiThread& ui, TStatusPage& status, TPacketList& packets, int count, Recorder& recorder,
-             int giveUpAfter)
+             int giveUpAfter, GiveUp giveUp)
       : CacheReader(ui, status, packets),
         count_(count),
         giveUpAfter_(giveUpAfter),
+        giveUp_(giveUp),
         recorder_(recorder) {}
   ~TestReader() override { WaitFor(); }
 
@@ -105,6 +110,7 @@ class TestReader : public CacheReader {
  protected:
   bool ReadPackets() override {
     for (int i = 0; i < count_; ++i) {
+      if (i == giveUpAfter_ && giveUp_ == GiveUp::kThrow) throw std::runtime_error("file gone");
       if (i == giveUpAfter_ || StopRequested()) return true;
       auto packet = std::make_unique<TPacket>();
       packet->Lba = i * kSectorsPerPacket;
@@ -128,6 +134,7 @@ class TestReader : public CacheReader {
  private:
   int count_;
   int giveUpAfter_;
+  GiveUp giveUp_;
   Recorder& recorder_;
 };
 
@@ -153,10 +160,11 @@ struct Pair {
   bool readerEnded = false;
   std::vector<std::string> logAtReaderEnd;
 
-  void Start(int count, int giveUpAfter = -1) {
+  void Start(int count, int giveUpAfter = -1, GiveUp giveUp = GiveUp::kReturn) {
     status.Show();
     view.cacheBar.clear();
-    reader = std::make_unique<TestReader>(ui, status, packets, count, recorder, giveUpAfter);
+    reader =
+        std::make_unique<TestReader>(ui, status, packets, count, recorder, giveUpAfter, giveUp);
     reader->SetOnTerminate([this] {
       logAtReaderEnd = view.log;
       readerEnded = true;
@@ -267,17 +275,32 @@ TEST(CacheProtocol, CancelWithAFullCacheEndsBothThreads) {
   EXPECT_GE(pair.packets.Count(), kCacheSlots - 1);
 }
 
-// A reader that stops early for a failure of its own (here without saying so) must not leave a
-// writer waiting for sectors that never come, nor start one for them: the pair ends as failed.
+// A reader that stops early for a failure of its own (here without saying so, or by an
+// exception) must not leave a writer waiting for sectors that never come, nor start one for
+// them: the pair ends as failed, and the reader's end comes after its writer's.
 TEST(CacheProtocol, AReaderThatGivesUpEndsAsFailedWithoutAWaitingWriter) {
-  for (int giveUpAfter : {10, 40}) {
+  struct Case {
+    int giveUpAfter;
+    GiveUp giveUp;
+    std::vector<std::string> log;
+  };
+  const std::vector<std::string> thrown = {"Internal error: file gone"};
+  std::vector<std::string> thrownAfterWriter = kCleanEnd;
+  thrownAfterWriter.push_back("Internal error: file gone");
+  const Case cases[] = {
+      {10, GiveUp::kReturn, {}},
+      {40, GiveUp::kReturn, kCleanEnd},
+      {10, GiveUp::kThrow, thrown},
+      {40, GiveUp::kThrow, thrownAfterWriter},
+  };
+  for (const Case& c : cases) {
     Pair pair;
-    pair.Start(100, giveUpAfter);
+    pair.Start(100, c.giveUpAfter, c.giveUp);
     pair.RunToEnd();
-    const bool writerStarted = giveUpAfter > kCacheSlots;
-    EXPECT_EQ(pair.view.log, writerStarted ? kCleanEnd : std::vector<std::string>{}) << giveUpAfter;
-    EXPECT_TRUE(pair.status.ErrorOccurred()) << giveUpAfter;
-    EXPECT_FALSE(pair.status.WriterFailed()) << giveUpAfter;
+    EXPECT_EQ(pair.view.log, c.log) << c.giveUpAfter;
+    EXPECT_TRUE(pair.status.ErrorOccurred()) << c.giveUpAfter;
+    EXPECT_FALSE(pair.status.WriterFailed()) << c.giveUpAfter;
+    EXPECT_LT(pair.recorder.Lbas().size(), size_t{40}) << c.giveUpAfter;
   }
 }
 
