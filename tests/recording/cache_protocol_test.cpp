@@ -277,7 +277,8 @@ TEST(CacheProtocol, CancelWithAFullCacheEndsBothThreads) {
 
 // A reader that stops early for a failure of its own (here without saying so, or by an
 // exception) must not leave a writer waiting for sectors that never come, nor start one for
-// them: the pair ends as failed, and the reader's end comes after its writer's.
+// them: the pair ends as failed, and the reader's end comes after its writer's. What was
+// queued before may well be written.
 TEST(CacheProtocol, AReaderThatGivesUpEndsAsFailedWithoutAWaitingWriter) {
   struct Case {
     int giveUpAfter;
@@ -300,7 +301,7 @@ TEST(CacheProtocol, AReaderThatGivesUpEndsAsFailedWithoutAWaitingWriter) {
     EXPECT_EQ(pair.view.log, c.log) << c.giveUpAfter;
     EXPECT_TRUE(pair.status.ErrorOccurred()) << c.giveUpAfter;
     EXPECT_FALSE(pair.status.WriterFailed()) << c.giveUpAfter;
-    EXPECT_LT(pair.recorder.Lbas().size(), size_t{40}) << c.giveUpAfter;
+    EXPECT_LE(pair.recorder.Lbas().size(), size_t(c.giveUpAfter)) << c.giveUpAfter;
   }
 }
 
