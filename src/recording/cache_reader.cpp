@@ -43,7 +43,7 @@ bool CacheReader::QueuePacket(std::unique_ptr<TPacket> packet) {
     if (lastPass) return true;  // the packet is freed here
   }
   packets_.Add(std::move(packet));
-  status_.SetBar(StatusBar::kBuffer, WriteCacheBarPercent(packets_.Count()));
+  ShowCacheFill();
   return false;
 }
 
@@ -65,6 +65,13 @@ void CacheReader::Execute() {
     throw;
   }
   EndPair(stoppedEarly);
+}
+
+void CacheReader::ShowCacheFill() {
+  // The fill is read on the user-interface thread, not before the call: the other side's update
+  // may be shown in between, and the bar's last value must be the cache as it is.
+  Synchronize(
+      [this] { status_.SetBar(StatusBar::kBuffer, WriteCacheBarPercent(packets_.Count())); });
 }
 
 }  // namespace kl

@@ -49,6 +49,8 @@ class CacheReader : public StatusWorker {
 
  private:
   void Execute() final;
+  // The write cache bar, after each change of the cache.
+  void ShowCacheFill();
   void StartWriter();
   // Starts a writer that has not started yet when all packets are queued, then waits for its end.
   void EndPair(bool stoppedEarly);

@@ -36,10 +36,17 @@ void CacheWriter::Execute() {
     }
     written += packet.SectorCount;
     packets_.DeleteFirst();
-    status_.SetBar(StatusBar::kBuffer, WriteCacheBarPercent(packets_.Count()));
+    ShowCacheFill();
     PacketWritten(written);
   }
   WritingEnded();
+}
+
+void CacheWriter::ShowCacheFill() {
+  // The fill is read on the user-interface thread, not before the call: the other side's update
+  // may be shown in between, and the bar's last value must be the cache as it is.
+  Synchronize(
+      [this] { status_.SetBar(StatusBar::kBuffer, WriteCacheBarPercent(packets_.Count())); });
 }
 
 }  // namespace kl

@@ -41,6 +41,8 @@ class CacheWriter : public StatusWorker {
   void Execute() final;
   // Waits for a packet; false when Cancel or an error ends the wait.
   bool WaitForPacket();
+  // The write cache bar, after each change of the cache.
+  void ShowCacheFill();
   bool StopRequested() const { return status_.CancelRequested() || status_.ErrorOccurred(); }
 
   TStatusPage& status_;
