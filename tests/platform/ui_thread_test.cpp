@@ -13,28 +13,12 @@
 
 #include "platform/ui_thread.h"
 #include "platform/worker_thread.h"
+#include "support/journal.h"
 
 namespace kl {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Things that happened, in order, from any thread.
-class Journal {
- public:
-  void Add(std::string entry) {
-    std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
-  }
-  std::vector<std::string> Entries() const {
-    std::lock_guard lock(mutex_);
-    return entries_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> entries_;
-};
 
 TEST(EventLoopUiThread, RunSyncFromWorkerWaitsUntilTheUiThreadRanIt) {
   EventLoopUiThread ui;

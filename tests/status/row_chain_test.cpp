@@ -11,26 +11,10 @@
 #include <vector>
 
 #include "platform/ui_thread.h"
+#include "support/journal.h"
 
 namespace kl {
 namespace {
-
-// What happened, in order, from the user-interface thread and the workers.
-class Journal {
- public:
-  void Add(std::string entry) {
-    std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
-  }
-  std::vector<std::string> Entries() const {
-    std::lock_guard lock(mutex_);
-    return entries_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> entries_;
-};
 
 class BodyWorker : public WorkerThread {
  public:
