@@ -309,7 +309,7 @@ TEST_F(DiscAtOnceTest, StoppingBeforeTheLeadOutSpoilsTheDisc) {
 // The drive reads back the first block of each data track to learn its form; a store that
 // cannot give it back leaves the drive nothing to describe the track by.
 TEST_F(DiscAtOnceTest, AStartOfTrackTheStoreCannotGiveBackFailsTheFinishWithAWriteError) {
-  ASSERT_TRUE(Burn(kLeadOut + 6750).Good());
+  ASSERT_TRUE(Burn(DataAndAudio()).Good());
   vdrive::DriveFaults faults;
   faults.storeReadErrors.push_back(0);
   Drive().SetFaults(faults);
