@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (SenseOutOfRange(faults.modeSelectFailure) || SenseOutOfRange(faults.cueSheetFailure) ||
-      SenseOutOfRange(faults.syncCacheFailure) || SenseOutOfRange(faults.closeFailure) ||
-      SenseOutOfRange(faults.endOfTrack)) {
+      SenseOutOfRange(faults.syncCacheFailure) || SenseOutOfRange(faults.closeTrackFailure) ||
+      SenseOutOfRange(faults.closeSessionFailure) || SenseOutOfRange(faults.runOutSense) ||
+      SenseOutOfRange(faults.linkSense) || SenseOutOfRange(faults.pastEndSense)) {
     __builtin_trap();
   }
   return 0;
