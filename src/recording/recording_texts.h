@@ -1,0 +1,38 @@
+// The log lines and captions the recording threads share. Every line is logged with the
+// prefix of the thread that logs it ("Thread1: " or "Thread2: ").
+#pragma once
+
+#include <string_view>
+
+namespace kl {
+
+inline constexpr std::string_view kLogExecuting = "Executing";
+inline constexpr std::string_view kLogSettingWriteParameters = "Setting Write Parameters";
+inline constexpr std::string_view kLogErrorSettingWriteParameters =
+    "Error setting write parameters";
+inline constexpr std::string_view kLogReadingDiscInfo = "Reading Disc Info";
+inline constexpr std::string_view kLogErrorReadingDiscInfo = "Error reading Disc Info";
+inline constexpr std::string_view kLogReadingNextTrackInfo = "Reading Next Track Info";
+inline constexpr std::string_view kLogStartLba = "Start LBA is ";
+inline constexpr std::string_view kLogSynchronizingCache = "Synchronizing Cache";
+inline constexpr std::string_view kLogSynchronizeCacheError = "Synchronize Cache Error occurred";
+inline constexpr std::string_view kLogWriteErrorCacheDisabled = "Write error (Cache disabled)";
+inline constexpr std::string_view kLogSectorsCached = "Sectors cached: ";
+inline constexpr std::string_view kLogTotalSectorsToWrite = "Total Sectors to Write: ";
+inline constexpr std::string_view kLogTotalSectorsWritten = "Total Sectors Written: ";
+inline constexpr std::string_view kLogProcessingTrack = "Processing Track ";
+inline constexpr std::string_view kLogErrorProcessingTrack = "Error processing track ";
+inline constexpr std::string_view kLogClosingSession = "Closing Session";
+inline constexpr std::string_view kLogCloseSessionError = "Close Session Error occurred";
+
+// Track Progress captions: "Writing Track 3" without the cache, "Buffering Track 3" with it.
+inline constexpr std::string_view kCaptionWritingTrack = "Writing Track ";
+inline constexpr std::string_view kCaptionBufferingTrack = "Buffering Track ";
+
+// The setup's closing lines.
+inline constexpr std::string_view kLogRecordingAborted = "Recording aborted due to error";
+inline constexpr std::string_view kLogRecordingCancelled = "Recording cancelled";
+inline constexpr std::string_view kLogRecordingComplete = "Recording complete";
+inline constexpr std::string_view kLogBeginningTaoBurn = "Beginning TAO Burn";
+
+}  // namespace kl
