@@ -71,7 +71,7 @@ TEST(RecordingTablesTest, IndexZeroInTheFileAndPostgapMoveTheTimes) {
   EXPECT_EQ(sheet[24 + 1], 0x02);
   EXPECT_EQ(sheet[24 + 2], 0x01);
   EXPECT_EQ(std::vector<uint8_t>(sheet.begin() + 29, sheet.begin() + 32),
-            (std::vector<uint8_t>{0, 17, 0}));  // 150 + 1000 + 150 = 1300 frames
+            (std::vector<uint8_t>{0, 17, 25}));  // 150 + 1000 + 150 = 1300 frames
   const std::vector<uint8_t> toc = BuildLeadInToc(tracks, SessionFormat::kCdDaOrCdRom);
   EXPECT_EQ(toc[7], 0x00);  // track 1 starts at its INDEX 01, 00:03:00
   EXPECT_EQ(toc[8], 0x03);
