@@ -55,7 +55,10 @@ void ConsoleStatusView::SetBar(StatusBar bar, int percent) {
       total_ = percent;
       break;
     case StatusBar::kBuffer:
-      return;
+      if (cache_ == percent) return;
+      cache_ = percent;
+      cacheShown_ = true;
+      break;
   }
   // The end of a track or of the whole operation is always shown, whatever the throttle says.
   DrawProgress(percent >= 100);
@@ -76,6 +79,8 @@ std::string ConsoleStatusView::ProgressText(std::chrono::steady_clock::time_poin
   std::string text;
   if (!operation_.empty()) text += operation_ + " ";
   text += "Track " + std::to_string(track_) + "%  Total " + std::to_string(total_) + "%";
+  // Only a recording with the software cache moves this bar.
+  if (cacheShown_) text += "  Cache " + std::to_string(cache_) + "%";
   const double seconds = std::chrono::duration<double>(now - start_).count();
   if (bytesDone_ > 0 && seconds > 0) {
     char rate[32];

@@ -40,6 +40,8 @@ class ConsoleStatusView : public StatusView {
   size_t shownLength_ = 0;
   int track_ = 0;
   int total_ = 0;
+  int cache_ = 0;
+  bool cacheShown_ = false;
   std::string operation_;
   long long bytesDone_ = 0;
   std::chrono::steady_clock::time_point start_;

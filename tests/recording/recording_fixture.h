@@ -69,7 +69,8 @@ class RecordingFixture : public ::testing::Test {
 
   TempDir dir_;
   ScriptedUiServices boxes_;
-  SystemClock clock_;
+  // The drive's waits (spin-up, busy answers) pass at once.
+  FakeClock clock_;
   std::unique_ptr<DeviceLayer> layer_;
   EventLoopUiThread uiThread_;
   RecordingStatusView view_;

@@ -1,5 +1,6 @@
 // The command table of kestralune-cli. A new command is added here, in one line that names the
 // function describing it (its usage line, options and what runs), in the order of --help.
+#include "app/cli/burn_command.h"
 #include "app/cli/cli.h"
 #include "app/cli/drives_command.h"
 #include "app/cli/layout_commands.h"
@@ -10,9 +11,9 @@ namespace kl {
 
 std::vector<CliCommand> RegisteredCommands() {
   return {
-      DrivesCommand(),     DevinfoCommand(),     LayoutCommand(),
-      VerifyCommand(),     ChunkCommand(),       MkisoCommand(),
-      VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
+      DrivesCommand(),      DevinfoCommand(),     LayoutCommand(), VerifyCommand(),
+      ChunkCommand(),       BurnCommand(),        MkisoCommand(),  VdiscBlankCommand(),
+      VdiscInsertCommand(), VdiscExportCommand(),
   };
 }
 

@@ -1,18 +1,14 @@
 #include "app/cli/layout_commands.h"
 
-#include <unistd.h>
-
 #include <iostream>
 
+#include "app/cli/operation_setup.h"
 #include "formats/calculations.h"
 #include "formats/text.h"
 #include "layout/layout_texts.h"
 #include "layout/track_scanner.h"
 #include "layout/visual_cue_layout.h"
-#include "platform/console_status_view.h"
 #include "platform/console_ui_services.h"
-#include "platform/ui_thread.h"
-#include "status/status_page.h"
 
 namespace kl {
 
@@ -54,39 +50,6 @@ std::optional<std::string> SelectRows(VisualCueLayout& layout,
   }
   return std::nullopt;
 }
-
-bool IsTerminal(const std::ostream& err) {
-  return &err == &std::cerr && isatty(STDERR_FILENO) == 1;
-}
-
-// Everything one operation on the layout needs, on this thread as the user-interface thread.
-struct OperationSetup {
-  OperationSetup(std::ostream& out, std::ostream& err, bool yes, bool terminal)
-      : ui(err, yes), view(out, err, terminal), status(uiThread, view, std::string(kCliName)) {
-    status.SetProgressObserver([this](int64_t sectors) {
-      view.SetThroughput(static_cast<long long>(sectors) * kRawSectorSize);
-    });
-  }
-
-  // Runs the user-interface loop until the operation allows the status to close; Ctrl-C is
-  // the Cancel button.
-  void RunUntilEnd(const std::atomic<bool>* interrupted) {
-    uiThread.RunUntil([&] {
-      if (interrupted != nullptr && interrupted->load() && status.CancelEnabled()) status.Cancel();
-      return status.CloseAllowed();
-    });
-  }
-
-  int ExitStatus() const {
-    if (status.CancelRequested()) return kExitCancelled;
-    return status.ErrorOccurred() ? kExitFailed : kExitOk;
-  }
-
-  EventLoopUiThread uiThread;
-  ConsoleUiServices ui;
-  ConsoleStatusView view;
-  TStatusPage status;
-};
 
 // Imports and selects; returns an exit status when the operation must not start.
 std::optional<int> PrepareLayout(VisualCueLayout& layout, const LayoutRunOptions& options,

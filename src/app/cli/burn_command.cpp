@@ -1,0 +1,144 @@
+#include "app/cli/burn_command.h"
+
+#include <algorithm>
+
+#include "app/cli/drives_command.h"
+#include "app/cli/operation_setup.h"
+#include "formats/text.h"
+#include "layout/visual_cue_layout.h"
+#include "platform/clock.h"
+#include "recording/drive_selector_form.h"
+#include "scsi/device_layer.h"
+#include "scsi/drive_pages.h"
+
+namespace kl {
+namespace {
+
+constexpr std::string_view kDriveOption = "--drive";
+constexpr std::string_view kMethodOption = "--method";
+constexpr std::string_view kSpeedOption = "--speed";
+
+int MethodCode(std::string_view name) {
+  if (name == "dao") return kMethodDAO;
+  if (name == "sao") return kMethodSAO;
+  return kMethodTAO;
+}
+
+// The index of the speed entry the option names: "max" is the first, "N" the entry "Nx".
+std::optional<int> SpeedIndex(const TSpeedList& speeds, std::string_view option) {
+  const std::string wanted = EqualsIgnoreCase(option, "max") ? "Max" : std::string(option) + "x";
+  for (size_t i = 0; i < speeds.size(); ++i) {
+    if (speeds[i].text == wanted) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+std::string SpeedChoices(const TSpeedList& speeds) {
+  std::string text;
+  for (const TSpeedEntry& speed : speeds) {
+    if (!text.empty()) text += ", ";
+    text += speed.text == "Max" ? "max" : speed.text.substr(0, speed.text.size() - 1);
+  }
+  return text;
+}
+
+CliOption Flag(std::string_view name, std::string_view help, std::string_view value = {}) {
+  return {name, value, help, false, false, {}};
+}
+
+int RunBurn(const CliContext& context) {
+  const CliArguments& args = context.args;
+  OperationSetup setup(context.out, context.err, context.globals.yes, IsTerminal(context.err));
+  VisualCueLayout layout(setup.ui);
+  for (const std::string& input : args.positionals) {
+    if (layout.ImportTrackFile(input)) return kExitFailed;
+  }
+  if (layout.Rows().empty()) {
+    context.err << "Nothing to burn: the inputs gave no track.\n";
+    return kExitFailed;
+  }
+
+  SystemClock clock;
+  std::unique_ptr<DeviceLayer> layer =
+      OpenCliDeviceLayer(context.globals, setup.ui, clock, context.err);
+  if (!layer) return kExitFailed;
+  const std::string address = *args.Value(kDriveOption);
+  const TDriveListEntry* entry = layer->FindDrive(address);
+  const TDriveList& recorders = layer->RecorderList();
+  const auto recorder = std::find_if(recorders.begin(), recorders.end(), [&](const auto& r) {
+    return entry != nullptr && r.drive == entry->drive;
+  });
+  if (recorder == recorders.end()) {
+    context.err << (entry == nullptr ? "No CD drive at " : "The drive at ") << address
+                << (entry == nullptr ? "" : " is not a recorder")
+                << " (kestralune-cli drives lists the drives).\n";
+    return kExitFailed;
+  }
+
+  TDriveSelectorForm form(setup.uiThread, setup.ui, setup.status, layer->Context(), recorders);
+  form.FormCreate();
+  form.RecorderIndex = static_cast<int>(recorder - recorders.begin());
+  form.FormShow();
+
+  if (const auto method = args.Value(kMethodOption)) {
+    const int code = MethodCode(*method);
+    const auto found = std::find_if(form.MethodItems.begin(), form.MethodItems.end(),
+                                    [code](const auto& m) { return m.code == code; });
+    if (found == form.MethodItems.end()) {
+      context.err << "The recorder at " << address << " does not offer " << AsciiUpper(*method)
+                  << " recording.\n";
+      return kExitFailed;
+    }
+    form.MethodIndex = static_cast<int>(found - form.MethodItems.begin());
+  }
+  if (const auto speed = args.Value(kSpeedOption)) {
+    const auto index = SpeedIndex(form.SpeedItems, *speed);
+    if (!index) {
+      return UsageError(context, std::string(kSpeedOption) + ": \"" + *speed +
+                                     "\" is not a speed of this recorder (" +
+                                     SpeedChoices(form.SpeedItems) + ")");
+    }
+    form.SpeedIndex = *index;
+  }
+  form.TestBurn = args.Has("--test");
+  form.EnableSoftwareCache = !args.Has("--no-cache");
+  form.EjectCD = !args.Has("--no-eject");
+  form.Debug = args.Has("--debug");
+
+  for (const LayoutRow& row : layout.Rows()) form.Tracks.push_back(row.track);
+  form.DiscType = layout.DiscType();
+  form.TotalSectors = layout.TotalSectors();
+  form.TaoTotalSectors = layout.DataSectors();
+  if (!form.OKButtonClick()) return kExitFailed;
+  setup.RunUntilEnd(&context.interrupted);
+  return setup.ExitStatus();
+}
+
+}  // namespace
+
+CliCommand BurnCommand() {
+  return {
+      "burn",
+      "INPUT... --drive DRIVE [--method dao|sao|tao] [--speed max|N] [--test] [--no-cache] "
+      "[--no-eject] [--debug]",
+      "record the layout the inputs make on a recorder (a real burn unless --test)",
+      1,
+      -1,
+      {{kDriveOption, "DRIVE", "the recorder, as in the drive list (e.g. 00:01)", true, false, {}},
+       {kMethodOption,
+        "METHOD",
+        "the recording method (default: the first the recorder offers: SAO, DAO, TAO)",
+        false,
+        false,
+        {"dao", "sao", "tao"}},
+       Flag(kSpeedOption, "max or a speed factor of the recorder (default: max)", "SPEED"),
+       Flag("--test",
+            "test burn: the recorder simulates, nothing is recorded (the desktop dialog has "
+            "this on by default; here a burn is real unless --test is given)"),
+       Flag("--no-cache", "write without the software write cache"),
+       Flag("--no-eject", "leave the disc in the drive afterwards"),
+       Flag("--debug", "send no WRITE; log every packet instead")},
+      [](const CliContext& context) { return RunBurn(context); }};
+}
+
+}  // namespace kl

@@ -1,0 +1,21 @@
+// What the recording setup checks before anything is sent to the recorder: a burn that cannot
+// finish must be refused while the disc is still blank, not found out halfway through it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/track_types.h"
+
+namespace kl {
+
+inline constexpr int kMaxDiscTracks = 99;
+// Recorders refuse tracks shorter than four seconds.
+inline constexpr int32_t kMinTrackSectors = 300;
+
+// The reason the layout cannot be burned, as the box shows it; nothing when it can. Every image
+// file must be present, readable and hold all the bytes its track needs.
+std::optional<std::string> BurnRefusal(const std::vector<TTrackImageData>& tracks);
+
+}  // namespace kl
