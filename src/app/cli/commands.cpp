@@ -11,9 +11,10 @@ namespace kl {
 
 std::vector<CliCommand> RegisteredCommands() {
   return {
-      DrivesCommand(),      DevinfoCommand(), LayoutCommand(),     VerifyCommand(),
-      ChunkCommand(),       MkisoCommand(),   VdiscBlankCommand(), VdiscInsertCommand(),
-      VdiscExportCommand(), SectorCommand(),
+      DrivesCommand(),     DevinfoCommand(),     LayoutCommand(),
+      VerifyCommand(),     ChunkCommand(),       MkisoCommand(),
+      VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
+      SectorCommand(),  // the sector browser
   };
 }
 
