@@ -52,6 +52,10 @@ TEST(SectorCli, ShowsAnImageSector) {
   ASSERT_EQ(asMode2.status, kExitOk) << asMode2.err;
   EXPECT_EQ(Lines(asMode2.out)[3], "Mode: M2F1");
   EXPECT_NE(asMode2.out.find("SubHeader\n(0016)  5A 5A 5A 5A 5A 5A 5A 5A \n"), std::string::npos);
+  // Without autodetection the track's own mode is shown.
+  const Outcome noAuto = RunCommand({"sector", cue, "--track", "1", "--sector", "0", "--no-auto"});
+  ASSERT_EQ(noAuto.status, kExitOk) << noAuto.err;
+  EXPECT_EQ(Lines(noAuto.out)[3], "Mode: M1");
 }
 
 TEST(SectorCli, ShowsADiscSectorWithItsQ) {

@@ -55,6 +55,20 @@ void SetUp(SectorBrowser& browser, const SectorRunOptions& options) {
   browser.SetOptions(options.display);
 }
 
+std::optional<BrowserMode> ModeOfTrack(TrackMode mode) {
+  switch (mode) {
+    case TrackMode::kAudio:
+      return BrowserMode::kAudio;
+    case TrackMode::kMode1:
+      return BrowserMode::kM1;
+    case TrackMode::kMode2:
+      return BrowserMode::kM2;
+    case TrackMode::kOther:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::optional<int32_t> SectorNumber(std::string_view text) {
   return ParseInt<int32_t>(text, 0, std::numeric_limits<int32_t>::max());
 }
@@ -133,9 +147,12 @@ int RunFileSector(const std::string& input, size_t track, int32_t sector, std::o
     err << kCliName << ": " << kSubQOption << " needs a sector size of 2368 or 2448 (see --help)\n";
     return kExitUsage;
   }
+  // Without autodetection and without --mode, the track's own mode is the best guess.
+  SectorRunOptions shown = options;
+  if (!shown.autodetect && !shown.mode) shown.mode = ModeOfTrack(record.Mode);
   FileSectorSource source(record.FileName, record.StartOffset);
   SectorBrowser browser(source, shownSize, sector);
-  SetUp(browser, options);
+  SetUp(browser, shown);
   if (browser.Error().empty()) out << kImageFilePrefix << source.FileName() << '\n';
   return PrintBrowser(browser, out, err);
 }
