@@ -8,7 +8,6 @@ namespace kl {
 
 bool DiscSectorSource::ReadSector(int32_t sector, int /*size*/, SectorBuffer& buffer,
                                   std::string& error) {
-  buffer.fill(0);
   // ReadCD clears the buffer first: a drive that hands over less than the block leaves zeros,
   // as a short file does.
   TSenseInfo sense;
