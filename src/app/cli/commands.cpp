@@ -5,15 +5,16 @@
 #include "app/cli/drives_command.h"
 #include "app/cli/layout_commands.h"
 #include "app/cli/mkiso_command.h"
+#include "app/cli/sector_command.h"
 #include "app/cli/vdisc_command.h"
 
 namespace kl {
 
 std::vector<CliCommand> RegisteredCommands() {
   return {
-      DrivesCommand(),      DevinfoCommand(),     LayoutCommand(), VerifyCommand(),
-      ChunkCommand(),       BurnCommand(),        MkisoCommand(),  VdiscBlankCommand(),
-      VdiscInsertCommand(), VdiscExportCommand(),
+      DrivesCommand(),     DevinfoCommand(),     LayoutCommand(),      VerifyCommand(),
+      ChunkCommand(),      BurnCommand(),        MkisoCommand(),       SectorCommand(),
+      VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
   };
 }
 
