@@ -1,0 +1,199 @@
+// burn through the emulated recorder, then the disc exported back: every method, with and without
+// the software cache, gives a disc that carries the layout's tracks, indexes and data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/cli/cli.h"
+#include "formats/edc_ecc.h"
+#include "layout/visual_cue_layout.h"
+#include "platform/scripted_ui_services.h"
+#include "support/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace kl {
+namespace {
+
+using test::Outcome;
+using test::RunCommand;
+
+constexpr int32_t kDataSectors = 400;        // track 1, a 2048-byte ISO
+constexpr int32_t kSongIndexZero = 150;      // track 2's pause, held in its file
+constexpr int32_t kSongSectors = 375;        // track 2 after its INDEX 01
+constexpr int32_t kSecondSongSectors = 400;  // track 3, generated pregap and a postgap
+constexpr int32_t kXaSectors = 350;          // track 4, Mode 2 of 2336 bytes
+
+uint8_t Pattern(size_t sector, size_t byte) {
+  return static_cast<uint8_t>(sector * 7 + byte * 13 + (byte >> 8));
+}
+
+// The layout every burn here records: data, audio with INDEX 00 in the file, audio with a
+// generated pregap and a postgap, and a Mode 2 track.
+class BurnCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<uint8_t> iso(kDataSectors * 2048);
+    for (size_t i = 0; i < iso.size(); ++i) iso[i] = Pattern(i / 2048, i % 2048);
+    test::WriteFile(dir_ / "data.iso", iso);
+    const size_t songs = static_cast<size_t>(kSongIndexZero + kSongSectors + kSecondSongSectors);
+    std::vector<uint8_t> audio(songs * 2352);
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] = Pattern(i / 2352 + 1000, i % 2352);
+    test::WriteFile(dir_ / "songs.bin", audio);
+    // Valid Form 1 sectors: their EDC and ECC do not depend on where they are recorded.
+    std::vector<uint8_t> xa(kXaSectors * 2336);
+    std::vector<uint8_t> raw(2352);
+    for (int32_t s = 0; s < kXaSectors; ++s) {
+      uint8_t* sector = xa.data() + s * 2336;
+      for (size_t b = 8; b < 2056; ++b) sector[b] = Pattern(s + 5000, b);
+      EncodeMode2Form1Sector(sector, 0, raw.data());
+      std::memcpy(sector, raw.data() + 16, 2336);
+    }
+    test::WriteFile(dir_ / "xa.bin", xa);
+    const std::string cue =
+        "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+        "FILE \"songs.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+        "    INDEX 01 00:02:00\n  TRACK 03 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:07:00\n"
+        "    POSTGAP 00:02:00\n"
+        "FILE \"xa.bin\" BINARY\n  TRACK 04 MODE2/2336\n    INDEX 01 00:00:00\n";
+    test::WriteFile(dir_ / "mixed.cue", std::vector<uint8_t>(cue.begin(), cue.end()));
+  }
+
+  Outcome Burn(std::vector<std::string> options) {
+    std::vector<std::string> args = {"--virtual-drive",  disc_,     "burn",
+                                     dir_ / "mixed.cue", "--drive", "00:00"};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunCommand(args);
+  }
+
+  // The disc as BIN/CUE, imported as a layout; checks each track's data against the sources.
+  void CheckDisc(const std::string& what, bool indexesKept) {
+    const std::string cue = dir_ / (what + ".cue");
+    const Outcome exported = RunCommand({"vdisc", "export", disc_, cue});
+    ASSERT_EQ(exported.status, kExitOk) << what << exported.err;
+    ScriptedUiServices ui;
+    VisualCueLayout disc(ui);
+    ASSERT_FALSE(disc.ImportTrackFile(cue)) << what;
+    ASSERT_EQ(disc.Rows().size(), 4u) << what;
+    const std::vector<uint8_t> bin = test::ReadFile(dir_ / (what + ".bin"));
+    const std::vector<uint8_t> iso = test::ReadFile(dir_ / "data.iso");
+    const std::vector<uint8_t> songs = test::ReadFile(dir_ / "songs.bin");
+    const std::vector<uint8_t> xa = test::ReadFile(dir_ / "xa.bin");
+
+    // Where the track's INDEX 01 data begins in the BIN.
+    const auto dataStart = [&](size_t row) {
+      const TTrackImageData& track = disc.Rows()[row].track;
+      return static_cast<size_t>(track.StartOffset) +
+             static_cast<size_t>(
+                 TrackDataSectors(track) == track.SizeInSectors ? 0 : track.Indexes[0].Length) *
+                 2352;
+    };
+    const std::vector<TrackMode> modes = {TrackMode::kMode1, TrackMode::kAudio, TrackMode::kAudio,
+                                          TrackMode::kMode2};
+    for (size_t row = 0; row < 4; ++row) {
+      EXPECT_EQ(disc.Rows()[row].track.Mode, modes[row]) << what << " track " << row + 1;
+    }
+    // Track 1: the ISO's user data in valid Mode 1 sectors.
+    size_t at = dataStart(0);
+    ASSERT_GE(bin.size(), at + kDataSectors * 2352u) << what;
+    int bad = 0;
+    for (int32_t s = 0; s < kDataSectors; ++s) {
+      const uint8_t* sector = bin.data() + at + s * 2352u;
+      std::vector<std::string> log;
+      if (std::memcmp(sector + 16, iso.data() + s * 2048, 2048) != 0 ||
+          !CheckMode1Sector(sector, s, log)) {
+        ++bad;
+      }
+    }
+    EXPECT_EQ(bad, 0) << what << ": track 1 sectors differ";
+    // Tracks 2 and 3: the audio exactly.
+    at = dataStart(1);
+    ASSERT_GE(bin.size(), at + kSongSectors * 2352u);
+    EXPECT_EQ(
+        std::memcmp(bin.data() + at, songs.data() + kSongIndexZero * 2352, kSongSectors * 2352u), 0)
+        << what << ": track 2";
+    at = dataStart(2);
+    ASSERT_GE(bin.size(), at + kSecondSongSectors * 2352u);
+    EXPECT_EQ(std::memcmp(bin.data() + at, songs.data() + (kSongIndexZero + kSongSectors) * 2352,
+                          kSecondSongSectors * 2352u),
+              0)
+        << what << ": track 3";
+    // Track 4: the 2336 bytes after sync and header.
+    at = dataStart(3);
+    ASSERT_GE(bin.size(), at + kXaSectors * 2352u);
+    bad = 0;
+    for (int32_t s = 0; s < kXaSectors; ++s) {
+      if (std::memcmp(bin.data() + at + s * 2352u + 16, xa.data() + s * 2336, 2336) != 0) ++bad;
+    }
+    EXPECT_EQ(bad, 0) << what << ": track 4 sectors differ";
+
+    if (indexesKept) {
+      // Track 2's pause and track 4's generated pregap are INDEX 00 on the disc; track 3's
+      // postgap belongs to track 3.
+      const TTrackImageData& second = disc.Rows()[1].track;
+      ASSERT_TRUE(second.HasIndexZero) << what;
+      EXPECT_EQ(second.Indexes[0].Length, kSongIndexZero) << what;
+      const TTrackImageData& third = disc.Rows()[2].track;
+      EXPECT_EQ(TrackDataSectors(third), kSecondSongSectors + 150) << what;
+      EXPECT_TRUE(disc.Rows()[3].track.HasIndexZero) << what;
+      EXPECT_EQ(disc.Rows()[3].track.Indexes[0].Length, 150) << what;
+    }
+  }
+
+  test::TempDir dir_;
+  std::string disc_ = dir_ / "disc";
+};
+
+TEST_F(BurnCli, EveryMethodWithAndWithoutTheCacheRecordsTheLayout) {
+  for (const char* method : {"dao", "sao", "tao"}) {
+    for (const bool cache : {true, false}) {
+      const std::string what = std::string(method) + (cache ? "-cache" : "-nocache");
+      ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+      std::vector<std::string> options = {"--method", method};
+      if (!cache) options.emplace_back("--no-cache");
+      const Outcome burned = Burn(options);
+      ASSERT_EQ(burned.status, kExitOk) << what << "\n" << burned.out << burned.err;
+      const std::vector<std::string> lines = test::Lines(burned.out);
+      ASSERT_GE(lines.size(), 4u);
+      EXPECT_EQ(lines[0], "Recording Device is KESTRAL Virtual CD-R") << what;
+      EXPECT_EQ(lines[1], cache ? "Software cache is enabled" : "Software cache is disabled");
+      EXPECT_EQ(lines.back(), "Recording complete") << what;
+      CheckDisc(what, std::string(method) != "tao");
+    }
+  }
+}
+
+TEST_F(BurnCli, TestBurnAndDebugRecordNothing) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--test"},
+        std::vector<std::string>{"--debug", "--method", "sao"}}) {
+    ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+    const Outcome burned = Burn(options);
+    EXPECT_EQ(burned.status, kExitOk) << burned.out << burned.err;
+    EXPECT_EQ(test::Lines(burned.out).back(), "Recording complete");
+    // Still blank: there is no program area to export.
+    EXPECT_NE(RunCommand({"vdisc", "export", disc_, dir_ / "none.cue"}).status, kExitOk)
+        << options[0];
+  }
+}
+
+TEST_F(BurnCli, FailuresEndWithTheirExitStatus) {
+  ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+  test::WriteFile(disc_ + "/faults.txt", {'w', 'r', 'i', 't', 'e', '-', 'e', 'r', 'r', 'o', 'r',
+                                          ' ', '2', '0', '0', '\n'});
+  Outcome burned = Burn({"--method", "sao"});
+  EXPECT_EQ(burned.status, kExitFailed);
+  EXPECT_EQ(test::Lines(burned.out).back(), "Recording aborted due to error");
+
+  EXPECT_EQ(Burn({"--speed", "3"}).status, kExitUsage);
+  burned = RunCommand({"--virtual-drive", disc_, "burn", dir_ / "mixed.cue", "--drive", "00:05"});
+  EXPECT_EQ(burned.status, kExitFailed);
+  EXPECT_EQ(burned.err, "No CD drive at 00:05 (kestralune-cli drives lists the drives).\n");
+  burned = RunCommand({"--virtual-drive", disc_, "burn", dir_ / "missing.cue", "--drive", "00:00"});
+  EXPECT_EQ(burned.status, kExitFailed);
+}
+
+}  // namespace
+}  // namespace kl
