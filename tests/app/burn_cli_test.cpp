@@ -165,6 +165,36 @@ TEST_F(BurnCli, EveryMethodWithAndWithoutTheCacheRecordsTheLayout) {
   }
 }
 
+// The ways real recorders differ (the emulated drive's settings): every method still records
+// a disc that reads back as the layout, or is not offered where the recorder cannot do it.
+TEST_F(BurnCli, EveryMethodCopesWithEachRecorderVariant) {
+  for (const char* setting :
+       {"raw-pq-crc as-sent", "write-across-block-sizes refuse", "empty-pregap refuse",
+        "test-write-nwa advance", "immed-busy 4\nimmed-busy-ms 150", "close-ms 200",
+        "buffer-kib 256"}) {
+    for (const char* method : {"dao", "sao", "tao"}) {
+      const std::string what = std::string(method) + " with " + setting;
+      ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+      const std::string text = std::string(setting) + "\n";
+      test::WriteFile(disc_ + "/faults.txt", std::vector<uint8_t>(text.begin(), text.end()));
+      const Outcome burned = Burn({"--method", method});
+      ASSERT_EQ(burned.status, kExitOk) << what << "\n" << burned.out << burned.err;
+      CheckDisc("variant", std::string(method) != "tao");
+    }
+  }
+  // A recorder that takes only track-at-once offers nothing else.
+  ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+  test::WriteFile(disc_ + "/faults.txt", {'w', 'r', 'i', 't', 'e', '-', 'm', 'e', 't', 'h', 'o',
+                                          'd', 's', ' ', 't', 'a', 'o', '\n'});
+  Outcome burned = Burn({"--method", "dao"});
+  EXPECT_EQ(burned.status, kExitFailed);
+  EXPECT_EQ(burned.err, "The recorder at 00:00 does not offer DAO recording.\n");
+  burned = Burn({});
+  ASSERT_EQ(burned.status, kExitOk) << burned.out << burned.err;
+  EXPECT_EQ(test::Lines(burned.out)[3], "Beginning TAO Burn");
+  CheckDisc("tao-only", false);
+}
+
 TEST_F(BurnCli, TestBurnAndDebugRecordNothing) {
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"--test"},
