@@ -2,8 +2,10 @@
 // the software cache, gives a disc that carries the layout's tracks, indexes and data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,64 @@ TEST_F(BurnCli, FailuresEndWithTheirExitStatus) {
   EXPECT_EQ(burned.err, "No CD drive at 00:05 (kestralune-cli drives lists the drives).\n");
   burned = RunCommand({"--virtual-drive", disc_, "burn", dir_ / "missing.cue", "--drive", "00:00"});
   EXPECT_EQ(burned.status, kExitFailed);
+}
+
+// What a command prints on its standard output, or nothing when it cannot be run.
+std::optional<std::string> Capture(const std::string& command) {
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return text;
+}
+
+bool Installed(const std::string& tool) {
+  return Capture("command -v " + tool).has_value();
+}
+
+// An ISO 9660 image burned disc-at-once reads in tools that share no code with this program:
+// libcdio's cd-info finds the track in the exported cue sheet, and isoinfo the file in the
+// track's user data.
+TEST(BurnCliTools, BurnedIsoReadsInCdInfoAndIsoinfo) {
+  if (!Installed("cd-info") || !Installed("isoinfo")) GTEST_SKIP() << "cd-info or isoinfo missing";
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "files");
+  const std::string text(300000, 'k');
+  test::WriteFile(dir / "files/README.TXT", std::vector<uint8_t>(text.begin(), text.end()));
+  ASSERT_EQ(RunCommand(
+                {"mkiso", dir / "files", "--output", dir / "image.iso", "--volume", "KESTRAL TEST"})
+                .status,
+            kExitOk);
+  // Recorders take no track shorter than four seconds: pad the image to 300 sectors.
+  std::vector<uint8_t> iso = test::ReadFile(dir / "image.iso");
+  if (iso.size() < 300 * 2048u) iso.resize(300 * 2048u, 0);
+  test::WriteFile(dir / "image.iso", iso);
+  const std::string disc = dir / "disc";
+  const Outcome burned = RunCommand(
+      {"--virtual-drive", disc, "burn", dir / "image.iso", "--drive", "00:00", "--method", "dao"});
+  ASSERT_EQ(burned.status, kExitOk) << burned.out << burned.err;
+  ASSERT_EQ(RunCommand({"vdisc", "export", disc, dir / "disc.cue"}).status, kExitOk);
+
+  const auto info =
+      Capture("cd-info --no-device-info --no-cddb --cue-file '" + (dir / "disc.cue") + "'");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_NE(info->find("CD-ROM Track List (1 - 1)"), std::string::npos) << *info;
+  EXPECT_NE(info->find("leadout"), std::string::npos) << *info;
+
+  const std::vector<uint8_t> bin = test::ReadFile(dir / "disc.bin");
+  std::vector<uint8_t> user;
+  for (size_t at = 0; at + 2352 <= bin.size(); at += 2352) {
+    user.insert(user.end(), bin.begin() + at + 16, bin.begin() + at + 16 + 2048);
+  }
+  test::WriteFile(dir / "track1.iso", user);
+  const auto listing = Capture("isoinfo -d -i '" + (dir / "track1.iso") + "'");
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_NE(listing->find("Volume id: KESTRAL TEST"), std::string::npos) << *listing;
+  const auto files = Capture("isoinfo -f -i '" + (dir / "track1.iso") + "'");
+  ASSERT_TRUE(files.has_value());
+  EXPECT_NE(files->find("README.TXT"), std::string::npos) << *files;
 }
 
 }  // namespace
