@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -130,6 +131,8 @@ void DriveSelectorDialog::LoadControls() {
 
 void DriveSelectorDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Shown again after being minimised is not a new showing.
+  if (event->spontaneous()) return;
   StoreControls();
   form_.FormShow();
   LoadControls();

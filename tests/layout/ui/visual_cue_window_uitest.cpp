@@ -125,6 +125,7 @@ class VisualCueWindowTest : public QObject {
       QVERIFY2(item->isEnabled() == rowItems, qPrintable(item->text()));
     }
     QCOMPARE(burner.BurnItem->isEnabled(), burn);
+    if (rowItems && burn) SaveScreenshot(*burner.ContextMenu, "visual_cue_menu.png");
     burner.ContextMenu->hide();
   }
 
@@ -238,6 +239,38 @@ class VisualCueWindowTest : public QObject {
         reader.boxes.BoxTexts(),
         (std::vector<std::string>{std::string(kBurnNothingInLayout), std::string(kBurnNoRecorder),
                                   std::string(kSelectTrackForBrowser)}));
+  }
+
+  // The row commands act on the selected row, the selection goes with a moved row, and the list
+  // and totals show the layout after each.
+  void RowCommands() {
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    VisualCueWindow window(boxes);
+    VisualCueBurner& burner = *window.Burner;
+    for (const char* name : {"a.iso", "b.iso", "c.iso"}) {
+      test::WriteFile(dir / name, IsoImage(300));
+      burner.ImportTrackFiles({dir / name});
+    }
+    QTreeWidget* list = burner.TrackList;
+    list->topLevelItem(0)->setSelected(true);
+    burner.MoveDownClick();
+    QCOMPARE(Column(list, 7), (QStringList{"b.iso", "a.iso", "c.iso"}));
+    QCOMPARE(Column(list, 0), (QStringList{"2", "1", "3"}));
+    QVERIFY(list->topLevelItem(1)->isSelected());
+    QCOMPARE(burner.Layout().FirstSelectedRow(), 1);
+    burner.MoveUpClick();
+    burner.MoveUpClick();
+    QCOMPARE(Column(list, 7), (QStringList{"a.iso", "b.iso", "c.iso"}));
+    burner.DeleteClick();
+    QCOMPARE(Column(list, 7), (QStringList{"b.iso", "c.iso"}));
+    // Pregap 150 on the first row only: the rows are all Mode 1.
+    QCOMPARE(burner.TotalSectorsPanel->text(), QString("Total Sectors: 750"));
+    burner.ClearClick();
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(burner.TotalSectorsPanel->text(), QString("Total Sectors: 0"));
+    QCOMPARE(burner.DiscTypeLabel->text(), QString("DiscType: CD-DA or CD-ROM"));
+    QVERIFY(boxes.BoxTexts().empty());
   }
 
   // "Open File Manager" opens the folder of the selected track, and the home folder without one.
