@@ -22,7 +22,8 @@ inline constexpr std::array<std::string_view, 8> kLayoutColumns = {
 inline constexpr std::string_view kCueDialogFilter = "Cue files (*.cue *.CUE)";
 
 inline constexpr std::string_view kMenuLoadCue = "Load Tracks from *.CUE";
-inline constexpr std::string_view kMenuOpenExplorer = "Open Windows Explorer";
+// Opens the folder of the selected track (or the home folder) in the desktop's file manager.
+inline constexpr std::string_view kMenuOpenExplorer = "Open File Manager";
 inline constexpr std::string_view kMenuSectorBrowser = "Track Sector Browser";
 inline constexpr std::string_view kMenuChunker = "Save Track As (BINChunker)";
 inline constexpr std::string_view kMenuChecker = "Scan Track for Corruption";
@@ -34,7 +35,7 @@ inline constexpr std::string_view kMenuClear = "Clear CD Layout";
 
 inline constexpr std::string_view kVisualCueCaption = "Visual Cue";
 inline constexpr std::string_view kVisualCueDropHint =
-    "Use Windows Explorer to drag and drop Track Image Files into the layout";
+    "Use your file manager to drag and drop Track Image Files into the layout";
 
 inline constexpr std::string_view kSelectTrackForBrowser =
     "You must select a track to view with the sector browser!";

@@ -9,6 +9,10 @@
 
 namespace kl {
 
+// The captions of the buttons that confirm and dismiss a dialog.
+inline constexpr std::string_view kOkCaption = "OK";
+inline constexpr std::string_view kCancelCaption = "Cancel";
+
 enum class BoxKind { kPlain, kInformation, kWarning, kError };
 enum class BoxButtons { kOk, kYesNo };
 enum class BoxAnswer { kOk, kYes, kNo };

@@ -1,0 +1,103 @@
+// The CD layout as a panel: a title strip with the disc type, the list of tracks, the totals
+// bar and the context menu of the layout's commands. The layout model keeps the tracks; this
+// panel shows them again after every command.
+#pragma once
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "formats/track_types.h"
+#include "layout/visual_cue_layout.h"
+
+namespace kl {
+
+class ChunkerDialog;
+class DriveSelectorDialog;
+class UiServices;
+
+class VisualCueBurner : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit VisualCueBurner(UiServices& ui, QWidget* parent = nullptr);
+
+  VisualCueLayout& Layout() { return layout_; }
+  // The recording setup "Burn / Test Burn" opens; its recorder list is the drive scan's. Without
+  // one, no recorder was found.
+  void SetDriveSelector(DriveSelectorDialog* dialog) { driveSelector_ = dialog; }
+  size_t RecorderCount() const;
+
+  // Adds the files in the order given, then shows the layout again.
+  void ImportTrackFiles(const std::vector<std::string>& fileNames);
+  // Shows the layout model again: rows, selection, disc type and totals.
+  void Reload();
+  // The context menu as it opens: every item enabled, then the layout's rules.
+  void UpdateMenu();
+
+  // The checker runs in the status window, which is not this panel's: whoever has one starts the
+  // checker over the layout's rows and their selected data sectors.
+  std::function<void(const VisualCueLayout& layout)> ScanTrack;
+  // The chunker's options dialog "Save Track As (BINChunker)" opens; nothing without one.
+  void SetChunkerDialog(ChunkerDialog* dialog) { chunkerDialog_ = dialog; }
+  // Opens a folder in the desktop's file manager.
+  std::function<void(const QString& folder)> OpenFolder;
+
+  QFrame* TitleStrip = nullptr;
+  QLabel* TitleLabel = nullptr;
+  QLabel* DiscTypeLabel = nullptr;
+  QTreeWidget* TrackList = nullptr;
+  QFrame* TotalsBar = nullptr;
+  QLabel* TotalSizePanel = nullptr;
+  QLabel* TotalSectorsPanel = nullptr;
+  QMenu* ContextMenu = nullptr;
+  QAction* LoadCueItem = nullptr;
+  QAction* OpenExplorerItem = nullptr;
+  QAction* SectorBrowserItem = nullptr;
+  QAction* ChunkerItem = nullptr;
+  QAction* CheckerItem = nullptr;
+  QAction* BurnItem = nullptr;
+  QAction* MoveUpItem = nullptr;
+  QAction* MoveDownItem = nullptr;
+  QAction* DeleteItem = nullptr;
+  QAction* ClearItem = nullptr;
+
+ public slots:
+  void LoadCueClick();
+  void OpenExplorerClick();
+  void SectorBrowserClick();
+  void ChunkerClick();
+  void CheckerClick();
+  void BurnClick();
+  void MoveUpClick();
+  void MoveDownClick();
+  void DeleteClick();
+  void ClearClick();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Heights from the fonts, widths from the captions: the panel reads the same at any font.
+  void ApplySizes();
+  void SelectionChanged();
+  void ShowTotals();
+  std::vector<TTrackImageData> Tracks() const;
+  QAction* AddItem(std::string_view caption, void (VisualCueBurner::*slot)());
+
+  UiServices& ui_;
+  VisualCueLayout layout_;
+  DriveSelectorDialog* driveSelector_ = nullptr;
+  ChunkerDialog* chunkerDialog_ = nullptr;
+  bool reloading_ = false;
+};
+
+}  // namespace kl

@@ -1,0 +1,90 @@
+#include "layout/ui/visual_cue_window.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "layout/layout_texts.h"
+
+namespace kl {
+
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool HasLocalFiles(const QMimeData* data) {
+  return data && data->hasUrls() && !VisualCueWindow::DroppedFiles(data->urls()).empty();
+}
+
+}  // namespace
+
+VisualCueWindow::VisualCueWindow(UiServices& ui, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setObjectName("VisualCueForm");
+  setWindowTitle(Text(kVisualCueCaption));
+  setAcceptDrops(true);
+
+  Burner = new VisualCueBurner(ui, this);
+  DropHint = new QLabel(Text(kVisualCueDropHint), this);
+  DropHint->setObjectName("DropHint");
+  QFont bold = DropHint->font();
+  bold.setBold(true);
+  DropHint->setFont(bold);
+  DropHint->setAlignment(Qt::AlignCenter);
+  DropHint->setWordWrap(true);
+
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(10, 10, 10, 10);
+  whole->addWidget(Burner, 1);
+  whole->addWidget(DropHint);
+
+  // Wide enough for every column caption and a file name.
+  int width = 20;
+  for (int c = 0; c < Burner->TrackList->columnCount(); ++c) {
+    width += Burner->TrackList->header()->sectionSize(c);
+  }
+  resize(std::max(width + 120, 640), 400);
+}
+
+std::vector<std::string> VisualCueWindow::DroppedFiles(const QList<QUrl>& urls) {
+  std::vector<std::string> files;
+  for (const QUrl& url : urls) {
+    // The file system's own bytes for the name, not its UTF-8 reading.
+    if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return files;
+}
+
+void VisualCueWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (HasLocalFiles(event->mimeData())) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  }
+}
+
+void VisualCueWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (HasLocalFiles(event->mimeData())) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  }
+}
+
+void VisualCueWindow::dropEvent(QDropEvent* event) {
+  if (!HasLocalFiles(event->mimeData())) return;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  // Imported once the drop has returned: the import's boxes would otherwise hold the file
+  // manager's drag open until they are answered.
+  const std::vector<std::string> files = DroppedFiles(event->mimeData()->urls());
+  QTimer::singleShot(0, Burner, [burner = Burner, files] { burner->ImportTrackFiles(files); });
+}
+
+}  // namespace kl

@@ -1,0 +1,158 @@
+// The layout's "Track Browser" window driven through its widgets: the boxes the rules enable,
+// the sector controls, and the dump in a fixed-pitch font.
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "browser/browser_texts.h"
+#include "browser/sector_browser.h"
+#include "browser/ui/file_sector_browser_window.h"
+#include "formats/edc_ecc.h"
+#include "platform/scripted_ui_services.h"
+#include "support/temp_dir.h"
+
+using namespace kl;
+
+namespace {
+
+// A track of `count` raw Mode 1 sectors whose user data are text.
+TTrackImageData Mode1Track(const std::string& name, int count) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * 2352);
+  for (int i = 0; i < count; ++i) {
+    std::vector<uint8_t> data(2048);
+    for (size_t b = 0; b < data.size(); ++b) data[b] = static_cast<uint8_t>("Kestralune "[b % 11]);
+    EncodeMode1Sector(data.data(), i, bytes.data() + static_cast<size_t>(i) * 2352);
+  }
+  test::WriteFile(name, bytes);
+  TTrackImageData track;
+  track.FileName = name;
+  track.SourceBPS = 2352;
+  track.SizeInBytes = static_cast<int64_t>(bytes.size());
+  track.SizeInSectors = count;
+  return track;
+}
+
+struct Box {
+  const char* name;
+  QCheckBox* FileSectorBrowserWindow::*box;
+};
+constexpr Box kRuledBoxes[] = {{"Sync", &FileSectorBrowserWindow::SyncCheckBox},
+                               {"Header", &FileSectorBrowserWindow::HeaderCheckBox},
+                               {"SubHeader", &FileSectorBrowserWindow::SubHeaderCheckBox},
+                               {"EDC/ECC", &FileSectorBrowserWindow::EDCECCCheckBox},
+                               {"Sub Q", &FileSectorBrowserWindow::SubQChannelCheckBox}};
+
+}  // namespace
+
+class FileSectorBrowserWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // With autodetection off, the user picks the size 2448 (every box Audio disables goes), then
+  // a size and a mode: which of the boxes can be ticked, and a disabled one is never ticked.
+  void EnablingRules_data() {
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("mode");
+    // Sync, Header, SubHeader, EDC/ECC, Sub Q Channel.
+    QTest::addColumn<QList<bool>>("enabled");
+    QTest::newRow("2048 M1") << "2048"
+                             << "M1" << QList<bool>{false, false, false, false, false};
+    QTest::newRow("2048 M2") << "2048"
+                             << "M2" << QList<bool>{false, false, true, false, false};
+    QTest::newRow("2336 M2F1") << "2336"
+                               << "M2F1" << QList<bool>{false, false, true, true, false};
+    QTest::newRow("2352 M1") << "2352"
+                             << "M1" << QList<bool>{true, true, false, true, false};
+    QTest::newRow("2352 Audio") << "2352"
+                                << "Audio" << QList<bool>{false, false, false, false, false};
+    QTest::newRow("2368 M2F2") << "2368"
+                               << "M2F2" << QList<bool>{true, true, true, true, true};
+    QTest::newRow("2448 M1") << "2448"
+                             << "M1" << QList<bool>{true, true, false, true, true};
+  }
+  void EnablingRules() {
+    QFETCH(QString, size);
+    QFETCH(QString, mode);
+    QFETCH(QList<bool>, enabled);
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    FileSectorBrowserWindow window(boxes, Mode1Track(dir / "track.bin", 4));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.ModeComboBox->currentText(), QString("M1"));
+    QTest::mouseClick(window.AutoSectorModeCheckBox, Qt::LeftButton);
+    QVERIFY(!window.Browser().Autodetect());
+
+    window.ModeComboBox->setCurrentText("Audio");
+    window.SecSizeComboBox->setCurrentText("2448");
+    window.SecSizeComboBox->setCurrentText(size);
+    window.ModeComboBox->setCurrentText(mode);
+    QCOMPARE(window.Browser().Mode(), *ParseBrowserMode(mode.toStdString()));
+    QCOMPARE(window.Browser().Size(), size.toInt());
+    for (size_t i = 0; i < std::size(kRuledBoxes); ++i) {
+      const QCheckBox* box = window.*kRuledBoxes[i].box;
+      QVERIFY2(box->isEnabled() == enabled[static_cast<qsizetype>(i)], kRuledBoxes[i].name);
+      if (!box->isEnabled()) QVERIFY2(!box->isChecked(), kRuledBoxes[i].name);
+    }
+    QVERIFY(window.DataCheckBox->isEnabled());
+    QVERIFY(window.ScrambleCheckBox->isEnabled());
+    QVERIFY(boxes.BoxTexts().empty());
+  }
+
+  // Inc, Dec (not below 0), Refresh and Enter with a number, and a text that is not one.
+  void SectorControls() {
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    const std::string name = dir / "track.bin";
+    FileSectorBrowserWindow window(boxes, Mode1Track(name, 3));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QString::fromUtf8(kBrowserCaption.data()));
+    QCOMPARE(window.ImageFileLabel->text(), "Image File: " + QString::fromStdString(name));
+    QVERIFY(QFontInfo(window.RichEdit->font()).fixedPitch());
+    QVERIFY(window.RichEdit->toPlainText().startsWith("Sync\n(0000)  00 FF FF"));
+    QVERIFY(window.RichEdit->toPlainText().contains("Data\n(0016)  4B 65 73"));
+
+    QTest::mouseClick(window.IncButton, Qt::LeftButton);
+    QCOMPARE(window.CurrentSectorEdit->text(), QString("1"));
+    QCOMPARE(window.FilePositionLabel->text(), QString("2352"));
+    QTest::mouseClick(window.DecButton, Qt::LeftButton);
+    QTest::mouseClick(window.DecButton, Qt::LeftButton);
+    QCOMPARE(window.CurrentSectorEdit->text(), QString("0"));
+
+    window.CurrentSectorEdit->setText("2");
+    QTest::mouseClick(window.RefreshButton, Qt::LeftButton);
+    QCOMPARE(window.FilePositionLabel->text(), QString("4704"));
+    window.CurrentSectorEdit->selectAll();
+    QTest::keyClicks(window.CurrentSectorEdit, "1");
+    QTest::keyClick(window.CurrentSectorEdit, Qt::Key_Return);
+    QCOMPARE(window.Browser().Sector(), 1);
+    QVERIFY(window.isVisible());
+
+    window.CurrentSectorEdit->setText("abc");
+    QTest::keyClick(window.CurrentSectorEdit, Qt::Key_Return);
+    QCOMPARE(boxes.BoxTexts(), std::vector<std::string>{NotASectorNumber("abc")});
+    QCOMPARE(window.Browser().Sector(), 1);
+    QVERIFY(window.isVisible());
+
+    // The picture for the documentation names the file as a user's would be named, not by the
+    // temporary folder of the test.
+    const QByteArray shots = qgetenv("KL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+      const QString saved = QDir::currentPath();
+      QDir::setCurrent(QString::fromStdString(dir.Path().string()));
+      FileSectorBrowserWindow shown(boxes, Mode1Track("game.bin", 3));
+      shown.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&shown));
+      shown.grab().save(QString::fromLocal8Bit(shots) + "/track_browser.png");
+      QDir::setCurrent(saved);
+    }
+  }
+};
+
+QTEST_MAIN(FileSectorBrowserWindowTest)
+#include "file_sector_browser_window_uitest.moc"

@@ -1,0 +1,359 @@
+// The "Visual Cue" window: its context menu's rules, drops from a file manager, the sizes it
+// takes from its font, the commands that open another window or refuse with a box, and the
+// chunker's options dialog it opens.
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/ui/file_sector_browser_window.h"
+#include "layout/bin_chunker.h"
+#include "layout/layout_texts.h"
+#include "layout/ui/chunker_dialog.h"
+#include "layout/ui/visual_cue_window.h"
+#include "platform/console_status_view.h"
+#include "platform/scripted_ui_services.h"
+#include "platform/ui_thread.h"
+#include "recording/ui/drive_selector_dialog.h"
+#include "recording/ui/recorder_bench.h"
+#include "status/status_page.h"
+#include "support/temp_dir.h"
+
+using namespace kl;
+
+namespace {
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), text.size());
+}
+
+// A cooked ISO 9660 image of `sectors` sectors (its descriptor in sector 16).
+std::vector<uint8_t> IsoImage(int sectors) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * 2048, 0);
+  std::memcpy(bytes.data() + 16 * 2048 + 1, "CD001", 5);
+  return bytes;
+}
+
+// Drops the URLs on the window as a file manager does and waits for the import.
+void Drop(QWidget& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  QVERIFY(drop.isAccepted());
+  QCoreApplication::processEvents();
+}
+
+QStringList Column(const QTreeWidget* list, int column) {
+  QStringList texts;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) texts << list->topLevelItem(i)->text(column);
+  return texts;
+}
+
+// The window's picture for the documentation, when a folder is named for it.
+void SaveScreenshot(QWidget& window, const char* name) {
+  const QByteArray dir = qgetenv("KL_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) window.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+}  // namespace
+
+class VisualCueWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The items in their order, and which of them the rules leave enabled as the menu opens.
+  void MenuEnablingRules_data() {
+    QTest::addColumn<int>("tracks");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("recorder");
+    QTest::addColumn<bool>("rowItems");
+    QTest::addColumn<bool>("burn");
+    QTest::newRow("empty layout") << 0 << false << true << false << false;
+    QTest::newRow("no selection") << 2 << false << true << false << true;
+    QTest::newRow("selection") << 2 << true << true << true << true;
+    QTest::newRow("no recorder") << 2 << true << false << true << false;
+  }
+  void MenuEnablingRules() {
+    QFETCH(int, tracks);
+    QFETCH(bool, select);
+    QFETCH(bool, recorder);
+    QFETCH(bool, rowItems);
+    QFETCH(bool, burn);
+    test::RecorderBench bench(recorder ? "" : "write-methods none\n");
+    DriveSelectorDialog selector(*bench.form);
+    VisualCueWindow window(bench.boxes);
+    window.Burner->SetDriveSelector(&selector);
+    for (int i = 0; i < tracks; ++i) {
+      const std::string name = bench.dir / ("track" + std::to_string(i) + ".iso");
+      test::WriteFile(name, IsoImage(300));
+      window.Burner->ImportTrackFiles({name});
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (select) window.Burner->TrackList->topLevelItem(1)->setSelected(true);
+
+    VisualCueBurner& burner = *window.Burner;
+    burner.ContextMenu->popup(window.mapToGlobal(QPoint(20, 60)));
+    QTRY_VERIFY(burner.ContextMenu->isVisible());
+    QStringList order;
+    for (QAction* action : burner.ContextMenu->actions()) {
+      order << (action->isSeparator() ? QString("-") : action->text());
+    }
+    QCOMPARE(order,
+             (QStringList{Q(kMenuLoadCue), Q(kMenuOpenExplorer), "-", Q(kMenuSectorBrowser),
+                          Q(kMenuChunker), Q(kMenuChecker), "-", Q(kMenuBurn), "-", Q(kMenuMoveUp),
+                          Q(kMenuMoveDown), Q(kMenuDelete), "-", Q(kMenuClear)}));
+    QVERIFY(burner.LoadCueItem->isEnabled());
+    QVERIFY(burner.OpenExplorerItem->isEnabled());
+    QVERIFY(burner.ClearItem->isEnabled());
+    for (QAction* item : {burner.SectorBrowserItem, burner.ChunkerItem, burner.CheckerItem,
+                          burner.MoveUpItem, burner.MoveDownItem, burner.DeleteItem}) {
+      QVERIFY2(item->isEnabled() == rowItems, qPrintable(item->text()));
+    }
+    QCOMPARE(burner.BurnItem->isEnabled(), burn);
+    if (rowItems && burn) SaveScreenshot(*burner.ContextMenu, "visual_cue_menu.png");
+    burner.ContextMenu->hide();
+  }
+
+  // Several files in one drop join in the order dropped; a folder and a name that is gone each
+  // show their box and add nothing, and the files after them still come in.
+  void DropOfSeveralFiles() {
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    const std::string audio = dir / "first.pcm";
+    const std::string image = dir / "second.iso";
+    const std::string folder = dir / "folder";
+    const std::string gone = dir / "gone.pcm";
+    test::WriteFile(audio, std::vector<uint8_t>(1'000'001, 0));
+    test::WriteFile(image, IsoImage(300));
+    std::filesystem::create_directory(folder);
+
+    VisualCueWindow window(boxes);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.DropHint->text(), Q(kVisualCueDropHint));
+    Drop(window, {QUrl::fromLocalFile(QString::fromStdString(audio)),
+                  QUrl::fromLocalFile(QString::fromStdString(folder)),
+                  QUrl::fromLocalFile(QString::fromStdString(gone)),
+                  QUrl::fromLocalFile(QString::fromStdString(image))});
+
+    QCOMPARE(boxes.BoxTexts(),
+             (std::vector<std::string>{std::string(kImportDirectory), TrackFileNotFound(gone)}));
+    const QTreeWidget* list = window.Burner->TrackList;
+    QCOMPARE(Column(list, 7), (QStringList{"first.pcm", "second.iso"}));
+    QCOMPARE(Column(list, 0), (QStringList{"1", "2"}));
+    QCOMPARE(Column(list, 1), (QStringList{"Audio", "Mode1"}));
+    QCOMPARE(Column(list, 5), (QStringList{"426", "300"}));
+    QCOMPARE(window.Burner->DiscTypeLabel->text(), QString("DiscType: CD-DA or CD-ROM"));
+    QCOMPARE(window.Burner->TotalSectorsPanel->text(),
+             QString("Total Sectors: %1").arg(150 + 426 + 150 + 300));
+    SaveScreenshot(window, "visual_cue.png");
+
+    // A drop with nothing local in it is not taken.
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/disc.iso")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(!enter.isAccepted());
+  }
+
+  // The title strip and the totals bar are as high as their text plus 10 and the columns as
+  // wide as their captions plus 20, at any font; the disc type and the second total start
+  // half way across.
+  void SizesFollowTheFont_data() {
+    QTest::addColumn<int>("points");
+    QTest::newRow("9 points") << 9;
+    QTest::newRow("20 points") << 20;
+  }
+  void SizesFollowTheFont() {
+    QFETCH(int, points);
+    ScriptedUiServices boxes;
+    VisualCueWindow window(boxes);
+    QFont font = window.font();
+    font.setPointSize(points);
+    window.setFont(font);
+    window.resize(901, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const VisualCueBurner& burner = *window.Burner;
+    const int w = burner.width();
+    const int half = static_cast<int>(std::lround(w / 2.0));
+
+    QVERIFY(burner.TitleLabel->font().bold());
+    QCOMPARE(burner.TitleLabel->font().pointSize(), std::max(points, 10));
+    const int strip = QFontMetrics(burner.TitleLabel->font()).height() + 10;
+    QCOMPARE(burner.TitleStrip->geometry(), QRect(0, 0, w, strip));
+    QCOMPARE(burner.TitleLabel->x(), 10);
+    QVERIFY(std::abs(burner.TitleLabel->geometry().center().y() - strip / 2) <= 1);
+    QCOMPARE(burner.DiscTypeLabel->x(), half);
+    QVERIFY(burner.DiscTypeLabel->geometry().bottom() < strip);
+
+    const int bar = QFontMetrics(font).height() + 10;
+    QCOMPARE(burner.TotalsBar->geometry(), QRect(0, burner.height() - bar, w, bar));
+    QCOMPARE(burner.TotalSizePanel->width(), half);
+    QCOMPARE(burner.TotalSectorsPanel->geometry(), QRect(half, 0, w - half, bar));
+
+    const QHeaderView* header = burner.TrackList->header();
+    const QFontMetrics captions(header->font());
+    QCOMPARE(header->font().pointSize(), points);
+    // The last column, the file name, also takes what room is left.
+    for (int c = 0; c < 8; ++c) {
+      const int width = captions.horizontalAdvance(Q(kLayoutColumns[c])) + 20;
+      if (c < 7) {
+        QCOMPARE(header->sectionSize(c), width);
+      } else {
+        QVERIFY(header->sectionSize(c) >= width);
+      }
+    }
+  }
+
+  // Burn with nothing to burn, burn without a recorder, and the sector browser without a track
+  // each refuse with their box.
+  void CommandsThatRefuse() {
+    test::RecorderBench reader("write-methods none\n");
+    DriveSelectorDialog selector(*reader.form);
+    reader.boxes.Clear();
+    VisualCueWindow window(reader.boxes);
+    window.Burner->SetDriveSelector(&selector);
+    window.Burner->BurnClick();
+    const std::string image = reader.dir / "one.iso";
+    test::WriteFile(image, IsoImage(300));
+    window.Burner->ImportTrackFiles({image});
+    window.Burner->BurnClick();
+    window.Burner->SectorBrowserClick();
+    QCOMPARE(
+        reader.boxes.BoxTexts(),
+        (std::vector<std::string>{std::string(kBurnNothingInLayout), std::string(kBurnNoRecorder),
+                                  std::string(kSelectTrackForBrowser)}));
+  }
+
+  // The row commands act on the selected row, the selection goes with a moved row, and the list
+  // and totals show the layout after each.
+  void RowCommands() {
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    VisualCueWindow window(boxes);
+    VisualCueBurner& burner = *window.Burner;
+    for (const char* name : {"a.iso", "b.iso", "c.iso"}) {
+      test::WriteFile(dir / name, IsoImage(300));
+      burner.ImportTrackFiles({dir / name});
+    }
+    QTreeWidget* list = burner.TrackList;
+    list->topLevelItem(0)->setSelected(true);
+    burner.MoveDownClick();
+    QCOMPARE(Column(list, 7), (QStringList{"b.iso", "a.iso", "c.iso"}));
+    QCOMPARE(Column(list, 0), (QStringList{"2", "1", "3"}));
+    QVERIFY(list->topLevelItem(1)->isSelected());
+    QCOMPARE(burner.Layout().FirstSelectedRow(), 1);
+    burner.MoveUpClick();
+    burner.MoveUpClick();
+    QCOMPARE(Column(list, 7), (QStringList{"a.iso", "b.iso", "c.iso"}));
+    burner.DeleteClick();
+    QCOMPARE(Column(list, 7), (QStringList{"b.iso", "c.iso"}));
+    // Pregap 150 on the first row only: the rows are all Mode 1.
+    QCOMPARE(burner.TotalSectorsPanel->text(), QString("Total Sectors: 750"));
+    burner.ClearClick();
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(burner.TotalSectorsPanel->text(), QString("Total Sectors: 0"));
+    QCOMPARE(burner.DiscTypeLabel->text(), QString("DiscType: CD-DA or CD-ROM"));
+    QVERIFY(boxes.BoxTexts().empty());
+  }
+
+  // "Open File Manager" opens the folder of the selected track, and the home folder without one.
+  void OpenFileManagerFolder() {
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    const std::string image = dir / "one.iso";
+    test::WriteFile(image, IsoImage(300));
+    VisualCueWindow window(boxes);
+    QStringList opened;
+    window.Burner->OpenFolder = [&opened](const QString& folder) { opened << folder; };
+    window.Burner->ImportTrackFiles({image});
+    window.Burner->OpenExplorerClick();
+    window.Burner->TrackList->topLevelItem(0)->setSelected(true);
+    window.Burner->OpenExplorerClick();
+    QCOMPARE(opened, (QStringList{QDir::homePath(), QString::fromStdString(dir.Path().string())}));
+  }
+
+  // Burn hands the layout's tracks and totals to the recording setup and shows it.
+  void BurnOpensTheDriveSelectorWithTheLayout() {
+    test::RecorderBench bench;
+    DriveSelectorDialog selector(*bench.form);
+    VisualCueWindow window(bench.boxes);
+    window.Burner->SetDriveSelector(&selector);
+    const std::string audio = bench.dir / "song.pcm";
+    const std::string image = bench.dir / "data.iso";
+    test::WriteFile(audio, std::vector<uint8_t>(400 * 2352, 0));
+    test::WriteFile(image, IsoImage(300));
+    window.Burner->ImportTrackFiles({image, audio});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    bool shown = false;
+    QTimer::singleShot(0, &selector, [&] {
+      shown = selector.isVisible() && selector.RecordingMethodComboBox->count() == 3;
+      selector.CancelButton->click();
+    });
+    QTimer watchdog;
+    watchdog.callOnTimeout(&selector, &QDialog::reject);
+    watchdog.start(10000);
+    window.Burner->BurnClick();
+    QVERIFY(shown);
+    const TDriveSelectorForm& form = selector.Form();
+    QCOMPARE(form.Tracks.size(), size_t{2});
+    QCOMPARE(form.Tracks[0].FileName, image);
+    QCOMPARE(form.Tracks[1].FileName, audio);
+    QCOMPARE(form.TotalSectors, int64_t{150 + 300 + 150 + 400});
+    QCOMPARE(form.TaoTotalSectors, int64_t{300 + 400});
+    QCOMPARE(form.DiscType, SessionFormat::kCdDaOrCdRom);
+    QVERIFY(bench.boxes.BoxTexts().empty());
+  }
+
+  // The options start as the chunker keeps them; OK stores the choice, and a cancelled save
+  // prompt leaves the dialog open with nothing started.
+  void ChunkerOptionsDialog() {
+    ScriptedUiServices boxes;
+    EventLoopUiThread uiThread;
+    RecordingStatusView view;
+    TStatusPage status{uiThread, view, "Kestralune"};
+    BinChunker chunker(uiThread, status, boxes);
+    ChunkerDialog dialog(chunker);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), Q(kChunkerCaption));
+    QCOMPARE(dialog.Mode1ComboBox->currentText(), QString("2048"));
+    QCOMPARE(dialog.Mode2ComboBox->currentText(), QString("2352"));
+    QCOMPARE(dialog.AudioComboBox->currentText(), QString("Wav"));
+    QVERIFY(dialog.width() >= ChunkerDialog::kClientWidth);
+    QVERIFY(dialog.height() >= ChunkerDialog::kClientHeight);
+    SaveScreenshot(dialog, "chunker_options.png");
+
+    dialog.Mode1ComboBox->setCurrentText("2352");
+    dialog.Mode2ComboBox->setCurrentText("2336");
+    dialog.AudioComboBox->setCurrentText("Pcm");
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    QCOMPARE(boxes.Prompts().size(), size_t{1});
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!status.Shown());
+    QVERIFY(!chunker.Options.mode1Cooked);
+    QVERIFY(chunker.Options.mode2Cooked);
+    QVERIFY(!chunker.Options.audioWav);
+  }
+};
+
+QTEST_MAIN(VisualCueWindowTest)
+#include "visual_cue_window_uitest.moc"

@@ -1,0 +1,131 @@
+// The "Drive Selector" dialog over an emulated recorder found by the program's own drive scan.
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout/visual_cue_layout.h"
+#include "recording/drive_selector_form.h"
+#include "recording/ui/drive_selector_dialog.h"
+#include "recording/ui/recorder_bench.h"
+#include "scsi/mmc_commands.h"
+#include "support/temp_dir.h"
+#include "vdrive/disc_folder.h"
+
+using namespace kl;
+
+namespace {
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), text.size());
+}
+
+QStringList Items(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
+}  // namespace
+
+class DriveSelectorDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The lists come from the recorder's record; the methods are those it accepted, in the order
+  // SAO, DAO, TAO; the four boxes start as the recording setup says.
+  void ListsAndChecksFromTheRecorder_data() {
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QStringList>("methods");
+    QTest::newRow("every method") << ""
+                                  << QStringList{Q(kMethodSaoText), Q(kMethodDaoText),
+                                                 Q(kMethodTaoText)};
+    QTest::newRow("track at once only") << "write-methods tao\n" << QStringList{Q(kMethodTaoText)};
+    QTest::newRow("sao and raw") << "write-methods sao,raw\n"
+                                 << QStringList{Q(kMethodSaoText), Q(kMethodDaoText)};
+  }
+  void ListsAndChecksFromTheRecorder() {
+    QFETCH(QString, faults);
+    QFETCH(QStringList, methods);
+    test::RecorderBench bench(faults.toStdString());
+    DriveSelectorDialog dialog(*bench.form);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QCOMPARE(dialog.windowTitle(), Q(kDriveSelectorCaption));
+    QCOMPARE(Items(dialog.RecordersComboBox),
+             QStringList{QString::fromStdString(DriveListLine(bench.Recorder()))});
+    QCOMPARE(dialog.RecordersComboBox->currentIndex(), 0);
+    QStringList speeds;
+    for (const TSpeedEntry& speed : bench.Recorder().WriteSpeeds) {
+      speeds << QString::fromStdString(speed.text);
+    }
+    QVERIFY(speeds.size() > 1);
+    QCOMPARE(Items(dialog.SpeedComboBox), speeds);
+    QCOMPARE(dialog.SpeedComboBox->currentText(), QString("Max"));
+    QCOMPARE(Items(dialog.RecordingMethodComboBox), methods);
+    QCOMPARE(dialog.RecordingMethodComboBox->currentIndex(), 0);
+    QVERIFY(dialog.EjectCDCheckBox->isChecked());
+    QVERIFY(dialog.EnableSoftwareCacheCheckBox->isChecked());
+    QVERIFY(dialog.TestBurnCheckBox->isChecked());
+    QVERIFY(!dialog.DebugCheckBox->isChecked());
+    QVERIFY(bench.boxes.BoxTexts().empty());
+    const QByteArray shots = qgetenv("KL_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && methods.size() == 3) {
+      dialog.grab().save(QString::fromLocal8Bit(shots) + "/drive_selector.png");
+    }
+
+    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+  }
+
+  // A drive that accepts no write method is a reader: the scan finds no recorder.
+  void NoRecorderShowsItsBoxOnceAndEmptyLists() {
+    test::RecorderBench bench("write-methods none\n");
+    QVERIFY(bench.layer->RecorderList().empty());
+    DriveSelectorDialog dialog(*bench.form);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.hide();
+    dialog.show();
+    QCOMPARE(bench.boxes.BoxTexts(), std::vector<std::string>{std::string(kNoRecordersBox)});
+    QCOMPARE(dialog.RecordersComboBox->count(), 0);
+    QCOMPARE(dialog.SpeedComboBox->count(), 0);
+    QCOMPARE(dialog.RecordingMethodComboBox->count(), 0);
+  }
+
+  // No disc comes ready: the box, the tray out, and the dialog still open for another try.
+  void OkWithoutADiscKeepsTheDialogOpen() {
+    test::RecorderBench bench;
+    const std::string audio = bench.dir / "song.pcm";
+    test::WriteFile(audio, std::vector<uint8_t>(400 * 2352, 0));
+    VisualCueLayout layout(bench.boxes);
+    QVERIFY(!layout.ImportTrackFile(audio));
+    bench.form->Tracks = {layout.Rows().front().track};
+    bench.form->TotalSectors = layout.TotalSectors();
+    bench.form->TaoTotalSectors = layout.DataSectors();
+
+    // The tray is opened and the disc held elsewhere: loading cannot bring it back.
+    QVERIFY(!StartStopUnit(bench.layer->Context(), 0, 0, StartStopAction::kEject));
+    std::string error;
+    const auto holder = vdrive::DiscFolder::Open(bench.dir.Path() / "disc", 0, error);
+    QVERIFY2(holder, error.c_str());
+
+    DriveSelectorDialog dialog(*bench.form);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    const std::vector<std::string> shown = bench.boxes.BoxTexts();
+    QVERIFY2(shown == std::vector<std::string>{std::string(kTestUnitReadyFailedBox)},
+             shown.empty() ? "no box" : shown.front().c_str());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!bench.form->RecordingRuns());
+    QVERIFY(!bench.status.Shown());
+  }
+};
+
+QTEST_MAIN(DriveSelectorDialogTest)
+#include "drive_selector_dialog_uitest.moc"
