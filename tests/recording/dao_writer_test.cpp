@@ -64,7 +64,7 @@ class DaoBurn : public RecordingFixture {
  protected:
   // Mode 1 from a 2048-byte image; Mode 1 from a BIN made for other addresses, with a postgap;
   // audio holding its INDEX 00 (and an INDEX 02); audio with a generated pregap from the same
-  // BIN; Mode 2 Form 1 and Form 2 from a 2336-byte image.
+  // BIN; Mode 2 Form 1 and Form 2 from a 2336-byte image, then the same from a raw BIN.
   std::vector<TTrackImageData> MixedLayout() {
     const std::string iso = dir_ / "data.iso";
     std::vector<uint8_t> user(300 * 2048);
@@ -95,6 +95,15 @@ class DaoBurn : public RecordingFixture {
     }
     WriteFile(xa, mode2);
 
+    // Mode 2 sectors as a raw BIN holds them, headers and all.
+    const std::string xaRaw = dir_ / "xa-raw.bin";
+    std::vector<uint8_t> rawMode2(300 * kRawSectorSize);
+    for (int32_t s = 0; s < 300; ++s) {
+      EncodeMode2Sector(mode2.data() + static_cast<size_t>(s) * kMode2SectorSize, 900 + s,
+                        rawMode2.data() + static_cast<size_t>(s) * kRawSectorSize);
+    }
+    WriteFile(xaRaw, rawMode2);
+
     return {
         MakeTrack(TrackMode::kMode1, 2048, iso, 0, 300, 150, 0),
         MakeTrack(TrackMode::kMode1, kRawSectorSize, bin, 0, 300, 0, 75),
@@ -102,6 +111,7 @@ class DaoBurn : public RecordingFixture {
                   {{0, 0, 75}, {1, 75, 200}, {2, 275, 100}}),
         MakeTrack(TrackMode::kAudio, kRawSectorSize, audio, 375 * kRawSectorSize, 300, 150, 0),
         MakeTrack(TrackMode::kMode2, kMode2SectorSize, xa, 0, 300, 150, 0),
+        MakeTrack(TrackMode::kMode2, kRawSectorSize, xaRaw, 0, 300, 0, 0),
     };
   }
 
@@ -153,6 +163,7 @@ const std::vector<std::string> kMixedLines = {
     "Processing Track 4  [Audio]  [300 Sectors]",
     "Processing Track 5 Pause [150 Sectors]",
     "Processing Track 5  [Mode2]  [300 Sectors]",
+    "Processing Track 6  [Mode2]  [300 Sectors]",
     "Processing Lead-out",
 };
 
@@ -160,6 +171,8 @@ class DaoBurnMethod : public DaoBurn, public ::testing::WithParamInterface<bool>
 
 TEST_P(DaoBurnMethod, MixedLayoutReadsBackAsLaidOut) {
   const bool cached = GetParam();
+  // A recorder that records the Q CRC as sent: a wrong one would leave Q no reader takes.
+  SetFaults("raw-pq-crc as-sent\n");
   const std::vector<TTrackImageData> tracks = MixedLayout();
   Burn(tracks, cached);
 
@@ -254,6 +267,17 @@ TEST_F(DaoBurn, DebugWithoutTheCacheWritesNothing) {
   EXPECT_EQ(std::count(reader.begin(), reader.end(), "Sectors cached: 450"), 3);
   EXPECT_EQ(std::count(reader.begin(), reader.end(), "Sectors cached: 375"), 2);
   EXPECT_EQ(reader.back(), "Synchronizing Cache");
+}
+
+TEST_F(DaoBurn, ImageSectorsThatDoNotFitTheirModeAreRefusedBeforeAnythingIsSent) {
+  std::vector<TTrackImageData> tracks = MixedLayout();
+  tracks[1].SourceBPS = kMode2SectorSize;  // a Mode 1 track
+  Burn(tracks, true);
+  EXPECT_THAT(Lines("Thread1: "),
+              ElementsAreArray(
+                  {"Executing", "Track 2: 2336 bytes per sector cannot be recorded as Mode1"}));
+  EXPECT_TRUE(status_.ErrorOccurred());
+  EXPECT_TRUE(DiscBlank());
 }
 
 // The failure rows: faults of the recorder, Cancel, and an image that shrinks mid-burn.
@@ -470,6 +494,66 @@ INSTANTIATE_TEST_SUITE_P(
                     "Processing Lead-out",
                     's'}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Passes every command to the recorder, but has READ DISC INFORMATION report another lead-in
+// start; counts the WRITEs.
+class LeadInStartTransport : public ScsiTransport {
+ public:
+  LeadInStartTransport(ScsiTransport& recorder, Msf leadIn)
+      : recorder_(recorder), leadIn_(leadIn) {}
+  int HostAdapterCount() override { return recorder_.HostAdapterCount(); }
+  std::vector<ScsiAddress> DeviceAddresses() override { return recorder_.DeviceAddresses(); }
+  uint32_t MaxTransferLength(uint8_t haId, uint8_t target) override {
+    return recorder_.MaxTransferLength(haId, target);
+  }
+  void Execute(ScsiRequest& request) override {
+    if (request.cdb[0] == 0x2A) ++writes;
+    recorder_.Execute(request);
+    if (request.cdb[0] == 0x51 && request.transferred >= 20) {
+      request.buffer[17] = leadIn_.m;
+      request.buffer[18] = leadIn_.s;
+      request.buffer[19] = leadIn_.f;
+    }
+  }
+  int writes = 0;
+
+ private:
+  ScsiTransport& recorder_;
+  Msf leadIn_;
+};
+
+class DaoLeadInStart : public DaoBurn,
+                       public ::testing::WithParamInterface<std::tuple<bool, Msf>> {};
+
+// A lead-in start at -151 or later leaves no lead-in to write the TOC into.
+TEST_P(DaoLeadInStart, AtOrAfterMinus151IsRefusedBeforeAnythingIsWritten) {
+  const auto [cached, leadIn] = GetParam();
+  const int32_t start = MsfToLba(leadIn);
+  const std::vector<TTrackImageData> tracks = MixedLayout();
+  LeadInStartTransport transport(Scsi().transport, leadIn);
+  const ScsiContext scsi{transport, Scsi().clock, Scsi().ui};
+  const RecordingContext context{uiThread_, status_, scsi};
+  status_.Show();
+  toc_ = BuildLeadInToc(tracks, SessionFormat::kCdDaOrCdRom);
+  TPacketList cache;
+  auto thread = MakeDaoThread(context, Params(), toc_, tracks, DaoTrackSectors(tracks),
+                              cached ? &cache : nullptr);
+  Run(*thread);
+
+  EXPECT_THAT(Lines("Thread1: "),
+              ElementsAreArray(std::vector<std::string>{
+                  "Executing", "Setting Write Parameters", "Reading Disc Info",
+                  "Start LBA is " + std::to_string(start),
+                  "The disc has no usable lead-in for disc-at-once: lead-in start " +
+                      std::to_string(start)}));
+  EXPECT_TRUE(status_.ErrorOccurred());
+  EXPECT_EQ(transport.writes, 0);
+  EXPECT_TRUE(DiscBlank());
+}
+
+INSTANTIATE_TEST_SUITE_P(CachedAndUncached, DaoLeadInStart,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(Msf{99, 59, 74}, Msf{0, 0, 0})));
 
 TEST(DaoSectors, LeadInLengthAndWriterTotal) {
   EXPECT_EQ(DaoLeadInSectors(-11634), 11484);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -200,13 +201,20 @@ inline std::vector<std::string> ReadBackProblems(const ScsiContext& scsi, uint8_
   constexpr int32_t kChunk = 24;
   std::vector<uint8_t> buffer(static_cast<size_t>(kChunk) * kBlock);
   size_t t = 0;
+  // After a failed read, sector by sector up to the end of that chunk: which ones fail.
+  int32_t singlyUntil = INT32_MIN;
   for (int32_t lba = std::max(0, places.empty() ? 0 : places.front().first); lba < leadOut;) {
-    const auto count = static_cast<uint16_t>(std::min(kChunk, leadOut - lba));
+    const int32_t chunk = lba < singlyUntil ? 1 : kChunk;
+    const auto count = static_cast<uint16_t>(std::min(chunk, leadOut - lba));
     if (ReadCD(scsi, haId, target, SectorMode::kMode1, true, true, static_cast<uint32_t>(lba),
                count, buffer, sense)) {
+      if (count > 1) {
+        singlyUntil = lba + count;
+        continue;
+      }
       problem(lba, "READ CD failed, sense " + std::to_string(sense.SenseKey) + "/" +
-                       std::to_string(sense.ASC));
-      lba += count;
+                       std::to_string(sense.ASC) + "/" + std::to_string(sense.ASCQ));
+      ++lba;
       continue;
     }
     for (int32_t k = 0; k < count; ++k, ++lba) {
