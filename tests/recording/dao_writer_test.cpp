@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/calculations.h"
@@ -495,11 +497,11 @@ INSTANTIATE_TEST_SUITE_P(
                     's'}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Passes every command to the recorder, but has READ DISC INFORMATION report another lead-in
-// start; counts the WRITEs.
-class LeadInStartTransport : public ScsiTransport {
+// Passes every command to the recorder, but can have READ DISC INFORMATION fail or report
+// another lead-in start; counts the WRITEs.
+class DiscInfoTransport : public ScsiTransport {
  public:
-  LeadInStartTransport(ScsiTransport& recorder, Msf leadIn)
+  DiscInfoTransport(ScsiTransport& recorder, std::optional<Msf> leadIn)
       : recorder_(recorder), leadIn_(leadIn) {}
   int HostAdapterCount() override { return recorder_.HostAdapterCount(); }
   std::vector<ScsiAddress> DeviceAddresses() override { return recorder_.DeviceAddresses(); }
@@ -508,29 +510,36 @@ class LeadInStartTransport : public ScsiTransport {
   }
   void Execute(ScsiRequest& request) override {
     if (request.cdb[0] == 0x2A) ++writes;
+    if (request.cdb[0] == 0x51 && !leadIn_) {
+      // 5/24/00: refused at once, never waited for.
+      request.status = kSrbStatusError;
+      request.scsiStatus = 0x02;
+      request.sense = {0x70, 0, 0x05, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0x24, 0x00};
+      return;
+    }
     recorder_.Execute(request);
     if (request.cdb[0] == 0x51 && request.transferred >= 20) {
-      request.buffer[17] = leadIn_.m;
-      request.buffer[18] = leadIn_.s;
-      request.buffer[19] = leadIn_.f;
+      request.buffer[17] = leadIn_->m;
+      request.buffer[18] = leadIn_->s;
+      request.buffer[19] = leadIn_->f;
     }
   }
   int writes = 0;
 
  private:
   ScsiTransport& recorder_;
-  Msf leadIn_;
+  std::optional<Msf> leadIn_;
 };
 
-class DaoLeadInStart : public DaoBurn,
-                       public ::testing::WithParamInterface<std::tuple<bool, Msf>> {};
+// The disc information unreadable (no lead-in start), or a lead-in start at -151 or later,
+// which leaves no lead-in to write the TOC into.
+class DaoDiscInfo : public DaoBurn,
+                    public ::testing::WithParamInterface<std::tuple<bool, std::optional<Msf>>> {};
 
-// A lead-in start at -151 or later leaves no lead-in to write the TOC into.
-TEST_P(DaoLeadInStart, AtOrAfterMinus151IsRefusedBeforeAnythingIsWritten) {
+TEST_P(DaoDiscInfo, UnusableIsRefusedBeforeAnythingIsWritten) {
   const auto [cached, leadIn] = GetParam();
-  const int32_t start = MsfToLba(leadIn);
   const std::vector<TTrackImageData> tracks = MixedLayout();
-  LeadInStartTransport transport(Scsi().transport, leadIn);
+  DiscInfoTransport transport(Scsi().transport, leadIn);
   const ScsiContext scsi{transport, Scsi().clock, Scsi().ui};
   const RecordingContext context{uiThread_, status_, scsi};
   status_.Show();
@@ -540,20 +549,25 @@ TEST_P(DaoLeadInStart, AtOrAfterMinus151IsRefusedBeforeAnythingIsWritten) {
                               cached ? &cache : nullptr);
   Run(*thread);
 
-  EXPECT_THAT(Lines("Thread1: "),
-              ElementsAreArray(std::vector<std::string>{
-                  "Executing", "Setting Write Parameters", "Reading Disc Info",
-                  "Start LBA is " + std::to_string(start),
-                  "The disc has no usable lead-in for disc-at-once: lead-in start " +
-                      std::to_string(start)}));
+  std::vector<std::string> lines = {"Executing", "Setting Write Parameters", "Reading Disc Info"};
+  if (leadIn) {
+    const std::string start = std::to_string(MsfToLba(*leadIn));
+    lines.push_back("Start LBA is " + start);
+    lines.push_back("The disc has no usable lead-in for disc-at-once: lead-in start " + start);
+  } else {
+    lines.push_back("Error reading Disc Info");
+  }
+  EXPECT_THAT(Lines("Thread1: "), ElementsAreArray(lines));
   EXPECT_TRUE(status_.ErrorOccurred());
   EXPECT_EQ(transport.writes, 0);
   EXPECT_TRUE(DiscBlank());
 }
 
-INSTANTIATE_TEST_SUITE_P(CachedAndUncached, DaoLeadInStart,
+INSTANTIATE_TEST_SUITE_P(CachedAndUncached, DaoDiscInfo,
                          ::testing::Combine(::testing::Bool(),
-                                            ::testing::Values(Msf{99, 59, 74}, Msf{0, 0, 0})));
+                                            ::testing::Values(std::optional<Msf>(),
+                                                              std::optional<Msf>({99, 59, 74}),
+                                                              std::optional<Msf>({0, 0, 0}))));
 
 TEST(DaoSectors, LeadInLengthAndWriterTotal) {
   EXPECT_EQ(DaoLeadInSectors(-11634), 11484);
