@@ -2,7 +2,8 @@
 // the page cache, as a second burn of the same image finds it), completing each sector (sync,
 // header, and for a 2048-byte image the EDC and ECC), the P-Q block, scrambling, building the
 // packets the recorder is sent. The figure is MB/s of 2352-byte sectors sent, and its multiple
-// of what a 52x recorder takes (7.8 MB/s); the goal is at least 100x.
+// of what a 52x recorder takes (7.8 MB/s); the goal is at least 100x. Rates are over wall time
+// ("MB" is MB/s, "x52" the multiple).
 //
 //   dao_pipeline_bench [--benchmark_filter=Mode1From2048]
 #include <benchmark/benchmark.h>
@@ -82,19 +83,23 @@ void Pipeline(benchmark::State& state, kl::TrackMode mode, int bytesPerSector) {
   }
   const double sent = static_cast<double>(state.iterations()) * kSectors * kl::kRawSectorSize;
   state.SetBytesProcessed(static_cast<int64_t>(sent));
-  state.counters["MB/s"] = benchmark::Counter(sent / 1e6, benchmark::Counter::kIsRate);
-  state.counters["x52x"] = benchmark::Counter(sent / kRecorder52x, benchmark::Counter::kIsRate);
+  state.counters["MB"] = benchmark::Counter(sent / 1e6, benchmark::Counter::kIsRate);
+  state.counters["x52"] = benchmark::Counter(sent / kRecorder52x, benchmark::Counter::kIsRate);
 }
 
 }  // namespace
 
 BENCHMARK_CAPTURE(Pipeline, Mode1From2048, kl::TrackMode::kMode1, kl::kMode1UserSize)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Pipeline, Mode2From2336, kl::TrackMode::kMode2, kl::kMode2SectorSize)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Pipeline, Mode1From2352, kl::TrackMode::kMode1, kl::kRawSectorSize)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Pipeline, AudioFrom2352, kl::TrackMode::kAudio, kl::kRawSectorSize)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
