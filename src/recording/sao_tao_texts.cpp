@@ -1,8 +1,15 @@
 #include "recording/sao_tao_texts.h"
 
+#include "recording/recording_tables.h"
 #include "recording/recording_texts.h"
 
 namespace kl {
+
+std::string IllegalBpsLine(const TTrackImageData& track) {
+  if (track.Mode == TrackMode::kMode1) return std::string(kIllegalBpsMode1);
+  if (track.Mode == TrackMode::kMode2) return std::string(kIllegalBpsMode2);
+  return "Illegal BPS detected for " + std::string(TrackModeName(track)) + " track";
+}
 
 std::string ProcessingPregapLine(int32_t trackNumber, int32_t sectors) {
   return std::string(kLogProcessingTrack) + std::to_string(trackNumber) + " Pregap [" +

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/track_types.h"
+
 namespace kl {
 
 inline constexpr std::string_view kLogExecutingCacheDisabled = "Executing (Cache disabled)";
@@ -21,6 +23,9 @@ inline constexpr std::string_view kLogAdjustedSize = "Adjusted Size in Sectors: 
 // "Error processing track 2" + this, when the pregap failed.
 inline constexpr std::string_view kLogPauseSuffix = " pause";
 
+// A track whose source sectors cannot give the sectors its method sends: the texts of the cue
+// sheet's boxes for Mode 1 and Mode 2, and the same words with the mode's name for any other.
+std::string IllegalBpsLine(const TTrackImageData& track);
 // "Processing Track 2 Pregap [150 Sectors]"
 std::string ProcessingPregapLine(int32_t trackNumber, int32_t sectors);
 // "Processing Track 2  [Mode1]  [300 Sectors]"

@@ -39,12 +39,6 @@ void FillZeroSectors(TPacket& packet, const TTrackImageData& track, int32_t sect
   }
 }
 
-std::string IllegalBpsLine(const TTrackImageData& track) {
-  if (track.Mode == TrackMode::kMode1) return std::string(kIllegalBpsMode1);
-  if (track.Mode == TrackMode::kMode2) return std::string(kIllegalBpsMode2);
-  return "Illegal BPS detected for " + std::string(TrackModeName(track)) + " track";
-}
-
 }  // namespace
 
 int32_t SaoSectorSize(const TTrackImageData& track) {

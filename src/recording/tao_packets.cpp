@@ -4,6 +4,7 @@
 
 #include "formats/calculations.h"
 #include "recording/recording_tables.h"
+#include "recording/sao_tao_texts.h"
 
 namespace kl {
 
@@ -54,7 +55,7 @@ bool TaoTrackSource::Open() {
   // A source sector that cannot give a whole block would send bytes of the next sector or
   // bytes that were never read.
   if (sectorsPerPacket_ < 1 || offset_ + writtenSize_ > track_.SourceBPS) {
-    failure_ = "Illegal BPS detected for " + std::string(TrackModeName(track_)) + " track";
+    failure_ = IllegalBpsLine(track_);
     return true;
   }
   const int64_t skipped = int64_t{IndexZeroLength(track_)} * track_.SourceBPS;

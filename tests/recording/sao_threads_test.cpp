@@ -261,6 +261,20 @@ TEST_F(SaoBurnTest, NoDiscEndsAtTheDiscInformation) {
   }
 }
 
+TEST_F(SaoBurnTest, SectorsThatFitNoDataFormAreRefusedBeforeAnythingIsSent) {
+  // A Mode 2 track of 2048-byte sectors: the cue sheet gives it no data form that takes them.
+  const BurnLayout layout(dir_.Path(),
+                          {{TrackMode::kMode1, 2048, 300, 150}, {TrackMode::kMode2, 2048, 300}});
+  for (const bool cached : {false, true}) {
+    Burn(layout, Params(), cached);
+    EXPECT_EQ(Log(), (std::vector<std::string>{cached ? "Thread1: Executing (Cache enabled)"
+                                                      : "Thread1: Executing (Cache disabled)",
+                                               "Thread1: Illegal BPS detected for Mode 2 track"}));
+    EXPECT_TRUE(status_.ErrorOccurred());
+    EXPECT_TRUE(DiscBlank());
+  }
+}
+
 class SaoCachedOrNot : public SaoBurnTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SaoCachedOrNot, AShortFileAbortsWithoutSendingUnreadBytes) {

@@ -301,6 +301,23 @@ TEST_F(TaoBurnTest, AShortFileAbortsWithoutSendingUnreadBytes) {
   }
 }
 
+TEST_F(TaoBurnTest, SectorsSmallerThanTheBlockAreRefused) {
+  // A Mode 2 block is 2332 bytes: a 2048-byte source sector cannot give it.
+  const BurnLayout layout(dir_.Path(), {{TrackMode::kMode2, 2048, 300}});
+  for (const bool cached : {false, true}) {
+    status_.Show();
+    status_.ResetFlags();
+    TPacketList packets;
+    auto thread = MakeTaoThread(Context(), Params(), 0, 300, true, layout.tracks[0],
+                                cached ? &packets : nullptr);
+    Run(*thread);
+    EXPECT_TRUE(Logged("Thread1: Illegal BPS detected for Mode 2 track"));
+    EXPECT_TRUE(Logged("Thread1: Error processing track 1"));
+    EXPECT_TRUE(status_.ErrorOccurred());
+    EXPECT_TRUE(DiscBlank());
+  }
+}
+
 TEST_F(TaoBurnTest, CancelStopsTheTrackAndSynchronises) {
   const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 1200}});
   for (const bool cached : {false, true}) {
