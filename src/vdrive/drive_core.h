@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -93,6 +94,9 @@ class DriveCore {
     bool leadOutBad = false;
     int32_t leadOutBlocks = 0;
     std::vector<BlockRange> unreadable;
+    // Track number -> the first block whose Q gives it as that track's INDEX 00: where a
+    // reader finds the track's pregap.
+    std::map<int, int32_t> pregapFirst;
   };
 
   Outcome Dispatch(ScsiRequest& request);

@@ -358,6 +358,9 @@ void DriveCore::TakeRawBlock(RawRecording& recording, int32_t lba, const uint8_t
       !qReadable || adr == 2 || adr == 3 || (adr == 1 && ProgramQFits(*recording.toc, lba, q));
   if (data) found = found && HeaderFits(lba, slot);
   if (!found) AddUnreadable(recording.unreadable, lba);
+  if (found && qReadable && adr == 1 && q[2] == 0x00) {
+    recording.pregapFirst.emplace(BcdToByte(q[1]), lba);  // blocks come in address order
+  }
 }
 
 Outcome DriveCore::FinishRaw() {
@@ -380,9 +383,19 @@ Outcome DriveCore::FinishRaw() {
     track.session = 1;
     track.control = item.control;
     track.start = item.start;
-    // What lies before a track's start belongs to the track before, as far as the TOC says.
-    track.first = next.tracks.empty() ? kFirstSlotLba : item.start;
-    if (!next.tracks.empty()) next.tracks.back().end = item.start;
+    // A track's pregap is what its INDEX 00 blocks say it is; what lies before that belongs
+    // to the track before.
+    track.first = item.start;
+    if (next.tracks.empty()) {
+      track.first = kFirstSlotLba;
+    } else {
+      const auto pregap = recording.pregapFirst.find(item.number);
+      if (pregap != recording.pregapFirst.end() && pregap->second < item.start &&
+          pregap->second > next.tracks.back().start) {
+        track.first = pregap->second;
+      }
+      next.tracks.back().end = track.first;
+    }
     track.end = toc.leadOut;
     if (track.control & 0x04) {
       // The lead-in tells data from audio only; the mode byte of the track's first block tells

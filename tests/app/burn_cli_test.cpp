@@ -105,7 +105,7 @@ class BurnCli : public ::testing::Test {
       const uint8_t* sector = bin.data() + at + s * 2352u;
       std::vector<std::string> log;
       if (std::memcmp(sector + 16, iso.data() + s * 2048, 2048) != 0 ||
-          !CheckMode1Sector(sector, s, log)) {
+          CheckMode1Sector(sector, s, log)) {
         ++bad;
       }
     }
