@@ -22,6 +22,7 @@ bool CacheWriter::WaitForPacket() {
 }
 
 void CacheWriter::Execute() {
+  WritingStarted();
   int64_t written = 0;
   while (written < sectorsToWrite_) {
     if (!WaitForPacket()) break;

@@ -23,6 +23,8 @@ class CacheWriter : public StatusWorker {
  protected:
   CacheWriter(UiThread& ui, TStatusPage& status, TPacketList& packets, int64_t sectorsToWrite);
 
+  // On the writer's own thread before the first packet: its priority, its first lines.
+  virtual void WritingStarted() {}
   // Sends one packet to the recorder; true when the write failed.
   virtual bool WritePacket(const TPacket& packet) = 0;
   // The lines that explain the last failed write (the sense lines); logged after the

@@ -21,13 +21,44 @@ bool TrackImageReader::Open(const std::string& fileName, int64_t offset) {
 }
 
 bool TrackImageReader::Read(uint8_t* buffer, size_t size) {
+  return ReadSectors(buffer, size, size, 1);
+}
+
+bool TrackImageReader::ReadSectors(uint8_t* first, size_t size, size_t stride, int count) {
   if (!fd_.IsOpen()) {
     failure_ = "Unable to read " + fileName_ + ": the file is not open";
     return true;
   }
-  errno = 0;
-  const int64_t got = ReadAt(fd_.Fd(), buffer, size, offset_);
-  if (got < 0 || static_cast<size_t>(got) != size) {
+  parts_.resize(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    parts_[static_cast<size_t>(k)] = {first + static_cast<size_t>(k) * stride, size};
+  }
+  const size_t wanted = size * static_cast<size_t>(count);
+  // preadv may stop short (a signal, a pipe); only the end of the file ends the reading.
+  int64_t got = 0;
+  size_t part = 0;
+  while (static_cast<size_t>(got) < wanted) {
+    errno = 0;
+    const ssize_t n = preadv(fd_.Fd(), parts_.data() + part, static_cast<int>(parts_.size() - part),
+                             offset_ + got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) got = -1;
+      break;
+    }
+    got += n;
+    // Step over the parts filled and trim the one filled in part.
+    size_t left = static_cast<size_t>(n);
+    while (part < parts_.size() && left >= parts_[part].iov_len) {
+      left -= parts_[part].iov_len;
+      ++part;
+    }
+    if (left > 0) {
+      parts_[part].iov_base = static_cast<uint8_t*>(parts_[part].iov_base) + left;
+      parts_[part].iov_len -= left;
+    }
+  }
+  if (got < 0 || static_cast<size_t>(got) != wanted) {
     const std::string reason =
         got < 0 ? ErrnoText() : "the file ends " + std::to_string(got) + " bytes further on";
     failure_ =

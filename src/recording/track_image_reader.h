@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <sys/uio.h>
 
 #include "platform/file_io.h"
 
@@ -19,6 +22,9 @@ class TrackImageReader {
   // Reads exactly `size` bytes at the current position. True on failure: a read error or the
   // end of the file before `size` bytes.
   bool Read(uint8_t* buffer, size_t size);
+  // Reads `count` consecutive sectors of `size` bytes with one system call, each to its own
+  // place: sector k to first + k × stride. True on failure, as Read.
+  bool ReadSectors(uint8_t* first, size_t size, size_t stride, int count);
   void Close() { fd_ = UniqueFd(); }
   // "Unable to read <file> at byte <offset>: <reason>"
   const std::string& FailureLine() const { return failure_; }
@@ -28,6 +34,7 @@ class TrackImageReader {
   std::string fileName_;
   int64_t offset_ = 0;
   std::string failure_;
+  std::vector<struct iovec> parts_;
 };
 
 }  // namespace kl

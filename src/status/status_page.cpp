@@ -93,6 +93,19 @@ void TStatusPage::ShowProgress(int64_t trackDone, int64_t trackExpected, int64_t
   });
 }
 
+void TStatusPage::ShowTotalProgress(int64_t totalDone, int64_t totalExpected,
+                                    std::string_view titlePrefix) {
+  const int total = std::clamp(ProgressPercent(totalDone, totalExpected), 0, 100);
+  std::string title(titlePrefix);
+  title += std::to_string(total);
+  title += kTitleSuffix;
+  ui_.RunSync([&] {
+    view_.SetBar(StatusBar::kTotal, total);
+    SetTitleOnUi(title);
+    if (progressObserver_) progressObserver_(totalDone);
+  });
+}
+
 void TStatusPage::SetTitleOnUi(std::string_view title) {
   title_ = title;
   view_.SetTitle(title);

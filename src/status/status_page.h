@@ -83,6 +83,8 @@ class TStatusPage {
   // Track bar, total bar and the title prefix + total percentage + "%]", in one call.
   void ShowProgress(int64_t trackDone, int64_t trackExpected, int64_t totalDone,
                     int64_t totalExpected, std::string_view titlePrefix);
+  // The same without the track bar, for a writer whose reader shows the track's progress.
+  void ShowTotalProgress(int64_t totalDone, int64_t totalExpected, std::string_view titlePrefix);
 
  private:
   void SetTitleOnUi(std::string_view title);

@@ -1,0 +1,198 @@
+#include "recording/dao_phases.h"
+
+#include <algorithm>
+#include <string>
+
+#include "formats/calculations.h"
+#include "recording/dao_packets.h"
+#include "recording/dao_texts.h"
+#include "recording/recording_tables.h"
+#include "recording/recording_texts.h"
+#include "scsi/drive_pages.h"
+#include "scsi/mmc_commands.h"
+#include "status/status_page.h"
+
+namespace kl {
+
+DaoPhases::DaoPhases(const RecordingContext& context, const RecordingParams& params,
+                     std::span<const uint8_t> leadInToc, const std::vector<TTrackImageData>& tracks,
+                     bool cached)
+    : context_(context), params_(params), leadInToc_(leadInToc), tracks_(tracks), cached_(cached) {}
+
+void DaoPhases::Fail(std::string_view line) {
+  context_.status.SetError();
+  DaoLog(line);
+}
+
+void DaoPhases::SetTrackCaption(std::string_view writing, std::string_view buffering,
+                                std::string_view suffix) {
+  std::string caption(cached_ ? buffering : writing);
+  caption += suffix;
+  context_.status.SetCaption(StatusCaption::kTrackProgress, caption);
+}
+
+bool DaoPhases::CheckTracks(const std::vector<TTrackImageData>& tracks) {
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    if (DaoSourceFits(tracks[i])) continue;
+    Fail(std::string(kLogTrackWord) + std::to_string(i + 1) + ": " +
+         std::to_string(tracks[i].SourceBPS) + std::string(kLogBytesPerSectorMismatch) +
+         std::string(TrackModeName(tracks[i])));
+    return true;
+  }
+  return false;
+}
+
+bool DaoPhases::RunPhases() {
+  DaoLog(kLogExecuting);
+  std::vector<TTrackImageData> tracks;
+  DaoSynchronize([this, &tracks] {
+    tracks = tracks_;
+    trackCount_ = static_cast<int32_t>(tracks_.size());
+    if (!tracks_.empty()) track_ = tracks_.front();
+  });
+  // A table of contents needs a track; the recorder would take a disc without one as spoilt.
+  if (trackCount_ == 0 || leadInToc_.size() < kLeadInTocEntrySize || CheckTracks(tracks)) {
+    if (!context_.status.ErrorOccurred()) Fail(kLogNoTracks);
+    return false;
+  }
+
+  DaoLog(kLogSettingWriteParameters);
+  const TDriveData& drive = params_.drive;
+  if (!params_.debug && ModeSelect10(context_.scsi, drive, kMethodDAO, track_.Mode,
+                                     params_.discType, params_.testWrite, params_.nextSession)) {
+    Fail(kLogErrorSettingWriteParameters);
+    return false;
+  }
+  DaoLog(kLogReadingDiscInfo);
+  TDiscInformation info;
+  if (ReadDiscInformation(context_.scsi, drive.HaId, drive.Target, info)) {
+    Fail(kLogErrorReadingDiscInfo);
+    return false;
+  }
+  leadInStart_ = info.LastSessionLeadIn;
+  lba_ = leadInStart_;
+  DaoLog(std::string(kLogStartLba) + std::to_string(leadInStart_));
+  if (leadInStart_ >= kLastLeadInLba) {
+    Fail(std::string(kLogNoUsableLeadIn) + std::to_string(leadInStart_));
+    return false;
+  }
+  // What is queued, postgaps included: a writer must never wait for sectors that never come.
+  writerTotal_ = DaoWriterTotal(leadInStart_, tracks);
+
+  const TStatusPage& status = context_.status;
+  for (int32_t i = 0; i < trackCount_; ++i) {
+    const int32_t number = i + 1;
+    DaoSynchronize([this, i] { track_ = tracks_[static_cast<size_t>(i)]; });
+    if (i == 0) {
+      SetTrackCaption(kCaptionWritingLeadIn, kCaptionBufferingLeadIn, "");
+      DaoLog(kLogProcessingLeadIn);
+      const PhaseEnd end = LeadInPhase();
+      if (end == PhaseEnd::kFailed) Fail(kLogErrorProcessingLeadIn);
+      if (end != PhaseEnd::kDone) break;
+    }
+    SetTrackCaption(kCaptionWritingTrack, kCaptionBufferingTrack, std::to_string(number));
+    phaseSectors_ = 0;
+    PhaseEnd end = PhaseEnd::kDone;
+    if (track_.Pregap > 0) {
+      end = PregapPhase(number);
+      if (end == PhaseEnd::kFailed) {
+        Fail(std::string(kLogErrorProcessingTrack) + std::to_string(number) +
+             std::string(kLogPauseSuffix));
+      }
+      if (end == PhaseEnd::kDone) end = TrackPhase(number, false);
+    } else {
+      end = TrackPhase(number, number != trackCount_);
+    }
+    if (end != PhaseEnd::kDone) break;
+    if (number == trackCount_) {
+      SetTrackCaption(kCaptionWritingLeadOut, kCaptionBufferingLeadOut, "");
+      DaoLog(kLogProcessingLeadOut);
+      end = LeadOutPhase();
+      if (end == PhaseEnd::kFailed) Fail(kLogErrorProcessingLeadOut);
+      leadOutDone_ = end == PhaseEnd::kDone;
+    }
+    if (end != PhaseEnd::kDone || status.CancelRequested() || status.WriterFailed()) break;
+  }
+  return true;
+}
+
+DaoPhases::PhaseEnd DaoPhases::EmitPackets(
+    int32_t sectors, int64_t phaseLength,
+    const std::function<bool(TPacket&, int32_t firstSector)>& fill) {
+  for (int32_t done = 0; done < sectors;) {
+    if (DaoStopRequested()) return PhaseEnd::kStopped;
+    auto packet = std::make_unique<TPacket>();
+    packet->Lba = lba_;
+    packet->SectorCount = std::min(kDaoSectorsPerPacket, sectors - done);
+    packet->ByteCount = kDaoBlockSize * packet->SectorCount;
+    if (fill(*packet, done)) return PhaseEnd::kFailed;
+    lba_ += packet->SectorCount;
+    done += packet->SectorCount;
+    phaseSectors_ += packet->SectorCount;
+    switch (DaoSend(std::move(packet), phaseSectors_, phaseLength)) {
+      case PacketEnd::kSent:
+        break;
+      case PacketEnd::kStopped:
+        return PhaseEnd::kStopped;
+      case PacketEnd::kFailed:
+        return PhaseEnd::kFailed;
+    }
+  }
+  return PhaseEnd::kDone;
+}
+
+DaoPhases::PhaseEnd DaoPhases::LeadInPhase() {
+  const int32_t sectors = DaoLeadInSectors(leadInStart_);
+  phaseSectors_ = 0;
+  return EmitPackets(sectors, sectors, [this](TPacket& packet, int32_t first) {
+    FillDaoLeadInPacket(packet, leadInToc_, first);
+    return false;
+  });
+}
+
+DaoPhases::PhaseEnd DaoPhases::PregapPhase(int32_t number) {
+  const int32_t pregap = track_.Pregap;
+  DaoLog(std::string(kLogProcessingTrack) + std::to_string(number) + std::string(kLogPauseOpen) +
+         std::to_string(pregap) + std::string(kLogSectorsClose));
+  context_.status.SetBar(StatusBar::kTrack, 0);
+  const int64_t phaseLength = int64_t{pregap} + track_.SizeInSectors + track_.Postgap;
+  const auto trackNumber = static_cast<uint8_t>(number);
+  return EmitPackets(pregap, phaseLength, [this, trackNumber](TPacket& packet, int32_t first) {
+    FillDaoPregapPacket(packet, track_, trackNumber, first);
+    return false;
+  });
+}
+
+DaoPhases::PhaseEnd DaoPhases::TrackPhase(int32_t number, bool pMarking) {
+  DaoTrackPackets packets(track_, static_cast<uint8_t>(number), pMarking);
+  DaoLog(std::string(kLogProcessingTrack) + std::to_string(number) +
+         std::string(kLogTrackModeOpen) + std::string(TrackModeName(track_)) +
+         std::string(kLogTrackModeClose) + std::to_string(track_.SizeInSectors) +
+         std::string(kLogSectorsClose));
+  const int64_t phaseLength = int64_t{track_.Pregap} + packets.Length();
+  PhaseEnd end = PhaseEnd::kFailed;
+  if (!packets.Open()) {
+    end = EmitPackets(packets.Length(), phaseLength,
+                      [&packets](TPacket& packet, int32_t) { return packets.Fill(packet); });
+  }
+  if (end == PhaseEnd::kFailed && !packets.FailureLine().empty()) {
+    // A file that is gone or shorter than its track: say which and where, and send nothing
+    // more, rather than sectors of undefined bytes.
+    DaoLog(packets.FailureLine());
+  }
+  if (params_.debug) DaoLog(std::string(kLogSectorsCached) + std::to_string(phaseSectors_));
+  if (end == PhaseEnd::kFailed) {
+    Fail(std::string(kLogErrorProcessingTrack) + std::to_string(number));
+  }
+  return end;
+}
+
+DaoPhases::PhaseEnd DaoPhases::LeadOutPhase() {
+  phaseSectors_ = 0;
+  return EmitPackets(kDaoLeadOutSectors, kDaoLeadOutSectors, [](TPacket& packet, int32_t first) {
+    FillDaoLeadOutPacket(packet, first);
+    return false;
+  });
+}
+
+}  // namespace kl

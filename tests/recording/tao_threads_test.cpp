@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "burn_layout.h"
+#include "recording/packet_list.h"
+#include "recording/writer_threads.h"
+#include "recording_fixture.h"
+#include "scsi/mmc_commands.h"
+
+namespace kl::test {
+namespace {
+
+class TaoBurnTest : public RecordingFixture {
+ protected:
+  // Burns the tracks one after the other as the setup chains them: the next track only when no
+  // flag is set, with the sectors the previous one left.
+  void Burn(const BurnLayout& layout, RecordingParams params, bool cached) {
+    status_.Show();
+    status_.ResetFlags();
+    status_.ProgressSectors = 0;
+    TPacketList packets;
+    for (size_t t = 0; t < layout.tracks.size(); ++t) {
+      if (status_.ErrorOccurred() || status_.WriterFailed() || status_.CancelRequested()) break;
+      std::unique_ptr<WorkerThread> thread = MakeTaoThread(
+          Context(), params, status_.ProgressSectors, layout.TaoTotalSectors(),
+          t + 1 == layout.tracks.size(), layout.tracks[t], cached ? &packets : nullptr);
+      Run(*thread);
+    }
+    EXPECT_EQ(packets.Count(), 0);
+  }
+
+  // Faults for a drive already found: MODE SELECT faults would hide it from the scan. Loading
+  // the tray rereads the faults file.
+  void InjectFaults(const std::string& text) {
+    WriteFile(DiscDir() / "faults.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_FALSE(
+        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject));
+    ASSERT_FALSE(StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kLoad));
+  }
+  bool Logged(const std::string& line) const {
+    return std::find(Log().begin(), Log().end(), line) != Log().end();
+  }
+  int Count(const std::string& line) const {
+    return static_cast<int>(std::count(Log().begin(), Log().end(), line));
+  }
+  // The addresses the tracks started at, from the log.
+  std::vector<int32_t> LoggedStarts() const {
+    const std::string prefix = "Thread1: Start LBA is ";
+    std::vector<int32_t> starts;
+    for (const std::string& line : Log()) {
+      if (line.rfind(prefix, 0) == 0) starts.push_back(std::stoi(line.substr(prefix.size())));
+    }
+    return starts;
+  }
+  bool DiscBlank() {
+    TDiscInformation info;
+    EXPECT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
+    return info.DiscStatus == 0;
+  }
+};
+
+class TaoMixedBurn : public TaoBurnTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TaoMixedBurn, DiscReadsBackAsTheLayoutWithTheRecordersPregaps) {
+  const bool cached = GetParam();
+  const BurnLayout layout(dir_.Path(), MixedLayout());
+  RecordingParams params = Params();
+  params.discType = SessionFormat::kCdRomXa;
+  Burn(layout, params, cached);
+  ASSERT_FALSE(status_.ErrorOccurred()) << ::testing::PrintToString(Log());
+  EXPECT_EQ(status_.ProgressSectors, layout.TaoTotalSectors());
+
+  // Write parameters only where the mode changes: Mode1, Mode2, Audio.
+  EXPECT_EQ(Count("Thread1: Setting Write Parameters"), 3);
+  EXPECT_EQ(Count("Thread1: Executing"), 5);
+  EXPECT_EQ(Count(std::string(cached ? "Thread2: " : "Thread1: ") + "Closing Session"), 1);
+  EXPECT_TRUE(Logged("Thread1: Processing Track 5  [Audio]  [300 Sectors]"));
+  EXPECT_EQ(Count("Thread1: Thread 2 has terminated"), cached ? 5 : 0);
+
+  const std::vector<int32_t> starts = LoggedStarts();
+  ASSERT_EQ(starts.size(), 5u);
+  EXPECT_EQ(starts[0], 0);
+  std::vector<int32_t> toc = ReadTocStarts(Scsi(), Recorder());
+  ASSERT_EQ(toc.size(), 6u);  // five tracks and the lead-out
+  toc.pop_back();
+  EXPECT_EQ(toc, starts);
+  for (int t = 0; t < 5; ++t) {
+    const LayoutTrack& spec = layout.Spec(t);
+    CheckTrackReadsBack(Scsi(), Recorder(), layout, t, t + 1, spec.indexZero,
+                        spec.sectors - spec.indexZero, starts[t], starts[t]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CachedAndUncached, TaoMixedBurn, ::testing::Bool());
+
+TEST_F(TaoBurnTest, DebugSendsNoDataAndLogsTheConvertedPackets) {
+  // Mode 1 from a BIN, Mode 2 from 2336 bytes, audio with an INDEX 00 of 150 in its file.
+  const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2352, 300},
+                                        {TrackMode::kMode2, 2336, 300},
+                                        {TrackMode::kAudio, 2352, 450, 0, 150}});
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "uncached");
+    RecordingParams params = Params(true);
+    TPacketList packets;
+    status_.Show();
+    status_.ResetFlags();
+    int32_t progress = 0;
+    for (int t = 0; t < 3; ++t) {
+      // Not the last track: a debug run has no session to close.
+      auto thread = MakeTaoThread(Context(), params, progress, layout.TaoTotalSectors(), false,
+                                  layout.tracks[t], cached ? &packets : nullptr);
+      Run(*thread);
+      progress = status_.ProgressSectors;
+    }
+    EXPECT_FALSE(status_.ErrorOccurred());
+    EXPECT_EQ(progress, 900);
+    if (cached) {
+      EXPECT_TRUE(Logged("Thread2: Total Sectors to Write: 900"));
+      EXPECT_TRUE(Logged("Thread2: w  LBA: 0 to 13  s:13 b:26624 sw:13"));
+      EXPECT_TRUE(Logged("Thread2: w  LBA: 0 to 13  s:13 b:30316 sw:313"));
+      EXPECT_TRUE(Logged("Thread2: Total Sectors Written: 900"));
+      EXPECT_EQ(Count("Thread2: Synchronizing Cache"), 3);
+    } else {
+      EXPECT_TRUE(Logged("Thread1: w  LBA: 0-13  s:13 b:26624 sw:0"));
+      EXPECT_TRUE(Logged("Thread1: w  LBA: 286-299  s:13 b:26624 sw:286"));
+      EXPECT_TRUE(Logged("Thread1: w  LBA: 299-300  s:1 b:2048 sw:299"));
+      EXPECT_TRUE(Logged("Thread1: w  LBA: 0-13  s:13 b:30316 sw:300"));
+      EXPECT_TRUE(Logged("Thread1: Sectors cached: 300"));
+      EXPECT_EQ(Count("Thread1: Synchronizing Cache"), 3);
+    }
+    EXPECT_TRUE(Logged("Thread1: Original Size in Sectors: 450"));
+    EXPECT_TRUE(Logged("Thread1: Adjusted Size in Sectors: 300"));
+    EXPECT_EQ(Count("Thread1: Setting Write Parameters"), 3);
+    EXPECT_TRUE(DiscBlank());
+  }
+}
+
+TEST_F(TaoBurnTest, TestBurnWritesEveryTrackButRecordsNothing) {
+  const BurnLayout layout(dir_.Path(),
+                          {{TrackMode::kMode1, 2048, 300}, {TrackMode::kAudio, 2352, 300}});
+  for (const bool cached : {false, true}) {
+    Burn(layout, Params(false, true), cached);
+    EXPECT_FALSE(status_.ErrorOccurred());
+    EXPECT_FALSE(Logged("Thread1: Closing Session"));
+    EXPECT_FALSE(Logged("Thread2: Closing Session"));
+    EXPECT_EQ(status_.ProgressSectors, 600);
+    EXPECT_TRUE(DiscBlank());
+  }
+}
+
+struct TaoFailure {
+  const char* name;
+  const char* faults;
+  bool cached;
+  bool lastTrack;
+  std::vector<std::string> lines;  // in this order, not necessarily adjacent
+  bool error;
+  bool writerFailed;
+  friend void PrintTo(const TaoFailure& row, std::ostream* os) { *os << row.name; }
+};
+
+class TaoFailureRows : public TaoBurnTest, public ::testing::WithParamInterface<TaoFailure> {};
+
+TEST_P(TaoFailureRows, EndWithTheirLinesAndFlags) {
+  const TaoFailure& row = GetParam();
+  InjectFaults(row.faults);
+  // 2048-byte sectors: 14 a packet, so sector 20 is in the packet from 14.
+  const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 600}});
+  status_.Show();
+  status_.ResetFlags();
+  TPacketList packets;
+  auto thread = MakeTaoThread(Context(), Params(), 0, 600, row.lastTrack, layout.tracks[0],
+                              row.cached ? &packets : nullptr);
+  Run(*thread);
+  size_t at = 0;
+  for (const std::string& line : row.lines) {
+    const auto found =
+        std::find(Log().begin() + static_cast<std::ptrdiff_t>(at), Log().end(), line);
+    ASSERT_NE(found, Log().end()) << line << " in " << ::testing::PrintToString(Log());
+    at = static_cast<size_t>(found - Log().begin()) + 1;
+  }
+  EXPECT_EQ(status_.ErrorOccurred(), row.error);
+  EXPECT_EQ(status_.WriterFailed(), row.writerFailed);
+  if (row.error && std::string(row.faults).find("close") == std::string::npos) {
+    EXPECT_FALSE(Logged("Thread1: Closing Session"));
+    EXPECT_FALSE(Logged("Thread2: Closing Session"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TaoFailureRows,
+    ::testing::Values(
+        TaoFailure{"WriteUncached",
+                   "write-error 20\n",
+                   false,
+                   true,
+                   {"Thread1: Write Error @ Sector 14", "Thread1: 03/0C/00 (all hex)",
+                    "Thread1: Synchronizing Cache", "Thread1: Error processing track 1"},
+                   true,
+                   false},
+        TaoFailure{"WriteCached",
+                   "write-error 20\n",
+                   true,
+                   true,
+                   {"Thread2: Write Error @ Sector 14", "Thread2: 03/0C/00 (all hex)",
+                    "Thread2: Synchronizing Cache", "Thread1: Thread 2 has terminated"},
+                   true,
+                   true},
+        TaoFailure{"ModeSelect",
+                   "fail mode-select\n",
+                   false,
+                   true,
+                   {"Thread1: Setting Write Parameters", "Thread1: Error setting write parameters"},
+                   true,
+                   false},
+        TaoFailure{"ModeSelectCached",
+                   "fail mode-select\n",
+                   true,
+                   true,
+                   {"Thread1: Error setting write parameters"},
+                   true,
+                   false},
+        TaoFailure{"SyncCache",
+                   "fail sync-cache\n",
+                   false,
+                   false,
+                   {"Thread1: Synchronizing Cache", "Thread1: Synchronize Cache Error occurred"},
+                   false,
+                   false},
+        TaoFailure{"SyncCacheCached",
+                   "fail sync-cache\n",
+                   true,
+                   false,
+                   {"Thread2: Synchronizing Cache", "Thread2: Synchronize Cache Error occurred"},
+                   false,
+                   false},
+        TaoFailure{"CloseSession",
+                   "fail close-session\n",
+                   false,
+                   true,
+                   {"Thread1: Closing Session", "Thread1: Close Session Error occurred"},
+                   true,
+                   false},
+        TaoFailure{"CloseSessionCached",
+                   "fail close-session\n",
+                   true,
+                   true,
+                   {"Thread2: Closing Session", "Thread2: Close Session Error occurred"},
+                   true,
+                   true}),
+    [](const ::testing::TestParamInfo<TaoFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(TaoBurnTest, NoDiscEndsAtTheDiscInformation) {
+  ASSERT_FALSE(StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject));
+  const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 300}});
+  for (const bool cached : {false, true}) {
+    status_.Show();
+    status_.ResetFlags();
+    TPacketList packets;
+    auto thread = MakeTaoThread(Context(), Params(), 0, 300, true, layout.tracks[0],
+                                cached ? &packets : nullptr);
+    Run(*thread);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Thread1: Executing", "Thread1: Reading Disc Info",
+                                               "Thread1: Error reading Disc Info"}));
+    EXPECT_TRUE(status_.ErrorOccurred());
+  }
+}
+
+TEST_F(TaoBurnTest, AShortFileAbortsWithoutSendingUnreadBytes) {
+  int trackNumber = 1;
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "uncached");
+    const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 600}});
+    status_.ProgressSectors = 0;
+    // The file loses its end after the layout was made: 100 sectors after the offset remain.
+    std::filesystem::resize_file(layout.tracks[0].FileName, 101 * 2048);
+    status_.Show();
+    status_.ResetFlags();
+    TPacketList packets;
+    auto thread = MakeTaoThread(Context(), Params(), 0, 600, true, layout.tracks[0],
+                                cached ? &packets : nullptr);
+    Run(*thread);
+    // Packets of 14: the eighth (from sector 98) runs past the end.
+    const std::string failure = "Thread1: Unable to read " + layout.tracks[0].FileName +
+                                " at byte " + std::to_string(99 * 2048) +
+                                ": the file ends 4096 bytes further on";
+    EXPECT_TRUE(Logged(failure)) << ::testing::PrintToString(Log());
+    EXPECT_TRUE(Logged("Thread1: Error processing track " + std::to_string(trackNumber)));
+    EXPECT_TRUE(status_.ErrorOccurred());
+    EXPECT_FALSE(Logged("Thread1: Closing Session"));
+    EXPECT_FALSE(Logged("Thread2: Closing Session"));
+    // Cached, the reader gave up before its writer was due: nothing went to the recorder.
+    EXPECT_EQ(status_.ProgressSectors, cached ? 0 : 98);
+    // The uncached track ended with what it had sent: the next one is track 2.
+    ++trackNumber;
+  }
+}
+
+TEST_F(TaoBurnTest, SectorsSmallerThanTheBlockAreRefused) {
+  // A Mode 2 block is 2332 bytes: a 2048-byte source sector cannot give it.
+  const BurnLayout layout(dir_.Path(), {{TrackMode::kMode2, 2048, 300}});
+  for (const bool cached : {false, true}) {
+    status_.Show();
+    status_.ResetFlags();
+    TPacketList packets;
+    auto thread = MakeTaoThread(Context(), Params(), 0, 300, true, layout.tracks[0],
+                                cached ? &packets : nullptr);
+    Run(*thread);
+    EXPECT_TRUE(Logged("Thread1: Illegal BPS detected for Mode 2 track"));
+    EXPECT_TRUE(Logged("Thread1: Error processing track 1"));
+    EXPECT_TRUE(status_.ErrorOccurred());
+    EXPECT_TRUE(DiscBlank());
+  }
+}
+
+TEST_F(TaoBurnTest, CancelStopsTheTrackAndSynchronises) {
+  const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 1200}});
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "uncached");
+    status_.Show();
+    status_.ResetFlags();
+    TPacketList packets;
+    auto thread = MakeTaoThread(Context(), Params(), 0, 1200, true, layout.tracks[0],
+                                cached ? &packets : nullptr);
+    bool ended = false;
+    thread->SetOnTerminate([&ended] { ended = true; });
+    thread->Start();
+    // Cancel once something was written: on the user-interface thread, as the button does.
+    uiThread_.RunUntil([&] {
+      if (view_.bars[1] > 0 && status_.CancelEnabled()) status_.Cancel();
+      return ended;
+    });
+    thread->WaitFor();
+    EXPECT_TRUE(status_.CancelRequested());
+    EXPECT_FALSE(status_.ErrorOccurred());
+    EXPECT_TRUE(Logged(std::string(cached ? "Thread2: " : "Thread1: ") + "Synchronizing Cache"));
+    EXPECT_FALSE(Logged("Thread1: Closing Session"));
+    EXPECT_FALSE(Logged("Thread2: Closing Session"));
+    EXPECT_LT(status_.ProgressSectors, 1200);
+  }
+}
+
+}  // namespace
+}  // namespace kl::test
