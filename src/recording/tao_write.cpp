@@ -45,10 +45,8 @@ std::vector<std::string> TAO_Write::WriteFailureLines() {
 
 void TAO_Write::PacketWritten(int64_t sectorsWritten) {
   runningTotal_ = progressSectors_ + sectorsWritten;
-  const int percent = std::clamp(ProgressPercent(runningTotal_, taoTotalSectors_), 0, 100);
-  Status().SetBar(StatusBar::kTotal, percent);
-  Status().SetTitle(std::string(params_.testWrite ? kTitleTest : kTitleBurn) +
-                    std::to_string(percent) + std::string(kTitleSuffix));
+  Status().ShowTotalProgress(runningTotal_, taoTotalSectors_,
+                             params_.testWrite ? kTitleTest : kTitleBurn);
 }
 
 void TAO_Write::WritingEnded() {
