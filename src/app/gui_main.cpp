@@ -14,6 +14,7 @@
 #include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_ui_services.h"
 #include "scsi/device_layer.h"
+#include "shell/file_associations.h"
 #include "shell/ui/desktop_start.h"
 #include "vdrive/emulated_adapter.h"
 
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
   services.ui = &ui;
   services.settings = settings.get();
   services.desktop = &desktop;
+  services.associateFileTypes = [] {
+    kl::WriteFileAssociations(kl::UserDataHome(),
+                              QCoreApplication::applicationFilePath().toStdString(),
+                              kl::SystemDataDirs());
+  };
   const kl::DesktopWindows windows = kl::StartDesktop(services, [&] {
     devices = kl::StartDeviceLayer(ui, clock, std::move(emulated));
     return devices ? &devices->DriveList() : nullptr;

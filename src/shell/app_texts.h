@@ -20,8 +20,8 @@ inline constexpr std::string_view kExitName = "Exit";
 
 inline constexpr std::string_view kHomePageName = "Home page";
 inline constexpr std::string_view kAboutCredits =
-    "Kestralune V1.02\nBurns and copies CDs on Linux, speaking MMC to the drive itself.\n"
-    "Written by the Kestralune developers.\nJPEG pictures decoded with libjpeg (IJG).";
+    "Kestralune V1.02\nCD burning and copying\nby the Kestralune developers\n"
+    "JPEG decoding: libjpeg (IJG)";
 // The product's web site is a setting; this is the address used while none is set.
 inline constexpr std::string_view kHomePageKey = "HomePage";
 inline constexpr std::string_view kDefaultHomePage = "https://kestralune.example.org/";

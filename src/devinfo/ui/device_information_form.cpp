@@ -18,17 +18,27 @@ QTableWidget* MakeList(QWidget* parent, const char* name, const QRect& place,
   list->setObjectName(name);
   list->setGeometry(place);
   list->setHorizontalHeaderLabels(columns);
+  // Small enough that the five inquiry rows fit their list whole, without scrolling.
+  QFont font = list->font();
+  font.setPixelSize(11);
+  list->setFont(font);
+  list->horizontalHeader()->setFont(font);
+  list->horizontalHeader()->setFixedHeight(17);
   list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  list->horizontalHeader()->setStretchLastSection(true);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setColumnWidth(0, 150);
-  list->setColumnWidth(1, 150);
   list->verticalHeader()->hide();
-  list->verticalHeader()->setDefaultSectionSize(18);
+  list->verticalHeader()->setMinimumSectionSize(14);
+  list->verticalHeader()->setDefaultSectionSize(14);
   list->setShowGrid(true);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-    list->setItem(row, 0, new QTableWidgetItem(ToQString(rows[row].caption)));
+    auto* caption = new QTableWidgetItem(ToQString(rows[row].caption));
+    caption->setToolTip(caption->text());
+    list->setItem(row, 0, caption);
     list->setItem(row, 1, new QTableWidgetItem(ToQString(rows[row].value)));
   }
   return list;

@@ -138,6 +138,7 @@ TForm1::TForm1(ShellServices services, QWidget* parent)
   CommandLineDone = false;
   setWindowTitle(ToQString(kMainCaption));
   setFixedSize(kClientWidth, kClientHeight);
+  if (services_.associateFileTypes) services_.associateFileTypes();
 
   SkinImage = new QLabel(this);
   SkinImage->setObjectName("SkinImage");
@@ -250,8 +251,9 @@ bool TForm1::LoadSkin(const std::string& path) {
     ui.Error(std::string(kSkinNotFoundStart) + path + std::string(kSkinNotFoundEnd));
     return false;
   }
-  std::string folder = file->parent_path().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
+  // A skin named without a folder is in the working folder, not in the root.
+  std::string folder = file->has_parent_path() ? file->parent_path().string() : ".";
+  if (folder.back() != '/') folder += '/';
 
   const TSkinInfo keptInfo = skinInfo_;
   std::array<QPixmap, kSkinPictures.size()> keptPictures;

@@ -48,6 +48,8 @@ struct ShellServices {
   Desktop* desktop = nullptr;
   std::function<bool()> haveDrives;
   std::function<void()> endProgram;
+  // Associates cue sheets and ISO images with the program; failures are not reported.
+  std::function<void()> associateFileTypes;
 };
 
 // The tool windows, created after the main window; a null one is a window this build does not

@@ -98,9 +98,11 @@ TStatusWindow::TStatusWindow(QWidget* parent)
   Debug->setReadOnly(true);
   Debug->setLineWrapMode(QPlainTextEdit::NoWrap);
   Debug->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Button1 = AddButton(this, "Button1", kCopyToClipboardCaption, {55, 220, 100, 20});
-  CancelBtn = AddButton(this, "CancelBtn", "Cancel", {165, 220, 100, 20});
-  OKButton = AddButton(this, "OKButton", "OK", {165, 220, 100, 20});
+  // Wider and taller than their old 100 x 20: "Copy to Clipboard" is cut off in that size with
+  // the desktop's usual fonts.
+  Button1 = AddButton(this, "Button1", kCopyToClipboardCaption, {35, 218, 125, 24});
+  CancelBtn = AddButton(this, "CancelBtn", "Cancel", {165, 218, 100, 24});
+  OKButton = AddButton(this, "OKButton", "OK", {165, 218, 100, 24});
   OKButton->hide();
   ApplyLayout(true);
 

@@ -40,6 +40,10 @@ class DeviceInformationTest : public QObject {
     QCOMPARE(form.CDCapabilitiesListView->item(6, 0)->text(), QString("CD-R Write"));
     QCOMPARE(form.CDCapabilitiesListView->item(6, 1)->text(), QString("Yes"));
     QVERIFY(form.CDCapabilitiesListView->isEnabled());
+    // tools/screenshots.sh collects the windows of the tests that name a folder.
+    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
+      form.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/device-information.png");
+    }
 
     // The reader's page was not read: its list is disabled and keeps the recorder's rows.
     form.DeviceComboBox->setCurrentIndex(1);

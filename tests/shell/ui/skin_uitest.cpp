@@ -276,6 +276,10 @@ class SkinTest : public QObject {
     QVERIFY(form.isVisible());
     QCOMPARE(about.windowModality(), Qt::NonModal);
     QCOMPARE(about.size(), QSize(254, 328));
+    // tools/screenshots.sh collects the windows of the tests that name a folder.
+    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
+      about.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/about.png");
+    }
     QCOMPARE(about.HomePageButton->geometry(), QRect(90, 236, 75, 75));
     QTest::mouseClick(about.HomePageButton, Qt::LeftButton);
     QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/"});

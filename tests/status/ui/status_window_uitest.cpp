@@ -81,6 +81,10 @@ class StatusWindowTest : public QObject {
     QTRY_COMPARE(w.TotalProgressBar->value(), 25);
     worker.join();
     QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Burn [25%]"));
+    // tools/screenshots.sh collects the windows of the tests that name a folder.
+    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
+      w.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/status-window.png");
+    }
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QString("Thread1: writing track 1"));
 
