@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devinfo/ui/device_information_form.h"
+#include "isobuilder/ui/file_system_builder_form.h"
 #include "platform/ui/qt_ui_thread.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/main_window.h"
@@ -19,8 +20,9 @@ namespace kl {
 struct DesktopWindows {
   std::unique_ptr<TForm1> form1;
   std::unique_ptr<TDeviceInformationForm> deviceInformationForm;
-  std::unique_ptr<TAboutForm> aboutForm;
   std::unique_ptr<QtUiThread> uiThread;
+  std::unique_ptr<TAboutForm> aboutForm;
+  std::unique_ptr<TFileSystemBuilderForm> fileSystemBuilderForm;
   std::unique_ptr<TStatusWindow> statusWindow;
   // StatusPage: the one status model of every long operation, shown by statusWindow.
   std::unique_ptr<TStatusPage> statusPage;

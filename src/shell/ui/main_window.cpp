@@ -45,13 +45,14 @@ constexpr std::array<SkinPictureSlot, 7> kSkinPictures{{
     {&TSkinInfo::ExitBtn, kExitSkinError, ":/skins/default/exit.png"},
 }};
 
-// Runs `form` as a modal window until it is hidden or closed.
+// Runs `form` as a modal window until it is closed. A tool window may hide itself meanwhile
+// (the builder does while its status window shows) without ending its turn.
 void RunModal(QWidget* form) {
   QEventLoop loop;
   struct HideWatcher : QObject {
     QEventLoop* loop;
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-      if (event->type() == QEvent::Hide || event->type() == QEvent::Close) loop->quit();
+      if (event->type() == QEvent::Close) loop->quit();
       return false;
     }
   } watcher;

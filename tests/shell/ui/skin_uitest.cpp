@@ -240,8 +240,9 @@ class SkinTest : public QObject {
       return nullptr;
     });
     QCOMPARE(windowsDuringScan, qsizetype(0));
-    QCOMPARE(windows.creationOrder, (std::vector<std::string>{"Form1", "DeviceInformationForm",
-                                                              "AboutForm", "StatusPage"}));
+    QCOMPARE(windows.creationOrder,
+             (std::vector<std::string>{"Form1", "DeviceInformationForm", "AboutForm",
+                                       "FileSystemBuilderForm", "StatusPage"}));
     TForm1& form = *windows.form1;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), QString("Kestralune V1.02"));
