@@ -63,15 +63,12 @@ class FileSystemBuilderTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(status.OKButton->isVisible(), 20000);
     QVERIFY(!status.CancelBtn->isVisible());
     QVERIFY(!status.Debug->toPlainText().isEmpty());
-    // tools/screenshots.sh collects the windows of the tests that name a folder.
-    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
-      status.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/builder-status.png");
-    }
     QVERIFY(std::filesystem::file_size(image) >= 16 * 2048);
     QTest::mouseClick(status.OKButton, Qt::LeftButton);
     QVERIFY(!status.isVisible());
     QVERIFY(form.isVisible());
     QCOMPARE(form.FileSystemBuilder->topLevelItemCount(), 2);
+    // tools/screenshots.sh collects the windows of the tests that name a folder.
     if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
       form.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/file-system-builder.png");
     }
