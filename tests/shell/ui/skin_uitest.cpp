@@ -159,8 +159,8 @@ class SkinTest : public QObject {
     QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
   }
 
-  // Untrusted pictures: a strip that is not four images and a corrupt JPEG are refused with
-  // their boxes, and the program goes on.
+  // Untrusted pictures: a corrupt JPEG, a picture wider than the bound and a strip that is not
+  // four images are refused with their boxes, and the program goes on.
   void BadPicturesAreRefused() {
     Fixture f;
     TForm1 form(f.Services());
@@ -168,7 +168,12 @@ class SkinTest : public QObject {
     const std::string path = MakeSkin(dir, "Bad.KLS", [](std::string& text) {
       Replace(text, "MainSkin=main.png", "MainSkin=broken.jpg");
       Replace(text, "ExitBtn=exit.png", "ExitBtn=odd.png");
+      Replace(text, "AboutBtn=about.png", "AboutBtn=wide.png");
     });
+    // Four equal images, but wider than any skin picture may be.
+    QImage wide(8200, 1, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    QVERIFY(wide.save(QString::fromStdString(dir / "wide.png")));
     std::vector<uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
     jpeg.resize(300, 0x33);
     test::WriteFile(dir / "broken.jpg", jpeg);
@@ -176,9 +181,10 @@ class SkinTest : public QObject {
                 .save(QString::fromStdString(dir / "odd.png")));
     QVERIFY(!form.LoadSkin(path));
     const std::vector<std::string> texts = f.ui.BoxTexts();
-    QCOMPARE(texts.size(), size_t(3));
+    QCOMPARE(texts.size(), size_t(4));
     QVERIFY(texts[0].starts_with("Error loading main skin!\r("));
-    QVERIFY(texts[1].starts_with("Error loading Exit Button skin!\r("));
+    QVERIFY(texts[1].starts_with("Error loading About Button skin!\r("));
+    QVERIFY(texts[2].starts_with("Error loading Exit Button skin!\r("));
   }
 
   void ChosenSkinLoadsAndIsStoredAsKls() {
