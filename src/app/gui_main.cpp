@@ -10,9 +10,12 @@
 #include "app/cli/command_line.h"
 #include "platform/clock.h"
 #include "platform/interrupt_signal.h"
+#include "platform/settings.h"
+#include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_ui_services.h"
 #include "scsi/device_layer.h"
-#include "shell/ui/main_window.h"
+#include "shell/file_associations.h"
+#include "shell/ui/desktop_start.h"
 #include "vdrive/emulated_adapter.h"
 
 int main(int argc, char** argv) {
@@ -43,10 +46,21 @@ int main(int argc, char** argv) {
     emulated = kl::MakeEmulatedAdapter(dirs, &error);
     if (!emulated) ui.Error(error);
   }
-  const std::unique_ptr<kl::DeviceLayer> devices =
-      kl::StartDeviceLayer(ui, clock, std::move(emulated));
-
-  kl::TForm1 form1;
-  form1.show();
+  std::unique_ptr<kl::DeviceLayer> devices;
+  const std::unique_ptr<kl::Settings> settings = kl::OpenUserSettings();
+  kl::QtDesktop desktop;
+  kl::ShellServices services;
+  services.ui = &ui;
+  services.settings = settings.get();
+  services.desktop = &desktop;
+  services.associateFileTypes = [] {
+    kl::WriteFileAssociations(kl::UserDataHome(),
+                              QCoreApplication::applicationFilePath().toStdString(),
+                              kl::SystemDataDirs());
+  };
+  const kl::DesktopWindows windows = kl::StartDesktop(services, [&] {
+    devices = kl::StartDeviceLayer(ui, clock, std::move(emulated));
+    return devices ? &devices->DriveList() : nullptr;
+  });
   return QApplication::exec();
 }

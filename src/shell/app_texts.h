@@ -1,6 +1,7 @@
 // Texts of the application shell: the main window's caption and the names of its tool buttons.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kl {
@@ -16,5 +17,20 @@ inline constexpr std::string_view kCDExplorerName = "CD Explorer";
 inline constexpr std::string_view kDeviceInformationName = "Device Information";
 inline constexpr std::string_view kAboutName = "About";
 inline constexpr std::string_view kExitName = "Exit";
+
+inline constexpr std::string_view kHomePageName = "Home page";
+inline constexpr std::string_view kAboutCredits =
+    "Kestralune V1.02\nCD burning and copying\nby the Kestralune developers\n"
+    "JPEG decoding: libjpeg (IJG)";
+// The product's web site is a setting; this is the address used while none is set.
+inline constexpr std::string_view kHomePageKey = "HomePage";
+inline constexpr std::string_view kDefaultHomePage = "https://kestralune.example.org/";
+
+inline constexpr std::string_view kNoDrivesText = "No CD drives are detected in this system";
+
+// The one box of a tool window this build does not have yet; named by the window's tool name.
+inline std::string ToolNotAvailableText(std::string_view name) {
+  return "The " + std::string(name) + " window is not available yet.";
+}
 
 }  // namespace kl

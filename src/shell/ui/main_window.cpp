@@ -1,17 +1,24 @@
 #include "shell/ui/main_window.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
+#include <QPointer>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOption>
 
+#include "platform/ui/qt_desktop.h"
+#include "platform/ui/qt_ui_services.h"
 #include "shell/app_texts.h"
+#include "shell/skin_texts.h"
+#include "shell/ui/skin_picture.h"
 
 namespace kl {
 
@@ -21,51 +28,47 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The built-in background until skins are loaded: a dark blue fade with a faint disc.
-QPixmap DefaultBackground(QSize size) {
-  QPixmap picture(size);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient fade(0, 0, 0, size.height());
-  fade.setColorAt(0.0, QColor(38, 70, 130));
-  fade.setColorAt(1.0, QColor(8, 14, 32));
-  painter.fillRect(picture.rect(), fade);
-  const QPointF centre(size.width() * 0.5, size.height() * 0.28);
-  const qreal radius = size.height() * 0.24;
-  QRadialGradient shine(centre, radius);
-  shine.setColorAt(0.0, QColor(255, 255, 255, 30));
-  shine.setColorAt(0.3, QColor(160, 200, 255, 70));
-  shine.setColorAt(1.0, QColor(120, 160, 230, 40));
-  painter.setPen(QPen(QColor(200, 220, 255, 90), 1.5));
-  painter.setBrush(shine);
-  painter.drawEllipse(centre, radius, radius);
-  painter.setBrush(QColor(8, 14, 32));
-  painter.drawEllipse(centre, radius * 0.18, radius * 0.18);
-  return picture;
-}
+// The seven pictures of a skin in the order they are loaded: the background, then the buttons.
+struct SkinPictureSlot {
+  std::string TSkinInfo::*field;
+  std::string_view errorText;
+  const char* builtIn;
+};
 
-// The built-in button picture: a rounded tile in the button's own colour with a small disc.
-QPixmap DefaultButtonPicture(QSize size, const QColor& colour, bool withDisc) {
-  QPixmap picture(size);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF tile = QRectF(picture.rect()).adjusted(2, 2, -2, -2);
-  QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
-  fill.setColorAt(0.0, colour.lighter(150));
-  fill.setColorAt(1.0, colour.darker(160));
-  painter.setPen(QPen(colour.lighter(180), 1));
-  painter.setBrush(fill);
-  painter.drawRoundedRect(tile, 8, 8);
-  if (withDisc) {
-    const QPointF centre = tile.center();
-    const qreal radius = std::min(tile.width(), tile.height()) * 0.3;
-    painter.setPen(QPen(QColor(255, 255, 255, 200), 2));
-    painter.setBrush(QColor(255, 255, 255, 60));
-    painter.drawEllipse(centre, radius, radius);
-    painter.drawEllipse(centre, radius * 0.25, radius * 0.25);
+constexpr std::array<SkinPictureSlot, 7> kSkinPictures{{
+    {&TSkinInfo::MainSkin, kMainSkinError, ":/skins/default/main.png"},
+    {&TSkinInfo::VisualCueBtn, kVisualCueSkinError, ":/skins/default/visualcue.png"},
+    {&TSkinInfo::FileSystemBuilderBtn, kFileSystemBuilderSkinError, ":/skins/default/builder.png"},
+    {&TSkinInfo::CDExplorerBtn, kCDExplorerSkinError, ":/skins/default/explorer.png"},
+    {&TSkinInfo::DeviceInfoBtn, kDeviceInfoSkinError, ":/skins/default/devinfo.png"},
+    {&TSkinInfo::AboutBtn, kAboutSkinError, ":/skins/default/about.png"},
+    {&TSkinInfo::ExitBtn, kExitSkinError, ":/skins/default/exit.png"},
+}};
+
+// Runs `form` as a modal window until it is closed. A tool window may hide itself meanwhile
+// (the builder does while its status window shows) without ending its turn.
+void RunModal(QWidget* form) {
+  QEventLoop loop;
+  struct HideWatcher : QObject {
+    QEventLoop* loop;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      if (event->type() == QEvent::Close) loop->quit();
+      return false;
+    }
+  } watcher;
+  watcher.loop = &loop;
+  form->installEventFilter(&watcher);
+  const Qt::WindowModality modality = form->windowModality();
+  form->setWindowModality(Qt::ApplicationModal);
+  form->show();
+  form->raise();
+  form->activateWindow();
+  QPointer<QWidget> guard(form);
+  if (form->isVisible()) loop.exec();
+  if (guard) {
+    guard->removeEventFilter(&watcher);
+    guard->setWindowModality(modality);
   }
-  return picture;
 }
 
 }  // namespace
@@ -75,55 +78,85 @@ FlatPictureButton::FlatPictureButton(QWidget* parent) : QAbstractButton(parent) 
   setFocusPolicy(Qt::TabFocus);
 }
 
-void FlatPictureButton::SetGlyph(const QPixmap& glyph) {
-  glyph_ = glyph;
+void FlatPictureButton::SetGlyph(const QPixmap& strip) {
+  strip_ = strip;
   update();
 }
 
+int FlatPictureButton::StateIndex() const {
+  if (!isEnabled()) return 1;
+  if (isDown()) return 2;
+  if (isChecked()) return 3;
+  return 0;
+}
+
 QSize FlatPictureButton::sizeHint() const {
-  return glyph_.isNull() ? QSize(75, 75) : glyph_.deviceIndependentSize().toSize();
+  return strip_.isNull() ? QSize(75, 75) : QSize(strip_.width() / 4 + 2, strip_.height() + 2);
 }
 
 void FlatPictureButton::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  if (glyph_.isNull()) return;
-  if (!isEnabled()) {
-    QStyleOption option;
-    option.initFrom(this);
-    painter.drawPixmap(rect(), style()->generatedIconPixmap(QIcon::Disabled, glyph_, &option));
-    return;
+  if (strip_.isNull() || strip_.width() < 4) return;
+  const int width = strip_.width() / 4;
+  const QRect source(StateIndex() * width, 0, width, strip_.height());
+  // Centred as it is; a picture larger than the button is scaled down to fit.
+  QSize size(width, strip_.height());
+  if (size.width() > this->width() || size.height() > height()) {
+    size.scale(this->size(), Qt::KeepAspectRatio);
   }
-  painter.drawPixmap(rect(), glyph_);
-  if (isDown() || isChecked()) painter.fillRect(rect(), QColor(0, 0, 0, 70));
+  const QRect target(QPoint((this->width() - size.width()) / 2, (height() - size.height()) / 2),
+                     size);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawPixmap(target, strip_, source);
   if (hasFocus()) {
     painter.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
     painter.drawRect(rect().adjusted(1, 1, -2, -2));
   }
 }
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(ShellServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      services_(std::move(services)) {
+  if (!services_.ui) {
+    ownUi_ = std::make_unique<QtUiServices>();
+    services_.ui = ownUi_.get();
+  }
+  if (!services_.settings) {
+    ownSettings_ = std::make_unique<MemorySettings>();
+    services_.settings = ownSettings_.get();
+  }
+  if (!services_.desktop) {
+    ownDesktop_ = std::make_unique<QtDesktop>();
+    services_.desktop = ownDesktop_.get();
+  }
+  if (!services_.haveDrives) services_.haveDrives = [] { return false; };
+  if (!services_.endProgram) services_.endProgram = [] { QCoreApplication::quit(); };
+
+  // FormCreate
   setObjectName("Form1");
+  CommandLineDone = false;
   setWindowTitle(ToQString(kMainCaption));
   setFixedSize(kClientWidth, kClientHeight);
+  if (services_.associateFileTypes) services_.associateFileTypes();
 
   SkinImage = new QLabel(this);
   SkinImage->setObjectName("SkinImage");
   SkinImage->setGeometry(0, 0, kClientWidth, kClientHeight);
   SkinImage->setScaledContents(true);
-  SkinImage->setPixmap(DefaultBackground(SkinImage->size()));
+  SkinImage->setPixmap(QPixmap(kSkinPictures[0].builtIn));
 
-  VisualCueBtn = AddButton("VisualCueBtn", kVisualCueName, {10, 135, 75, 75}, QColor(40, 120, 200));
-  FileSystemBuilderBtn = AddButton("FileSystemBuilderBtn", kFileSystemBuilderName,
-                                   {85, 135, 75, 75}, QColor(60, 150, 90));
-  CDExplorerBtn =
-      AddButton("CDExplorerBtn", kCDExplorerName, {160, 135, 75, 75}, QColor(200, 140, 40));
-  DeviceInfoBtn =
-      AddButton("DeviceInfoBtn", kDeviceInformationName, {235, 135, 75, 75}, QColor(130, 80, 170));
-  AboutBtn = AddButton("AboutBtn", kAboutName, {310, 135, 75, 75}, QColor(90, 110, 130));
-  ExitBtn = AddButton("ExitBtn", kExitName, {10, 210, 375, 25}, QColor(170, 50, 50));
+  VisualCueBtn = AddButton("VisualCueBtn", kVisualCueName, {10, 135, 75, 75});
+  FileSystemBuilderBtn =
+      AddButton("FileSystemBuilderBtn", kFileSystemBuilderName, {85, 135, 75, 75});
+  CDExplorerBtn = AddButton("CDExplorerBtn", kCDExplorerName, {160, 135, 75, 75});
+  DeviceInfoBtn = AddButton("DeviceInfoBtn", kDeviceInformationName, {235, 135, 75, 75});
+  AboutBtn = AddButton("AboutBtn", kAboutName, {310, 135, 75, 75});
+  ExitBtn = AddButton("ExitBtn", kExitName, {10, 210, 375, 25});
+  for (int i = 1; i < static_cast<int>(kSkinPictures.size()); ++i) {
+    SetPicture(i, QPixmap(kSkinPictures[i].builtIn));
+  }
 
   connect(VisualCueBtn, &QAbstractButton::clicked, this, &TForm1::VisualCueClick);
   connect(FileSystemBuilderBtn, &QAbstractButton::clicked, this,
@@ -133,35 +166,200 @@ TForm1::TForm1(QWidget* parent)
   connect(AboutBtn, &QAbstractButton::clicked, this, &TForm1::AboutClick);
   connect(ExitBtn, &QAbstractButton::clicked, this, &TForm1::ExitClick);
 
+  SkinPopupMenu = new QMenu(this);
+  SkinPopupMenu->setObjectName("SkinPopupMenu");
+  SkinMenu1 = SkinPopupMenu->addAction(ToQString(kSkinMenuTitle));
+  SkinPopupMenu->addSeparator();
+  SkinName = SkinPopupMenu->addAction(QString());
+  SkinVersion = SkinPopupMenu->addAction(QString());
+  SkinAuthor = SkinPopupMenu->addAction(QString());
+  SkinWebsite = SkinPopupMenu->addAction(QString());
+  ResettoDefaultSkin1 = SkinPopupMenu->addAction(ToQString(kRevertSkinCaption));
+  ChangeSkin = SkinPopupMenu->addAction(ToQString(kChangeSkinCaption));
+  connect(SkinWebsite, &QAction::triggered, this, &TForm1::SkinWebsiteClick);
+  connect(ResettoDefaultSkin1, &QAction::triggered, this, &TForm1::ResettoDefaultSkin1Click);
+  connect(ChangeSkin, &QAction::triggered, this, &TForm1::ChangeSkinClick);
+  SkinImage->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(SkinImage, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { SkinPopupMenu->popup(SkinImage->mapToGlobal(at)); });
+
+  SetupSkin();
+
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
 }
 
+TForm1::~TForm1() = default;
+
 FlatPictureButton* TForm1::AddButton(const char* objectName, std::string_view name,
-                                     const QRect& place, const QColor& colour) {
+                                     const QRect& place) {
   auto* button = new FlatPictureButton(this);
   button->setObjectName(objectName);
   button->setGeometry(place);
   button->setToolTip(ToQString(name));
+  // Tool tips stay 20 seconds.
+  button->setToolTipDuration(20000);
   button->setAccessibleName(ToQString(name));
-  button->SetGlyph(DefaultButtonPicture(place.size(), colour, place.height() > 40));
   return button;
 }
 
-// The tool windows arrive with their own subsystems; until then their buttons do nothing.
-void TForm1::VisualCueClick() {}
+QPixmap TForm1::CurrentPicture(int index) const {
+  if (index == 0) return SkinImage->pixmap();
+  const FlatPictureButton* buttons[] = {
+      VisualCueBtn, FileSystemBuilderBtn, CDExplorerBtn, DeviceInfoBtn, AboutBtn, ExitBtn};
+  return buttons[index - 1]->Glyph();
+}
 
-void TForm1::FileSystemBuilderBtnClick() {}
+void TForm1::SetPicture(int index, const QPixmap& picture) {
+  if (index == 0) {
+    SkinImage->setPixmap(picture);
+    return;
+  }
+  FlatPictureButton* buttons[] = {
+      VisualCueBtn, FileSystemBuilderBtn, CDExplorerBtn, DeviceInfoBtn, AboutBtn, ExitBtn};
+  buttons[index - 1]->SetGlyph(picture);
+}
 
-void TForm1::CDExplorerClick() {}
+void TForm1::SetMenuCaptions() {
+  SkinName->setText(ToQString(std::string(kSkinNamePrefix) + skinInfo_.Name));
+  SkinVersion->setText(ToQString(std::string(kSkinVersionPrefix) + skinInfo_.Version));
+  SkinAuthor->setText(ToQString(std::string(kSkinAuthorPrefix) + skinInfo_.Author));
+  SkinWebsite->setText(ToQString(std::string(kSkinWebsitePrefix) + skinInfo_.Website));
+}
 
-void TForm1::DeviceInformationButtonClick() {}
+void TForm1::SetupSkin() {
+  Settings& settings = *services_.settings;
+  skinInfo_ = DefaultSkinInfo(
+      settings.Read(kDefaultSkinAuthorKey).value_or(std::string(kDefaultSkinAuthor)),
+      settings.Read(kDefaultSkinWebsiteKey).value_or(std::string(kDefaultSkinWebsite)));
+  SetMenuCaptions();
+  skinInfo_.SkinFile = settings.Read(kCurrentSkinKey).value_or(std::string(kNoCurrentSkin));
+  if (skinInfo_.SkinFile == kNoCurrentSkin) {
+    skinInfo_.SkinFile = kDefaultSkinFile;
+    settings.Write(kCurrentSkinKey, kDefaultSkinFile);
+  }
+  if (skinInfo_.SkinFile != kDefaultSkinFile && !LoadSkin(skinInfo_.SkinFile)) {
+    skinInfo_.SkinFile = kDefaultSkinFile;
+    settings.Write(kCurrentSkinKey, kDefaultSkinFile);
+  }
+}
 
-void TForm1::AboutClick() {}
+bool TForm1::LoadSkin(const std::string& path) {
+  UiServices& ui = *services_.ui;
+  const std::optional<std::filesystem::path> file = FindSkinFile(path);
+  if (!file) {
+    ui.Error(std::string(kSkinNotFoundStart) + path + std::string(kSkinNotFoundEnd));
+    return false;
+  }
+  // A skin named without a folder is in the working folder, not in the root.
+  std::string folder = file->has_parent_path() ? file->parent_path().string() : ".";
+  if (folder.back() != '/') folder += '/';
+
+  const TSkinInfo keptInfo = skinInfo_;
+  std::array<QPixmap, kSkinPictures.size()> keptPictures;
+  for (size_t i = 0; i < kSkinPictures.size(); ++i) keptPictures[i] = CurrentPicture(int(i));
+
+  // An unreadable or oversized file reads as an empty one: every picture is then "NotFound".
+  std::string text;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(*file, error);
+  if (!error && size <= kMaxSkinFileSize) {
+    std::ifstream in(*file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ReadSkinFileText(text, skinInfo_);
+  SetMenuCaptions();
+
+  bool failed = false;
+  for (size_t i = 0; i < kSkinPictures.size(); ++i) {
+    const std::string& name = skinInfo_.*kSkinPictures[i].field;
+    const std::optional<QPixmap> picture = LoadSkinPicture(
+        folder + name, i == 0 ? SkinPictureKind::kBackground : SkinPictureKind::kButtonStrip);
+    if (!picture) {
+      ui.Error(std::string(kSkinPictures[i].errorText) + folder + name +
+               std::string(kSkinPictureErrorEnd));
+      failed = true;
+      continue;
+    }
+    SetPicture(int(i), *picture);
+  }
+  if (failed) {
+    ui.Error(std::string(kSkinFailedStart) + path + std::string(kSkinFailedEnd));
+    skinInfo_ = keptInfo;
+    for (size_t i = 0; i < kSkinPictures.size(); ++i) SetPicture(int(i), keptPictures[i]);
+    SetMenuCaptions();
+    return false;
+  }
+  services_.settings->Write(kCurrentSkinKey, StoredSkinPath(path));
+  return true;
+}
+
+void TForm1::ShowTool(QWidget* form, std::string_view name) {
+  if (!form) {
+    services_.ui->Information(ToolNotAvailableText(name));
+    return;
+  }
+  hide();
+  RunModal(form);
+  show();
+}
+
+void TForm1::VisualCueClick() {
+  ShowTool(tools_.visualCue, kVisualCueName);
+}
+
+void TForm1::FileSystemBuilderBtnClick() {
+  ShowTool(tools_.fileSystemBuilder, kFileSystemBuilderName);
+}
+
+void TForm1::CDExplorerClick() {
+  if (!services_.haveDrives()) {
+    services_.ui->Error(kNoDrivesText);
+    return;
+  }
+  ShowTool(tools_.cdExplorer, kCDExplorerName);
+}
+
+void TForm1::DeviceInformationButtonClick() {
+  if (!services_.haveDrives()) {
+    services_.ui->Error(kNoDrivesText);
+    return;
+  }
+  ShowTool(tools_.deviceInformation, kDeviceInformationName);
+}
+
+void TForm1::AboutClick() {
+  if (!tools_.about) {
+    services_.ui->Information(ToolNotAvailableText(kAboutName));
+    return;
+  }
+  tools_.about->show();
+  tools_.about->raise();
+  tools_.about->activateWindow();
+}
 
 void TForm1::ExitClick() {
   close();
+}
+
+void TForm1::SkinWebsiteClick() {
+  services_.desktop->OpenWebAddress(skinInfo_.Website);
+}
+
+void TForm1::ResettoDefaultSkin1Click() {
+  services_.settings->Write(kCurrentSkinKey, kDefaultSkinFile);
+  services_.ui->Information(kSkinRevertedText);
+  services_.endProgram();
+}
+
+void TForm1::ChangeSkinClick() {
+  FilePrompt prompt;
+  prompt.title = kSkinOpenTitle;
+  prompt.filter = kSkinOpenFilter;
+  if (const std::optional<std::string> path = services_.ui->PromptOpenFile(prompt)) {
+    LoadSkin(*path);
+  }
 }
 
 }  // namespace kl

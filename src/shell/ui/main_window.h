@@ -1,25 +1,65 @@
-// The main window: a picture with five tool buttons and Exit. Closing it ends the program.
+// The main window: a skinned picture with five tool buttons and Exit, and the skin menu on its
+// background. Closing it ends the program.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QWidget>
 
+#include "platform/desktop.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
+#include "shell/skin_file.h"
+
 namespace kl {
 
-// A flat button that is nothing but its picture: darker while pressed, greyed when disabled.
+// A flat button that is nothing but its picture: a strip of four images side by side (normal,
+// disabled, pressed, held down), the one of its state drawn in the middle of the button.
 class FlatPictureButton : public QAbstractButton {
  public:
   explicit FlatPictureButton(QWidget* parent = nullptr);
-  void SetGlyph(const QPixmap& glyph);
+  void SetGlyph(const QPixmap& strip);
+  const QPixmap& Glyph() const { return strip_; }
+  // 0 normal, 1 disabled, 2 pressed, 3 held down.
+  int StateIndex() const;
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap glyph_;
+  QPixmap strip_;
+};
+
+// What the main window works with. Null members fall back to: boxes through Qt, settings in
+// memory, the desktop through Qt, no drives, and QCoreApplication::quit to end the program.
+struct ShellServices {
+  UiServices* ui = nullptr;
+  Settings* settings = nullptr;
+  Desktop* desktop = nullptr;
+  std::function<bool()> haveDrives;
+  std::function<void()> endProgram;
+  // Associates cue sheets and ISO images with the program; failures are not reported.
+  std::function<void()> associateFileTypes;
+};
+
+// The tool windows, created after the main window; a null one is a window this build does not
+// have yet, and its button says so.
+struct ToolWindows {
+  QWidget* visualCue = nullptr;
+  QWidget* cdExplorer = nullptr;
+  QWidget* deviceInformation = nullptr;
+  QWidget* about = nullptr;
+  QWidget* fileSystemBuilder = nullptr;
 };
 
 class TForm1 : public QWidget {
@@ -29,7 +69,10 @@ class TForm1 : public QWidget {
   static constexpr int kClientWidth = 395;
   static constexpr int kClientHeight = 245;
 
-  explicit TForm1(QWidget* parent = nullptr);
+  explicit TForm1(ShellServices services = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  void SetToolWindows(const ToolWindows& windows) { tools_ = windows; }
 
   // Set once the file named on the command line has been handled, so that showing the window
   // again does not import it a second time.
@@ -43,6 +86,19 @@ class TForm1 : public QWidget {
   FlatPictureButton* AboutBtn = nullptr;
   FlatPictureButton* ExitBtn = nullptr;
 
+  QMenu* SkinPopupMenu = nullptr;
+  QAction* SkinMenu1 = nullptr;
+  QAction* SkinName = nullptr;
+  QAction* SkinVersion = nullptr;
+  QAction* SkinAuthor = nullptr;
+  QAction* SkinWebsite = nullptr;
+  QAction* ResettoDefaultSkin1 = nullptr;
+  QAction* ChangeSkin = nullptr;
+
+  const TSkinInfo& SkinInfo() const { return skinInfo_; }
+  // True on success (the skin's own convention: this operation reports success).
+  bool LoadSkin(const std::string& path);
+
  public slots:
   void VisualCueClick();
   void FileSystemBuilderBtnClick();
@@ -50,10 +106,25 @@ class TForm1 : public QWidget {
   void DeviceInformationButtonClick();
   void AboutClick();
   void ExitClick();
+  void SkinWebsiteClick();
+  void ResettoDefaultSkin1Click();
+  void ChangeSkinClick();
 
  private:
-  FlatPictureButton* AddButton(const char* objectName, std::string_view name, const QRect& place,
-                               const QColor& colour);
+  FlatPictureButton* AddButton(const char* objectName, std::string_view name, const QRect& place);
+  void SetupSkin();
+  void SetMenuCaptions();
+  QPixmap CurrentPicture(int index) const;
+  void SetPicture(int index, const QPixmap& picture);
+  // Hides the main window while `form` is shown modally; a window not built yet gets a box.
+  void ShowTool(QWidget* form, std::string_view name);
+
+  std::unique_ptr<UiServices> ownUi_;
+  std::unique_ptr<Settings> ownSettings_;
+  std::unique_ptr<Desktop> ownDesktop_;
+  ShellServices services_;
+  ToolWindows tools_;
+  TSkinInfo skinInfo_;
 };
 
 }  // namespace kl

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/scripted_ui_services.h"
 #include "shell/ui/main_window.h"
 
 using kl::TForm1;
@@ -64,9 +65,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(button->toolTip(), label);
   }
 
-  // Buttons of windows that do not exist yet do nothing; above all they do not close the window.
+  // Buttons of windows that do not exist yet say so; above all they do not close the window.
   void ToolButtonsLeaveTheWindowOpen() {
-    TForm1 form;
+    kl::ScriptedUiServices ui;
+    kl::ShellServices services;
+    services.ui = &ui;
+    TForm1 form(services);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (const char* name :

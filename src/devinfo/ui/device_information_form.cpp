@@ -1,0 +1,126 @@
+#include "devinfo/ui/device_information_form.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+
+namespace kl {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QTableWidget* MakeList(QWidget* parent, const char* name, const QRect& place,
+                       const QStringList& columns, const std::vector<DeviceInfoRow>& rows) {
+  auto* list = new QTableWidget(static_cast<int>(rows.size()), 2, parent);
+  list->setObjectName(name);
+  list->setGeometry(place);
+  list->setHorizontalHeaderLabels(columns);
+  // Small enough that the five inquiry rows fit their list whole, without scrolling.
+  QFont font = list->font();
+  font.setPixelSize(11);
+  list->setFont(font);
+  list->horizontalHeader()->setFont(font);
+  list->horizontalHeader()->setFixedHeight(17);
+  list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  list->horizontalHeader()->setStretchLastSection(true);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setColumnWidth(0, 150);
+  list->verticalHeader()->hide();
+  list->verticalHeader()->setMinimumSectionSize(14);
+  list->verticalHeader()->setDefaultSectionSize(14);
+  list->setShowGrid(true);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+    auto* caption = new QTableWidgetItem(ToQString(rows[row].caption));
+    caption->setToolTip(caption->text());
+    list->setItem(row, 0, caption);
+    list->setItem(row, 1, new QTableWidgetItem(ToQString(rows[row].value)));
+  }
+  return list;
+}
+
+void SetValues(QTableWidget* list, const std::vector<DeviceInfoRow>& rows) {
+  for (int row = 0; row < static_cast<int>(rows.size()) && row < list->rowCount(); ++row) {
+    list->item(row, 1)->setText(ToQString(rows[row].value));
+  }
+}
+
+}  // namespace
+
+TDeviceInformationForm::TDeviceInformationForm(const TDriveList& drives, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      drives_(drives) {
+  setObjectName("DeviceInformationForm");
+  setWindowTitle("Device Information");
+  setFixedSize(kClientWidth, kClientHeight);
+
+  DeviceGroupBox = new QGroupBox("Device", this);
+  DeviceGroupBox->setObjectName("DeviceGroupBox");
+  DeviceGroupBox->setGeometry(10, 10, 304, 47);
+  DeviceComboBox = new QComboBox(DeviceGroupBox);
+  DeviceComboBox->setObjectName("DeviceComboBox");
+  DeviceComboBox->setGeometry(10, 18, 287, 23);
+  DeviceComboBox->setEditable(false);
+
+  std::vector<DeviceInfoRow> inquiry = InquiryRows(TDriveData{});
+  for (DeviceInfoRow& row : inquiry) row.value = kNilValue;
+  InquiryListView =
+      MakeList(this, "InquiryListView", {10, 64, 304, 93}, {"Device Inquiry", "Value"}, inquiry);
+
+  CDCapabilitiesGroupBox = new QGroupBox("CD Capabilities Page", this);
+  CDCapabilitiesGroupBox->setObjectName("CDCapabilitiesGroupBox");
+  CDCapabilitiesGroupBox->setGeometry(10, 164, 304, 210);
+  CDCapabilitiesListView =
+      MakeList(CDCapabilitiesGroupBox, "CDCapabilitiesListView", {10, 18, 284, 184},
+               {"Capability", "Status"}, EmptyCapabilityRows());
+
+  // FormCreate
+  for (const TDriveListEntry& entry : drives_) DeviceComboBox->addItem(ToQString(entry.text));
+  if (!drives_.empty()) DeviceComboBox->setCurrentIndex(0);
+  connect(DeviceComboBox, &QComboBox::currentIndexChanged, this,
+          &TDeviceInformationForm::DeviceComboBoxChange);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void TDeviceInformationForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ShowReaderInquiry();
+}
+
+void TDeviceInformationForm::DeviceComboBoxChange() {
+  ShowReaderInquiry();
+}
+
+void TDeviceInformationForm::ShowReaderInquiry() {
+  const int index = DeviceComboBox->currentIndex();
+  if (index < 0 || index >= static_cast<int>(drives_.size()) || !drives_[index].drive) return;
+  const TDriveData& drive = *drives_[index].drive;
+  SetValues(InquiryListView, InquiryRows(drive));
+  CDCapabilitiesListView->setEnabled(drive.CapabilitiesRead);
+  if (drive.CapabilitiesRead) ShowCapabilities(drive);
+}
+
+void TDeviceInformationForm::ShowCapabilities(const TDriveData& drive) {
+  const TDriveData copy = drive;
+  std::vector<DeviceInfoRow> rows;
+  rows.reserve(static_cast<size_t>(CDCapabilitiesListView->rowCount()));
+  for (int row = 0; row < CDCapabilitiesListView->rowCount(); ++row) {
+    rows.push_back({CDCapabilitiesListView->item(row, 0)->text().toStdString(),
+                    CDCapabilitiesListView->item(row, 1)->text().toStdString()});
+  }
+  // A loading mechanism without a name keeps the row's former text.
+  FillCapabilityRows(copy, rows);
+  SetValues(CDCapabilitiesListView, rows);
+}
+
+}  // namespace kl

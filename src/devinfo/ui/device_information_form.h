@@ -1,0 +1,43 @@
+// The device information window: one drive of the list, its inquiry rows and the fields of its
+// CD capabilities page, all from what the start-up scan found. It sends no command.
+#pragma once
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QTableWidget>
+#include <QWidget>
+
+#include "devinfo/device_info_rows.h"
+#include "scsi/drive_data.h"
+
+namespace kl {
+
+class TDeviceInformationForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClientWidth = 324;
+  static constexpr int kClientHeight = 387;
+
+  // `drives` must outlive the window.
+  explicit TDeviceInformationForm(const TDriveList& drives, QWidget* parent = nullptr);
+
+  QGroupBox* DeviceGroupBox = nullptr;
+  QComboBox* DeviceComboBox = nullptr;
+  QTableWidget* InquiryListView = nullptr;
+  QGroupBox* CDCapabilitiesGroupBox = nullptr;
+  QTableWidget* CDCapabilitiesListView = nullptr;
+
+ public slots:
+  void DeviceComboBoxChange();
+  void ShowReaderInquiry();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowCapabilities(const TDriveData& drive);
+  const TDriveList& drives_;
+};
+
+}  // namespace kl

@@ -1,0 +1,53 @@
+// The File System Builder window: files and folders dropped from a file manager form a tree,
+// written as an ISO 9660 image by the ISO builder while the builder's status window shows.
+#pragma once
+
+#include <memory>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "isobuilder/file_system_tree.h"
+#include "isobuilder/fsb_status.h"
+#include "isobuilder/ui/fsb_status_window.h"
+#include "platform/ui_services.h"
+#include "platform/ui_thread.h"
+
+namespace kl {
+
+class TFileSystemBuilderForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `ui` and `uiThread` must outlive the window.
+  TFileSystemBuilderForm(UiServices& ui, UiThread& uiThread, QWidget* parent = nullptr);
+  ~TFileSystemBuilderForm() override;
+
+  QLabel* Panel1 = nullptr;
+  QTreeWidget* FileSystemBuilder = nullptr;
+  QPushButton* BuildButton = nullptr;
+
+  FileSystemTree& Tree() { return *tree_; }
+  TFSBStatusPage& StatusPage() { return *statusPage_; }
+  // Adds the paths as a drop of them would, under the selected folder if one is selected.
+  void DropFileTargetDrop(const std::vector<std::string>& paths);
+
+ public slots:
+  void BuildButtonClick();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void ShowTree();
+
+  UiServices& ui_;
+  std::unique_ptr<TFSBStatusPage> statusPage_;
+  std::unique_ptr<FsbStatus> status_;
+  std::unique_ptr<FileSystemTree> tree_;
+};
+
+}  // namespace kl

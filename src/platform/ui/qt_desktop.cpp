@@ -1,0 +1,17 @@
+#include "platform/ui/qt_desktop.h"
+
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
+
+namespace kl {
+
+bool QtDesktop::OpenWebAddress(std::string_view address) {
+  if (!IsWebAddress(address)) return true;
+  const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
+                 QUrl::StrictMode);
+  if (!url.isValid()) return true;
+  return !QDesktopServices::openUrl(url);
+}
+
+}  // namespace kl

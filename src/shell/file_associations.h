@@ -1,0 +1,39 @@
+// The association of cue sheets and ISO images with the program on a freedesktop.org desktop:
+// a desktop entry that lists both types, and MIME type definitions where the system has none.
+// Everything is written under the user's own data folder, never elsewhere.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kl {
+
+inline constexpr std::string_view kCueMimeType = "application/x-cue";
+inline constexpr std::string_view kIsoMimeType = "application/x-cd-image";
+
+// `path` as one argument of an Exec line: quoted, with '"', '`', '$' and '\' escaped, as the
+// desktop entry specification asks; then every '\' doubled once more for the string value the
+// line is.
+std::string ExecArgument(std::string_view path);
+
+// The desktop entry of the program at `programPath`; the double-clicked file comes as %f.
+std::string DesktopEntryText(std::string_view programPath);
+
+// The shared-mime-info package defining the types in `types` (those the system lacks).
+std::string MimePackageText(const std::vector<std::string_view>& types);
+
+// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute; empty when neither is
+// known.
+std::filesystem::path UserDataHome();
+// $XDG_DATA_DIRS, or /usr/local/share and /usr/share.
+std::vector<std::filesystem::path> SystemDataDirs();
+
+// Writes the desktop entry and, for the types that no folder of `systemDirs` defines, the MIME
+// package, each only when missing or different. True when something could not be written;
+// the program says nothing of it.
+bool WriteFileAssociations(const std::filesystem::path& dataHome, std::string_view programPath,
+                           const std::vector<std::filesystem::path>& systemDirs);
+
+}  // namespace kl

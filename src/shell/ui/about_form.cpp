@@ -1,0 +1,127 @@
+#include "shell/ui/about_form.h"
+
+#include <cmath>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "shell/app_texts.h"
+
+namespace kl {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPixmap LogoPicture() {
+  QPixmap picture(202, 43);
+  picture.fill(Qt::black);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  QRadialGradient shine(QPointF(21, 21), 19);
+  shine.setColorAt(0.0, QColor(255, 255, 255));
+  shine.setColorAt(1.0, QColor(120, 160, 230));
+  painter.setPen(QPen(QColor(200, 220, 255), 1));
+  painter.setBrush(shine);
+  painter.drawEllipse(QPointF(21, 21), 19, 19);
+  painter.setBrush(Qt::black);
+  painter.drawEllipse(QPointF(21, 21), 4, 4);
+  QFont font("DejaVu Sans");
+  font.setPixelSize(25);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(QColor(235, 242, 255));
+  painter.drawText(QRectF(46, 0, 156, 43), Qt::AlignVCenter | Qt::AlignLeft, "Kestralune");
+  return picture;
+}
+
+// Four states of the home page button: a globe, greyed, sunken and lit.
+QPixmap HomePagePicture() {
+  QPixmap strip(4 * 73, 73);
+  strip.fill(Qt::transparent);
+  QPainter painter(&strip);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int state = 0; state < 4; ++state) {
+    const QRectF tile(state * 73 + 2, 2, 69, 69);
+    const QColor base = state == 1   ? QColor(90, 90, 90)
+                        : state == 2 ? QColor(25, 45, 95)
+                        : state == 3 ? QColor(80, 125, 200)
+                                     : QColor(50, 85, 150);
+    painter.setPen(QPen(state == 3 ? QColor(255, 190, 60) : base.lighter(160), 2));
+    painter.setBrush(base);
+    painter.drawRoundedRect(tile, 8, 8);
+    const QPointF centre = tile.center() + QPointF(state == 2 ? 1 : 0, -6 + (state == 2 ? 1 : 0));
+    painter.setPen(QPen(state == 1 ? QColor(170, 170, 170) : QColor(255, 255, 255), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, 17, 17);
+    painter.drawEllipse(centre, 7, 17);
+    painter.drawLine(centre - QPointF(17, 0), centre + QPointF(17, 0));
+    QFont font("DejaVu Sans");
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(tile.left(), tile.bottom() - 17, tile.width(), 14), Qt::AlignCenter,
+                     "Home page");
+  }
+  return strip;
+}
+
+}  // namespace
+
+TAboutForm::TAboutForm(Desktop& desktop, std::string homePage, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      desktop_(desktop),
+      homePage_(std::move(homePage)) {
+  setObjectName("AboutForm");
+  setWindowTitle(ToQString(kAboutName));
+  setFixedSize(kClientWidth, kClientHeight);
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, Qt::black);
+  setPalette(colours);
+
+  Logo = new QLabel(this);
+  Logo->setObjectName("Logo");
+  Logo->setGeometry(26, 16, 202, 43);
+  Logo->setScaledContents(true);
+  Logo->setPixmap(LogoPicture());
+
+  Credits = new QPlainTextEdit(this);
+  Credits->setObjectName("Credits");
+  Credits->setGeometry(14, 134, 225, 73);
+  Credits->setReadOnly(true);
+  Credits->setFrameShape(QFrame::NoFrame);
+  Credits->setFocusPolicy(Qt::NoFocus);
+  Credits->setTextInteractionFlags(Qt::NoTextInteraction);
+  Credits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette text = Credits->palette();
+  text.setColor(QPalette::Base, Qt::black);
+  text.setColor(QPalette::Text, Qt::white);
+  Credits->setPalette(text);
+  Credits->setPlainText(ToQString(kAboutCredits));
+
+  HomePageButton = new FlatPictureButton(this);
+  HomePageButton->setObjectName("HomePageButton");
+  HomePageButton->setToolTip(ToQString(kHomePageName));
+  HomePageButton->setAccessibleName(ToQString(kHomePageName));
+  HomePageButton->SetGlyph(HomePagePicture());
+  const int left = static_cast<int>(std::lround((kClientWidth - 75) / 2.0));
+  HomePageButton->setGeometry(left, 236, 75, 75);
+  connect(HomePageButton, &QAbstractButton::clicked, this, &TAboutForm::HomePageButtonClick);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void TAboutForm::HomePageButtonClick() {
+  desktop_.OpenWebAddress(homePage_);
+}
+
+}  // namespace kl

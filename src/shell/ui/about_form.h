@@ -1,0 +1,36 @@
+// The About window: the logo, the credits and a button to the product's web site. It is not
+// modal; the main window stays usable beside it.
+#pragma once
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include "platform/desktop.h"
+#include "shell/ui/main_window.h"
+
+namespace kl {
+
+class TAboutForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClientWidth = 254;
+  static constexpr int kClientHeight = 328;
+
+  // `homePage` is the product's web address (a setting); `desktop` must outlive the window.
+  TAboutForm(Desktop& desktop, std::string homePage, QWidget* parent = nullptr);
+
+  QLabel* Logo = nullptr;
+  QPlainTextEdit* Credits = nullptr;
+  FlatPictureButton* HomePageButton = nullptr;
+
+ public slots:
+  void HomePageButtonClick();
+
+ private:
+  Desktop& desktop_;
+  std::string homePage_;
+};
+
+}  // namespace kl

@@ -1,0 +1,59 @@
+// The device information window over two drives: a recorder whose page was read and a reader
+// whose page was not.
+#include <QTest>
+
+#include "devinfo/ui/device_information_form.h"
+
+using namespace kl;
+
+class DeviceInformationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void SwitchingDrivesRefreshesBothLists() {
+    auto recorder = std::make_shared<TDriveData>();
+    recorder->VendorId = "KLVIRT";
+    recorder->ProductId = "Recorder";
+    recorder->ProductRevision = "1.0";
+    recorder->CapabilitiesRead = true;
+    recorder->IsRecorder = recorder->CanSAO = recorder->CanDAO = recorder->CanTAO = true;
+    recorder->PageLength = 0x12;
+    recorder->CDRWrite = true;
+    auto reader = std::make_shared<TDriveData>();
+    reader->VendorId = "OTHER";
+    TDriveList drives{{"00:01 KLVIRT Recorder", recorder}, {"00:02 OTHER", reader}};
+
+    TDeviceInformationForm form(drives);
+    QCOMPARE(form.size(), QSize(324, 387));
+    QCOMPARE(form.windowTitle(), QString("Device Information"));
+    QCOMPARE(form.DeviceComboBox->count(), 2);
+    QCOMPARE(form.InquiryListView->rowCount(), 5);
+    QCOMPARE(form.CDCapabilitiesListView->rowCount(), 39);
+    QCOMPARE(form.InquiryListView->item(0, 1)->text(), QString("Nil"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.InquiryListView->item(0, 0)->text(), QString("Vendor ID"));
+    QCOMPARE(form.InquiryListView->item(0, 1)->text(), QString("KLVIRT"));
+    QCOMPARE(form.InquiryListView->item(3, 1)->text(), QString("Available"));
+    QCOMPARE(form.InquiryListView->item(4, 1)->text(), QString("SAO DAO TAO "));
+    QCOMPARE(form.CDCapabilitiesListView->item(0, 1)->text(), QString("12h"));
+    QCOMPARE(form.CDCapabilitiesListView->item(6, 0)->text(), QString("CD-R Write"));
+    QCOMPARE(form.CDCapabilitiesListView->item(6, 1)->text(), QString("Yes"));
+    QVERIFY(form.CDCapabilitiesListView->isEnabled());
+    // tools/screenshots.sh collects the windows of the tests that name a folder.
+    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
+      form.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/device-information.png");
+    }
+
+    // The reader's page was not read: its list is disabled and keeps the recorder's rows.
+    form.DeviceComboBox->setCurrentIndex(1);
+    QCOMPARE(form.InquiryListView->item(0, 1)->text(), QString("OTHER"));
+    QCOMPARE(form.InquiryListView->item(3, 1)->text(), QString("Not Available"));
+    QCOMPARE(form.InquiryListView->item(4, 1)->text(), QString("Not supported"));
+    QVERIFY(!form.CDCapabilitiesListView->isEnabled());
+    QCOMPARE(form.CDCapabilitiesListView->item(0, 1)->text(), QString("12h"));
+  }
+};
+
+QTEST_MAIN(DeviceInformationTest)
+#include "device_information_uitest.moc"

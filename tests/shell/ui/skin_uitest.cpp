@@ -1,0 +1,297 @@
+// The skins of the main window and the program's start, with scripted boxes and prompts.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QImage>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/desktop.h"
+#include "platform/scripted_ui_services.h"
+#include "platform/settings.h"
+#include "shell/ui/about_form.h"
+#include "shell/ui/desktop_start.h"
+#include "shell/ui/main_window.h"
+#include "support/temp_dir.h"
+
+using namespace kl;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ShippedSkins() {
+  const char* fixtures = std::getenv("KL_FIXTURES");
+  return fs::path(fixtures ? fixtures : "tests/fixtures") / ".." / ".." / "skins";
+}
+
+// A copy of the light skin under `dir`, its skin file named `name`, with `edit` applied to it.
+std::string MakeSkin(const test::TempDir& dir, const std::string& name,
+                     const std::function<void(std::string&)>& edit = {}) {
+  for (const auto& entry : fs::directory_iterator(ShippedSkins() / "light")) {
+    if (entry.path().extension() != ".KLS") {
+      fs::copy_file(entry.path(), dir.Path() / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  std::ifstream in(ShippedSkins() / "light" / "Light.KLS");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (edit) edit(text);
+  std::ofstream(dir / name) << text;
+  return dir / name;
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+}
+
+struct Fixture {
+  ScriptedUiServices ui;
+  MemorySettings settings;
+  RecordingDesktop desktop;
+  int ended = 0;
+  ShellServices Services() {
+    ShellServices services;
+    services.ui = &ui;
+    services.settings = &settings;
+    services.desktop = &desktop;
+    services.endProgram = [this] { ++ended; };
+    return services;
+  }
+};
+
+// What the user sees of the skin: the seven pictures and the menu captions.
+struct Look {
+  std::vector<QImage> pictures;
+  QStringList captions;
+  bool operator==(const Look&) const = default;
+};
+
+Look LookOf(const TForm1& form) {
+  Look look;
+  look.pictures.push_back(form.SkinImage->pixmap().toImage());
+  for (const FlatPictureButton* button :
+       {form.VisualCueBtn, form.FileSystemBuilderBtn, form.CDExplorerBtn, form.DeviceInfoBtn,
+        form.AboutBtn, form.ExitBtn}) {
+    look.pictures.push_back(button->Glyph().toImage());
+  }
+  for (const QAction* action : form.SkinPopupMenu->actions()) look.captions << action->text();
+  return look;
+}
+
+}  // namespace
+
+class SkinTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void FirstStartUsesTheBuiltInSkin() {
+    Fixture f;
+    TForm1 form(f.Services());
+    QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
+    QVERIFY(f.ui.Boxes().empty());
+    QCOMPARE(form.SkinInfo().SkinFile, std::string("Default"));
+    QCOMPARE(form.SkinInfo().Name, std::string("ZAZ (Default Skin)"));
+    const QStringList captions = LookOf(form).captions;
+    const QStringList expected{"Skin Menu",
+                               "",
+                               "Name: ZAZ (Default Skin)",
+                               "Version: 1.2",
+                               "Author: The Kestralune developers",
+                               "&Website: https://kestralune.example.org/skins",
+                               "Revert to &Default Skin",
+                               "&Change Skin"};
+    QCOMPARE(captions, expected);
+    // Each button shows a strip of four different states, and no two tools look alike.
+    QSet<QByteArray> seen;
+    const std::vector<QImage> pictures = LookOf(form).pictures;
+    for (size_t i = 1; i < pictures.size(); ++i) {
+      const QImage& strip = pictures[i];
+      QVERIFY(!strip.isNull());
+      QCOMPARE(strip.width() % 4, 0);
+      const int w = strip.width() / 4;
+      for (int a = 0; a < 4; ++a) {
+        for (int b = a + 1; b < 4; ++b) {
+          QVERIFY(strip.copy(a * w, 0, w, strip.height()) !=
+                  strip.copy(b * w, 0, w, strip.height()));
+        }
+      }
+      const QImage normal = strip.copy(0, 0, w, strip.height());
+      seen.insert(
+          QByteArray(reinterpret_cast<const char*>(normal.constBits()), normal.sizeInBytes()));
+    }
+    QCOMPARE(seen.size(), 6);
+  }
+
+  void MissingSkinAtStartFallsBackToDefault() {
+    Fixture f;
+    f.settings.Write("CurrentSkin", "/nowhere/Gone.Kls");
+    TForm1 form(f.Services());
+    const std::vector<std::string> expected{
+        "Error loading skin!  Unable to find /nowhere/Gone.Kls!\r"
+        "Press OK to continue with the previous skin."};
+    QCOMPARE(f.ui.BoxTexts(), expected);
+    QCOMPARE(f.ui.Boxes()[0].kind, BoxKind::kError);
+    QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
+    QCOMPARE(form.SkinInfo().SkinFile, std::string("Default"));
+  }
+
+  void ThirdButtonMissingRestoresEverything() {
+    Fixture f;
+    TForm1 form(f.Services());
+    const Look before = LookOf(form);
+    const TSkinInfo info = form.SkinInfo();
+    test::TempDir dir;
+    const std::string path = MakeSkin(dir, "Broken.KLS", [](std::string& text) {
+      Replace(text, "CDExplorerBtn=explorer.png", "CDExplorerBtn=gone.png");
+    });
+    QVERIFY(!form.LoadSkin(path));
+    const std::string folder = dir.Path().string() + "/";
+    const std::vector<std::string> expected{
+        "Error loading CD Explorer Button skin!\r(" + folder + "gone.png)",
+        "Error loading skin!\rPlease check the " + path +
+            " file for errors!\rPrevious skin will be restored."};
+    QCOMPARE(f.ui.BoxTexts(), expected);
+    QVERIFY(LookOf(form) == before);
+    QVERIFY(form.SkinInfo() == info);
+    QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
+  }
+
+  // Untrusted pictures: a corrupt JPEG, a picture wider than the bound and a strip that is not
+  // four images are refused with their boxes, and the program goes on.
+  void BadPicturesAreRefused() {
+    Fixture f;
+    TForm1 form(f.Services());
+    test::TempDir dir;
+    const std::string path = MakeSkin(dir, "Bad.KLS", [](std::string& text) {
+      Replace(text, "MainSkin=main.png", "MainSkin=broken.jpg");
+      Replace(text, "ExitBtn=exit.png", "ExitBtn=odd.png");
+      Replace(text, "AboutBtn=about.png", "AboutBtn=wide.png");
+    });
+    // Four equal images, but wider than any skin picture may be.
+    QImage wide(8200, 1, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    QVERIFY(wide.save(QString::fromStdString(dir / "wide.png")));
+    std::vector<uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    jpeg.resize(300, 0x33);
+    test::WriteFile(dir / "broken.jpg", jpeg);
+    QVERIFY(QImage(373 * 4 + 1, 23, QImage::Format_RGB32)
+                .save(QString::fromStdString(dir / "odd.png")));
+    QVERIFY(!form.LoadSkin(path));
+    const std::vector<std::string> texts = f.ui.BoxTexts();
+    QCOMPARE(texts.size(), size_t(4));
+    QVERIFY(texts[0].starts_with("Error loading main skin!\r("));
+    QVERIFY(texts[1].starts_with("Error loading About Button skin!\r("));
+    QVERIFY(texts[2].starts_with("Error loading Exit Button skin!\r("));
+  }
+
+  void ChosenSkinLoadsAndIsStoredAsKls() {
+    Fixture f;
+    test::TempDir dir;
+    const std::string path = MakeSkin(dir, "Light.KLS", [](std::string& text) {
+      // Any KLVersion, or none at all, loads the same way.
+      Replace(text, "KLVersion=1.0\n", "");
+    });
+    {
+      TForm1 form(f.Services());
+      const Look before = LookOf(form);
+      f.ui.QueueFiles({path});
+      form.ChangeSkinClick();
+      QCOMPARE(f.ui.Prompts().size(), size_t(1));
+      QCOMPARE(f.ui.Prompts()[0].prompt.title, std::string("Open "));
+      QCOMPARE(f.ui.Prompts()[0].prompt.filter, std::string("*.KLS"));
+      QVERIFY(f.ui.Boxes().empty());
+      QVERIFY(!(LookOf(form) == before));
+      QCOMPARE(form.SkinInfo().Name, std::string("Light"));
+      QCOMPARE(form.SkinInfo().KLVersion, std::string("NoKLVersionFound"));
+      QCOMPARE(form.SkinInfo().SkinFile, std::string("Default"));
+      QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), (dir / "Light.Kls"));
+      form.SkinWebsiteClick();
+      QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/skins"});
+    }
+    // The next start finds Light.KLS through the stored Light.Kls.
+    TForm1 again(f.Services());
+    QVERIFY(f.ui.Boxes().empty());
+    QCOMPARE(again.SkinInfo().Name, std::string("Light"));
+    QCOMPARE(again.SkinInfo().SkinFile, dir / "Light.Kls");
+  }
+
+  void RevertStoresDefaultAndEndsTheProgram() {
+    Fixture f;
+    TForm1 form(f.Services());
+    f.settings.Write("CurrentSkin", "/somewhere/Light.Kls");
+    form.ResettoDefaultSkin1Click();
+    QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
+    const std::vector<std::string> expected{
+        "Kestralune's graphics have been reset to the default skin.  You will now need to exit "
+        "and re-enter KL for the changes to take effect."};
+    QCOMPARE(f.ui.BoxTexts(), expected);
+    QCOMPARE(f.ui.Boxes()[0].kind, BoxKind::kInformation);
+    QCOMPARE(f.ended, 1);
+  }
+
+  // The drive scan's boxes come before any window; then the windows in their order, and the
+  // main window shown.
+  void StartOrderAndToolButtons() {
+    Fixture f;
+    bool haveDrives = false;
+    ShellServices services = f.Services();
+    services.haveDrives = [&] { return haveDrives; };
+    qsizetype windowsDuringScan = -1;
+    DesktopWindows windows = StartDesktop(services, [&]() -> const TDriveList* {
+      windowsDuringScan = QApplication::topLevelWidgets().size();
+      f.ui.Error("scan box");
+      return nullptr;
+    });
+    QCOMPARE(windowsDuringScan, qsizetype(0));
+    QCOMPARE(windows.creationOrder,
+             (std::vector<std::string>{"Form1", "DeviceInformationForm", "AboutForm",
+                                       "FileSystemBuilderForm", "StatusPage"}));
+    TForm1& form = *windows.form1;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QString("Kestralune V1.02"));
+    f.ui.Clear();
+
+    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
+    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
+    QCOMPARE(f.ui.BoxTexts(),
+             (std::vector<std::string>{"No CD drives are detected in this system",
+                                       "No CD drives are detected in this system"}));
+    QCOMPARE(f.ui.Boxes()[0].kind, BoxKind::kError);
+    f.ui.Clear();
+    haveDrives = true;
+    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
+    QCOMPARE(f.ui.BoxTexts(),
+             std::vector<std::string>{"The CD Explorer window is not available yet."});
+    // A tool window is modal and hides the main window until it is closed.
+    QTimer::singleShot(100, [&] {
+      QVERIFY(windows.deviceInformationForm->isVisible());
+      QVERIFY(!form.isVisible());
+      windows.deviceInformationForm->close();
+    });
+    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
+    QVERIFY(form.isVisible());
+    QVERIFY(!windows.deviceInformationForm->isVisible());
+    QVERIFY(form.isVisible());
+
+    // About is not modal: both windows stay up and usable.
+    QTest::mouseClick(form.AboutBtn, Qt::LeftButton);
+    TAboutForm& about = *windows.aboutForm;
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(form.isVisible());
+    QCOMPARE(about.windowModality(), Qt::NonModal);
+    QCOMPARE(about.size(), QSize(254, 328));
+    // tools/screenshots.sh collects the windows of the tests that name a folder.
+    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
+      about.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/about.png");
+    }
+    QCOMPARE(about.HomePageButton->geometry(), QRect(90, 236, 75, 75));
+    QTest::mouseClick(about.HomePageButton, Qt::LeftButton);
+    QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/"});
+  }
+};
+
+QTEST_MAIN(SkinTest)
+#include "skin_uitest.moc"
