@@ -14,6 +14,7 @@
 #include "formats/edc_ecc.h"
 #include "recording/dao_packets.h"
 #include "recording/dao_sector.h"
+#include "recording/dao_write.h"
 #include "recording/disc_readback.h"
 #include "recording/recording_fixture.h"
 #include "recording/recording_tables.h"
@@ -280,6 +281,28 @@ TEST_F(DaoBurn, ImageSectorsThatDoNotFitTheirModeAreRefusedBeforeAnythingIsSent)
                   {"Executing", "Track 2: 2336 bytes per sector cannot be recorded as Mode1"}));
   EXPECT_TRUE(status_.ErrorOccurred());
   EXPECT_TRUE(DiscBlank());
+}
+
+// Session-at-once hands DAO_Write packets of cooked sectors: in Debug mode one line each.
+TEST_F(DaoBurn, DebugWriterLogsAPacketOfOtherSectorsAsOneLine) {
+  status_.Show();
+  TPacketList cache;
+  for (const auto& [lba, count, size] : {std::tuple{0, 32, 2048}, std::tuple{32, 27, 2352}}) {
+    auto packet = std::make_unique<TPacket>();
+    packet->Lba = lba;
+    packet->SectorCount = count;
+    packet->ByteCount = count * size;
+    cache.Add(std::move(packet));
+  }
+  DAO_Write writer(uiThread_, status_, cache, Scsi(), Params(true), 59);
+  Run(writer);
+  EXPECT_THAT(Log(), ElementsAreArray({"Thread2: Executing", "Thread2: Total Sectors to Write: 59",
+                                       "Thread2: w  LBA: 0 to 32  s:32 b:65536 qSize:2 sw:0",
+                                       "Thread2: w  LBA: 32 to 59  s:27 b:63504 qSize:1 sw:32",
+                                       "Thread2: Total Sectors Written: 59",
+                                       "Thread2: Synchronizing Cache"}));
+  EXPECT_EQ(view_.title, "Burn [100%]");
+  EXPECT_EQ(cache.Count(), 0);
 }
 
 // The failure rows: faults of the recorder, Cancel, and an image that shrinks mid-burn.
