@@ -13,6 +13,7 @@ namespace kl {
 DAO_Write::DAO_Write(UiThread& ui, TStatusPage& status, TPacketList& packets,
                      const ScsiContext& scsi, const RecordingParams& params, int64_t writerTotal)
     : CacheWriter(ui, status, packets, writerTotal),
+      packets_(packets),
       scsi_(scsi),
       params_(params),
       writerTotal_(writerTotal) {}
@@ -27,7 +28,7 @@ bool DAO_Write::WritePacket(const TPacket& packet) {
     Log("w  LBA: " + std::to_string(packet.Lba) + " to " +
         std::to_string(int64_t{packet.Lba} + packet.SectorCount) +
         "  s:" + std::to_string(packet.SectorCount) + " b:" + std::to_string(packet.ByteCount) +
-        " qSize:" + std::to_string(0) + " sw:" + std::to_string(written_));
+        " qSize:" + std::to_string(packets_.Count()) + " sw:" + std::to_string(written_));
     return false;
   }
   return Write10(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba, packet.SectorCount,

@@ -27,6 +27,7 @@ class DAO_Write : public CacheWriter {
   void WritingEnded() override;
 
  private:
+  TPacketList& packets_;
   ScsiContext scsi_;
   RecordingParams params_;
   int64_t writerTotal_;
