@@ -2,6 +2,7 @@
 // function describing it (its usage line, options and what runs), in the order of --help.
 #include "app/cli/cli.h"
 #include "app/cli/drives_command.h"
+#include "app/cli/explorer_commands.h"
 #include "app/cli/layout_commands.h"
 #include "app/cli/mkiso_command.h"
 #include "app/cli/vdisc_command.h"
@@ -10,9 +11,9 @@ namespace kl {
 
 std::vector<CliCommand> RegisteredCommands() {
   return {
-      DrivesCommand(),     DevinfoCommand(),     LayoutCommand(),
-      VerifyCommand(),     ChunkCommand(),       MkisoCommand(),
-      VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
+      DrivesCommand(),      DevinfoCommand(), LayoutCommand(),     VerifyCommand(),
+      ChunkCommand(),       MkisoCommand(),   VdiscBlankCommand(), VdiscInsertCommand(),
+      VdiscExportCommand(), TocCommand(),     CopyTracksCommand(), CopyDiscCommand(),
   };
 }
 
