@@ -1,0 +1,255 @@
+// toc, copy-disc and copy-tracks against discs pressed into the emulated drive: the disc copy
+// must give back the pressed image sector for sector with a cue sheet that reads back to the
+// same tracks and indexes; the faults file drives the ends of tracks and the failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/cli/cli.h"
+#include "app/cli/interrupt.h"
+#include "formats/cue.h"
+#include "platform/scripted_ui_services.h"
+#include "support/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Outcome;
+using test::RunCommand;
+
+constexpr const char* kDrive = "00:00";
+
+std::vector<uint8_t> Noise(size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> data(bytes);
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
+  return data;
+}
+
+// `silent` zero sectors, then `sounding` sectors of noise.
+std::vector<uint8_t> Audio(int silent, int sounding, unsigned seed) {
+  std::vector<uint8_t> data(static_cast<size_t>(silent) * 2352, 0);
+  const std::vector<uint8_t> noise = Noise(static_cast<size_t>(sounding) * 2352, seed);
+  data.insert(data.end(), noise.begin(), noise.end());
+  return data;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = test::ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Disc {
+  test::TempDir dir;
+  std::string folder = dir / "disc";
+
+  void Press(const std::string& cue) {
+    ASSERT_EQ(RunCommand({"vdisc", "blank", folder}).status, kExitOk);
+    const Outcome pressed = RunCommand({"vdisc", "insert", folder, cue});
+    ASSERT_EQ(pressed.status, kExitOk) << pressed.err;
+  }
+  void Faults(const std::string& text) { WriteText(folder + "/faults.txt", text); }
+  Outcome Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--virtual-drive", folder});
+    return RunCommand(args);
+  }
+  // The pressed program area as the emulated drive exports it.
+  std::vector<uint8_t> Exported() {
+    const Outcome exported = RunCommand({"vdisc", "export", folder, dir / "pressed.cue"});
+    EXPECT_EQ(exported.status, kExitOk) << exported.err;
+    return test::ReadFile(dir / "pressed.bin");
+  }
+};
+
+// Mode 1 data track of 300 sectors, then two audio tracks whose pauses (INDEX 00) are in the
+// files: the layout of most game CDs.
+void PressMixed(Disc& disc) {
+  test::WriteFile(disc.dir / "data.iso", Noise(300 * 2048, 1));
+  test::WriteFile(disc.dir / "a2.bin", Audio(150, 400, 2));
+  test::WriteFile(disc.dir / "a3.bin", Audio(100, 350, 3));
+  WriteText(disc.dir / "mixed.cue",
+            "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+            "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:02:00\n"
+            "FILE \"a3.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:01:25\n");
+  disc.Press(disc.dir / "mixed.cue");
+}
+
+// Three audio tracks, the second and third with pauses in the file.
+void PressAudio(Disc& disc) {
+  test::WriteFile(disc.dir / "audio.bin", [] {
+    std::vector<uint8_t> all = Audio(0, 500, 4);
+    for (const auto& part : {Audio(150, 300, 5), Audio(150, 200, 6)}) {
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+  }());
+  WriteText(disc.dir / "audio.cue",
+            "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    INDEX 00 00:06:50\n    INDEX 01 00:08:50\n"
+            "  TRACK 03 AUDIO\n    INDEX 00 00:14:50\n    INDEX 01 00:16:50\n");
+  disc.Press(disc.dir / "audio.cue");
+}
+
+std::string CueOf(const std::string& bin, const std::string& tracks) {
+  return "FILE \"" + bin + "\" BINARY\r\n" + tracks;
+}
+
+// Tracks and indexes as our own cue import reads them, the image file aside.
+std::vector<std::string> ImportedLayout(const std::string& cue) {
+  ScriptedUiServices ui;
+  std::vector<TTrackList> files;
+  EXPECT_FALSE(ImportCueSheet(cue, files, ui)) << cue;
+  std::vector<std::string> shape;
+  for (const TTrackList& file : files) {
+    for (const TTrackImageData& track : file) {
+      std::string line =
+          std::to_string(track.TrackNumber) + " " + std::string(TrackModeName(track)) + " offset " +
+          std::to_string(track.StartOffset) + " size " + std::to_string(track.SizeInSectors);
+      for (int i = 0; i < track.IndexCount; ++i) {
+        line += " [" + std::to_string(track.Indexes[i].Number) + " @" +
+                std::to_string(track.Indexes[i].Position) + " +" +
+                std::to_string(track.Indexes[i].Length) + "]";
+      }
+      shape.push_back(line);
+    }
+  }
+  return shape;
+}
+
+TEST(ExplorerCli, TocListsRowsEstimatesAndDiscTexts) {
+  Disc disc;
+  PressMixed(disc);
+  Outcome toc = disc.Run({"toc", "--drive", kDrive});
+  ASSERT_EQ(toc.status, kExitOk) << toc.err;
+  EXPECT_EQ(toc.out,
+            "Session\tTrack\tMode\tActual MSF\tStart Sector\tEst Size (Sectors)\tEst Size (MB)\n"
+            "1\t1\tMode1\t00:02.00\t0\t450\t1\n"
+            "1\t2\tAudio\t00:08.00\t450\t500\t1\n"
+            "1\t3\tAudio\t00:14.50\t950\t350\t1\n"
+            "Disc Type: CD-DA or CD-ROM\nDisc Size: 1300 (Sectors)\nSessions: 1\n");
+  // The TOC method in LBA form lists the same rows.
+  const Outcome lba = disc.Run({"toc", "--drive", kDrive, "--method", "toc", "--address", "lba"});
+  ASSERT_EQ(lba.status, kExitOk) << lba.err;
+  EXPECT_EQ(lba.out, toc.out);
+
+  EXPECT_EQ(disc.Run({"toc", "--drive", "00:05"}).status, kExitFailed);
+  ASSERT_EQ(RunCommand({"vdisc", "blank", disc.folder}).status, kExitOk);
+  toc = disc.Run({"toc", "--drive", kDrive});
+  EXPECT_EQ(toc.status, kExitFailed);
+  EXPECT_NE(toc.err.find("CD may be blank"), std::string::npos) << toc.err;
+  EXPECT_EQ(disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "x.cue"}).status,
+            kExitFailed);
+}
+
+// A mixed-mode disc copied whole: the BIN is the pressed image sector for sector (the data
+// track's listed size takes in the audio pause, read as it is), and the cue sheet reads back
+// through our import to the tracks and indexes of the disc.
+TEST(ExplorerCli, CopyDiscOfAMixedDiscRoundTrips) {
+  Disc disc;
+  PressMixed(disc);
+  const std::string cue = disc.dir / "copy.image.cue";
+  const Outcome copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  EXPECT_EQ(copy.out,
+            "Reading speed set to Max\nSaving Mode1 Track 1 to BIN file\n"
+            "Saving Audio Track 2 to BIN file\nSaving Audio Track 3 to BIN file\n"
+            "Disc copy successful\n");
+  const std::string bin = disc.dir / "copy.bin";
+  EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
+  EXPECT_EQ(ReadText(cue), CueOf(bin,
+                                 "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+                                 "  TRACK 02 AUDIO\r\n    INDEX 00 00:04:00\r\n"
+                                 "    INDEX 01 00:06:00\r\n"
+                                 "  TRACK 03 AUDIO\r\n    INDEX 00 00:11:25\r\n"
+                                 "    INDEX 01 00:12:50\r\n"));
+  EXPECT_EQ(ImportedLayout(cue), ImportedLayout(disc.dir / "pressed.cue"));
+
+  // An existing BIN is replaced only when the user says so.
+  const Outcome refused = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  EXPECT_EQ(refused.status, kExitFailed);
+  EXPECT_NE(refused.err.find("Do you wish to replace " + bin + "?"), std::string::npos);
+  EXPECT_EQ(disc.Run({"--yes", "copy-disc", "--drive", kDrive, "--output", cue}).status, kExitOk);
+  EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
+}
+
+// Q analysis puts INDEX 00 where the Q data shows the next track's index 0; without it, only
+// boundaries get one. A catalogue number in Q (ADR 2) is no position: "99 00 ..." must not read
+// as track 99, index 00.
+TEST(ExplorerCli, CopyDiscFindsPregapsInTheQSubchannel) {
+  Disc disc;
+  PressAudio(disc);
+  disc.Faults("mcn 9900000000000\n");
+  const std::string cue = disc.dir / "audio.cue.out";
+  Outcome copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "q.cue"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  const std::string bin = disc.dir / "q.bin";
+  EXPECT_EQ(ReadText(disc.dir / "q.cue"),
+            CueOf(bin,
+                  "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                  "  TRACK 02 AUDIO\r\n    INDEX 00 00:06:50\r\n    INDEX 01 00:08:50\r\n"
+                  "  TRACK 03 AUDIO\r\n    INDEX 00 00:14:50\r\n    INDEX 01 00:16:50\r\n"));
+  EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
+  EXPECT_EQ(ImportedLayout(disc.dir / "q.cue"), ImportedLayout(disc.dir / "audio.cue"));
+
+  copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "noq.cue", "--no-subq"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err;
+  EXPECT_EQ(ReadText(disc.dir / "noq.cue"), CueOf(disc.dir / "noq.bin",
+                                                  "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                                  "  TRACK 02 AUDIO\r\n    INDEX 01 00:08:50\r\n"
+                                                  "  TRACK 03 AUDIO\r\n    INDEX 01 00:16:50\r\n"));
+  EXPECT_TRUE(test::ReadFile(disc.dir / "noq.bin") == test::ReadFile(bin));
+}
+
+TEST(ExplorerCli, CopyTracksOfAMixedDisc) {
+  Disc disc;
+  PressMixed(disc);
+  const std::string base = disc.dir / "rip.iso";
+  // An old, longer file of the name is not left trailing the new copy.
+  const std::string iso = disc.dir / "rip T01 Mode1 2048.iso";
+  test::WriteFile(iso, std::vector<uint8_t>(1000 * 2048, 0xEE));
+  Outcome copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", base});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  // The data track ends where the audio pause that its listed size takes in begins.
+  EXPECT_EQ(copy.out,
+            "Reading speed set to Max\nSaving Track 1 to Mode1/2048 image file\n"
+            "Read Error @ LBA 279: 05/64/00 (all hex)\n"
+            "ReadShell Read Error @ LBA 300  (Try #1): 05/64/00 (all hex)\nEOT detected\n"
+            "Saving Track 2 to Audio/2352 image file\nSaving Track 3 to Audio/2352 image file\n"
+            "Copy successful\n");
+  EXPECT_TRUE(test::ReadFile(iso) == Noise(300 * 2048, 1));
+  const std::vector<uint8_t> wav = test::ReadFile(disc.dir / "rip T02 Audio 2352.wav");
+  ASSERT_EQ(wav.size(), 44u + 500 * 2352);
+  EXPECT_EQ(wav[40] | wav[41] << 8 | wav[42] << 16 | wav[43] << 24, 500 * 2352);
+  // Track 2's row runs from its INDEX 01 to track 3's: its sound, then track 3's pause.
+  std::vector<uint8_t> expected = Audio(0, 400, 2);
+  const std::vector<uint8_t> pause(100 * 2352, 0);
+  expected.insert(expected.end(), pause.begin(), pause.end());
+  EXPECT_TRUE(std::vector<uint8_t>(wav.begin() + 44, wav.end()) == expected);
+
+  // The data track raw, the second audio track as PCM, by list positions.
+  copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", base, "--tracks", "1,3", "--mode1",
+                   "2352", "--audio", "pcm"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err;
+  const std::vector<uint8_t> pressed = disc.Exported();
+  EXPECT_TRUE(test::ReadFile(disc.dir / "rip T01 Mode1 2352.iso") ==
+              std::vector<uint8_t>(pressed.begin(), pressed.begin() + 300 * 2352));
+  EXPECT_TRUE(test::ReadFile(disc.dir / "rip T03 Audio 2352.pcm") ==
+              std::vector<uint8_t>(pressed.begin() + 950 * 2352, pressed.end()));
+  EXPECT_EQ(disc.Run({"copy-tracks", "--drive", kDrive, "--output", base, "--tracks", "4"}).status,
+            kExitUsage);
+}
+
+}  // namespace
+}  // namespace kl
