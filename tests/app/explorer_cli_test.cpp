@@ -253,3 +253,158 @@ TEST(ExplorerCli, CopyTracksOfAMixedDisc) {
 
 }  // namespace
 }  // namespace kl
+
+namespace kl {
+namespace {
+
+std::vector<uint8_t> WithZeroSectors(std::vector<uint8_t> image, int from, int to) {
+  std::fill(image.begin() + from * 2352, image.begin() + to * 2352, 0);
+  return image;
+}
+
+uint32_t WavDataSize(const std::vector<uint8_t>& wav) {
+  return static_cast<uint32_t>(wav[40] | wav[41] << 8 | wav[42] << 16 | wav[43] << 24);
+}
+
+// The last two sectors of track 2's row unreadable with each of the three end-of-track senses:
+// the track copy keeps what it read and says so in its WAV header; the disc copy pads the row to
+// its listed size so that track 3 stays at its INDEX 01 position.
+TEST(ExplorerCli, EndOfTrackSensesEndTheTrack) {
+  for (const std::string sense : {"6/3B/0F", "5/63/00", "3/06/00"}) {
+    SCOPED_TRACE(sense);
+    Disc disc;
+    PressMixed(disc);
+    const std::vector<uint8_t> pressed = disc.Exported();
+    disc.Faults("unreadable 948 2 " + sense + "\n");
+    const Outcome copy =
+        disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t", "--tracks", "2"});
+    ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+    EXPECT_NE(copy.out.find("ReadShell Read Error @ LBA 948  (Try #1): "), std::string::npos);
+    EXPECT_EQ(copy.out.find("(Try #2)"), std::string::npos);
+    EXPECT_NE(copy.out.find("EOT detected\nCopy successful\n"), std::string::npos) << copy.out;
+    EXPECT_TRUE(copy.err.empty()) << copy.err;  // no deletion question
+    const std::vector<uint8_t> wav = test::ReadFile(disc.dir / "t T02 Audio 2352.wav");
+    ASSERT_EQ(wav.size(), 44u + 498 * 2352);
+    EXPECT_EQ(WavDataSize(wav), 498u * 2352);
+    EXPECT_TRUE(std::equal(wav.begin() + 44, wav.end(), pressed.begin() + 450 * 2352));
+
+    const Outcome whole =
+        disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "d.cue"});
+    ASSERT_EQ(whole.status, kExitOk) << whole.err << whole.out;
+    EXPECT_TRUE(test::ReadFile(disc.dir / "d.bin") == WithZeroSectors(pressed, 948, 950));
+  }
+}
+
+// A sector that fails twice and then reads is recovered by both copies.
+TEST(ExplorerCli, RetriesRecoverAMarginalSector) {
+  Disc disc;
+  PressMixed(disc);
+  const std::vector<uint8_t> pressed = disc.Exported();
+  disc.Faults("flaky 460 3\n");
+  const Outcome copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t",
+                                 "--tracks", "2", "--audio", "pcm"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err;
+  EXPECT_EQ(copy.out,
+            "Reading speed set to Max\nSaving Track 2 to Audio/2352 image file\n"
+            "Read Error @ LBA 450: 03/11/00 (all hex)\n"
+            "ReadShell Read Error @ LBA 460  (Try #1): 03/11/00 (all hex)\n"
+            "ReadShell Read Error @ LBA 460  (Try #2): 03/11/00 (all hex)\n"
+            "Track read operation recovered\nCopy successful\n");
+  EXPECT_TRUE(test::ReadFile(disc.dir / "t T02 Audio 2352.pcm") ==
+              std::vector<uint8_t>(pressed.begin() + 450 * 2352, pressed.begin() + 950 * 2352));
+  const Outcome whole = disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "d.cue"});
+  ASSERT_EQ(whole.status, kExitOk) << whole.err;
+  EXPECT_TRUE(test::ReadFile(disc.dir / "d.bin") == pressed);
+}
+
+// A sector that never reads inside a track fails the copy: 10 tries in a track copy (then the
+// question whether to delete the remnants), 31 in a disc copy, whose cue block is still closed.
+TEST(ExplorerCli, AnUnreadableSectorFailsTheCopy) {
+  Disc disc;
+  PressMixed(disc);
+  disc.Faults("unreadable 100\n");
+  const std::string iso = disc.dir / "t T01 Mode1 2048.iso";
+  Outcome copy = disc.Run(
+      {"--yes", "copy-tracks", "--drive", kDrive, "--output", disc.dir / "t", "--tracks", "1"});
+  EXPECT_EQ(copy.status, kExitFailed);
+  for (int attempt = 1; attempt <= 10; ++attempt) {
+    EXPECT_NE(copy.out.find("ReadShell Read Error @ LBA 100  (Try #" + std::to_string(attempt) +
+                            "): 03/11/00 (all hex)\n"),
+              std::string::npos)
+        << attempt;
+  }
+  EXPECT_NE(copy.out.find("SubRead failed; Track read operation aborted\nCopy failed\n"),
+            std::string::npos)
+      << copy.out;
+  EXPECT_NE(copy.err.find("Do you wish to delete remnants of " + iso + "?"), std::string::npos);
+  EXPECT_FALSE(fs::exists(iso));
+
+  const std::string cue = disc.dir / "d.cue";
+  copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  EXPECT_EQ(copy.status, kExitFailed);
+  EXPECT_EQ(copy.out,
+            "Reading speed set to Max\nSaving Mode1 Track 1 to BIN file\nDisc copy failed\n");
+  EXPECT_EQ(ReadText(cue),
+            CueOf(disc.dir / "d.bin", "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"));
+}
+
+// Track-at-once: two run-out blocks end the data track, and the link and run-in blocks of the
+// next pregap follow; a drive answers them with an error of its own. They end the readable
+// track (padded to the listed size); the copy does not fail.
+TEST(ExplorerCli, TrackAtOnceRunOutBlocksEndTheTrack) {
+  for (const std::string runOut : {"", "run-out-sense 3/11/05\nlink-sense 3/02/00\n"}) {
+    SCOPED_TRACE(runOut);
+    Disc disc;
+    PressMixed(disc);
+    const std::vector<uint8_t> pressed = disc.Exported();
+    // The disc as a track-at-once recording leaves it: run-out at the data track's end, link
+    // and run-in blocks at the start of track 2's pregap.
+    std::string text = ReadText(disc.folder + "/disc.txt");
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    };
+    replace("end=300 head=0 tail=0 tao=0", "end=300 head=0 tail=2 tao=1");
+    replace("first=300 start=450 end=850 head=0 tail=0 tao=0",
+            "first=300 start=450 end=850 head=7 tail=0 tao=1");
+    WriteText(disc.folder + "/disc.txt", text);
+    disc.Faults(runOut);
+
+    const Outcome whole =
+        disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "d.cue"});
+    ASSERT_EQ(whole.status, kExitOk) << whole.err << whole.out;
+    EXPECT_TRUE(test::ReadFile(disc.dir / "d.bin") == WithZeroSectors(pressed, 298, 450));
+
+    const Outcome track =
+        disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t", "--tracks", "1"});
+    ASSERT_EQ(track.status, kExitOk) << track.err << track.out;
+    EXPECT_NE(track.out.find("EOT detected"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(disc.dir / "t T01 Mode1 2048.iso").size(), 298u * 2048);
+  }
+}
+
+// Ctrl-C is Cancel: the disc copy closes the running track's cue block and stops.
+TEST(ExplorerCli, InterruptCancelsTheCopy) {
+  Disc disc;
+  PressMixed(disc);
+  ClearInterrupt();
+  InstallInterruptHandler();
+  ASSERT_TRUE(test::PressCtrlC());
+  const std::string cue = disc.dir / "d.cue";
+  Outcome copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  EXPECT_EQ(copy.status, kExitCancelled);
+  EXPECT_NE(copy.out.find("Disc copy cancelled\n"), std::string::npos) << copy.out;
+  const std::string sheet = ReadText(cue);
+  EXPECT_EQ(sheet.find("TRACK 02"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("    INDEX 01 00:00:00\r\n"), std::string::npos) << sheet;
+
+  copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t"});
+  EXPECT_EQ(copy.status, kExitCancelled);
+  EXPECT_NE(copy.out.find("Copy cancelled\n"), std::string::npos) << copy.out;
+  EXPECT_NE(copy.err.find("Do you wish to delete remnants of "), std::string::npos);
+  ClearInterrupt();
+}
+
+}  // namespace
+}  // namespace kl
