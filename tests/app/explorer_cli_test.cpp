@@ -3,8 +3,10 @@
 // same tracks and indexes; the faults file drives the ends of tracks and the failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -404,6 +406,55 @@ TEST(ExplorerCli, InterruptCancelsTheCopy) {
   EXPECT_NE(copy.out.find("Copy cancelled\n"), std::string::npos) << copy.out;
   EXPECT_NE(copy.err.find("Do you wish to delete remnants of "), std::string::npos);
   ClearInterrupt();
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// What a shell command printed; nothing when it could not run.
+std::optional<std::string> CommandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return text;
+}
+
+bool HaveTool(const std::string& name) {
+  return CommandOutput("command -v " + name + " >/dev/null 2>&1 && echo yes").has_value();
+}
+
+// Other programs read the copy's cue sheet as they read the pressed disc's: cuetools sees the
+// same track breaks, libcdio the same tracks and lead-out.
+TEST(ExplorerCli, OtherToolsReadTheDiscCopy) {
+  if (!HaveTool("cuebreakpoints") || !HaveTool("cd-info")) {
+    GTEST_SKIP() << "cuetools or libcdio-utils is not installed";
+  }
+  Disc disc;
+  PressMixed(disc);
+  const std::string cue = disc.dir / "copy.cue";
+  ASSERT_EQ(disc.Run({"copy-disc", "--drive", kDrive, "--output", cue}).status, kExitOk);
+  disc.Exported();
+  const auto breaks = CommandOutput("cuebreakpoints '" + cue + "'");
+  ASSERT_TRUE(breaks);
+  EXPECT_EQ(*breaks, "0:06.00\n0:12.50\n");
+  EXPECT_EQ(breaks,
+            CommandOutput("cuebreakpoints '" + std::string(disc.dir / "pressed.cue") + "'"));
+  const auto gaps = CommandOutput("cuebreakpoints --prepend-gaps '" + cue + "'");
+  ASSERT_TRUE(gaps);
+  EXPECT_EQ(*gaps, "0:04.00\n0:11.25\n");
+
+  const auto info = CommandOutput("cd-info --no-device-info --no-header --cue-file '" + cue + "'");
+  ASSERT_TRUE(info);
+  for (const std::string line : {"  1: 00:02:00  000000 data", "  2: 00:08:00  000450 audio",
+                                 "  3: 00:14:50  000950 audio", "170: 00:19:25  001300 leadout"}) {
+    EXPECT_NE(info->find(line), std::string::npos) << line << "\n" << *info;
+  }
 }
 
 }  // namespace
