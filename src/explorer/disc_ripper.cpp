@@ -54,6 +54,7 @@ DiscRipper::DiscRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRip
       scsi_(scsi),
       state_(state),
       args_(std::move(args)),
+      progress_(status, std::string(kCopyingTrackPrefix) + std::to_string(args_.trackNumber)),
       bufferA_(kReadBufferBytes),
       bufferB_(kReadBufferBytes) {}
 
@@ -66,11 +67,7 @@ void DiscRipper::LogDiagnostic(const std::string& line) {
 }
 
 void DiscRipper::ShowProgress() {
-  status_.SetCaption(StatusCaption::kTrackProgress,
-                     std::string(kCopyingTrackPrefix) + std::to_string(args_.trackNumber));
-  status_.SetCaption(StatusCaption::kTotalProgress, kTotalProgressCaption);
-  status_.ShowProgress(trackCounter_, args_.track.SizeSectors, overall_, args_.totalSectors,
-                       kTitleCopy);
+  progress_.Show(trackCounter_, args_.track.SizeSectors, overall_, args_.totalSectors);
 }
 
 void DiscRipper::Execute() {

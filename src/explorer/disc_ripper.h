@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "explorer/ripper_progress.h"
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
 #include "scsi/drive_data.h"
@@ -57,6 +58,7 @@ class DiscRipper : public StatusWorker {
   ScsiContext scsi_;
   TRipperState& state_;
   const DiscRipperArgs args_;
+  RipperProgress progress_;
   bool qMode_ = false;
   int bytesPerRead_ = 0;
   int32_t chunkSectors_ = 0;

@@ -51,6 +51,8 @@ TrackRipper::TrackRipper(UiThread& ui, TStatusPage& status, UiServices& services
       scsi_(scsi),
       state_(state),
       args_(std::move(args)),
+      progress_(status, std::string(kSavingTrackImagePrefix) + std::to_string(args_.trackNumber) +
+                            std::string(kSavingTrackImageSuffix)),
       buffer_(kReadBufferBytes) {}
 
 TrackRipper::~TrackRipper() {
@@ -58,12 +60,7 @@ TrackRipper::~TrackRipper() {
 }
 
 void TrackRipper::ShowProgress() {
-  status_.SetCaption(StatusCaption::kTrackProgress, std::string(kSavingTrackImagePrefix) +
-                                                        std::to_string(args_.trackNumber) +
-                                                        std::string(kSavingTrackImageSuffix));
-  status_.SetCaption(StatusCaption::kTotalProgress, kTotalProgressCaption);
-  status_.ShowProgress(trackCounter_, args_.track.SizeSectors, overall_, args_.totalSectors,
-                       kTitleCopy);
+  progress_.Show(trackCounter_, args_.track.SizeSectors, overall_, args_.totalSectors);
 }
 
 bool TrackRipper::ReadSectors(int32_t address, int32_t count, std::span<uint8_t> into,

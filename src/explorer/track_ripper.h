@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "explorer/ripper_progress.h"
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
 #include "formats/modes.h"
@@ -64,6 +65,7 @@ class TrackRipper : public StatusWorker {
   ScsiContext scsi_;
   TRipperState& state_;
   const TrackRipperArgs args_;
+  RipperProgress progress_;
   int bytesPerSector_ = 0;
   SectorMode readMode_ = SectorMode::kUnknown;
   bool raw_ = false;
