@@ -63,12 +63,15 @@ void TrackRipper::ShowProgress() {
   progress_.Show(trackCounter_, args_.track.SizeSectors, overall_, args_.totalSectors);
 }
 
-bool TrackRipper::ReadSectors(int32_t address, int32_t count, std::span<uint8_t> into,
-                              TSenseInfo& sense, uint32_t& transferred) {
+bool TrackRipper::ReadSectors(int32_t address, int32_t count, TSenseInfo& sense,
+                              uint32_t& transferred) {
+  // The whole buffer is offered, one sector too: a block of another kind comes back longer
+  // than the track's sectors (an audio block read in the Mode 2 form gives 2352 bytes), which a
+  // buffer cut to the expected length would hide.
   const bool failed = ReadCD(scsi_, args_.drive.HaId, args_.drive.Target, readMode_, raw_, false,
-                             static_cast<uint32_t>(address), static_cast<uint16_t>(count), into,
+                             static_cast<uint32_t>(address), static_cast<uint16_t>(count), buffer_,
                              sense, &transferred, checkType_);
-  // A drive that answers good with fewer bytes than asked has not read the sectors.
+  // A drive that answers good with another byte count than asked has not read the sectors.
   if (!failed && transferred != static_cast<uint64_t>(count) * bytesPerSector_) {
     sense = {};
     return true;
@@ -91,6 +94,7 @@ void TrackRipper::Execute() {
   // A data track is read as what it is, so that the audio pause a mixed-mode disc lists inside
   // its first track ends the copy rather than landing in the image in another size.
   checkType_ = track.Mode == kRowMode1;
+  dataTrack_ = track.Mode == kRowMode1 || track.Mode == kRowMode2;
   status_.Log(std::string(kSavingTrackImagePrefix) + std::to_string(args_.trackNumber) + " to " +
               track.Mode + "/" + std::to_string(bytesPerSector_) + " image file");
   const std::string name = TrackOutputName(args_.fileName, args_.trackNumber, track.Mode,
@@ -125,9 +129,7 @@ void TrackRipper::Execute() {
     if (status_.CancelRequested()) break;
     TSenseInfo sense;
     uint32_t transferred = 0;
-    const std::span<uint8_t> into(buffer_.data(),
-                                  static_cast<size_t>(requestSize) * bytesPerSector_);
-    if (!ReadSectors(address_, requestSize, into, sense, transferred)) {
+    if (!ReadSectors(address_, requestSize, sense, transferred)) {
       if (AppendSectors(file.Fd(), buffer_.data(), requestSize)) {
         writeFailed = failed = true;
         break;
@@ -185,8 +187,7 @@ TrackRipper::Recovery TrackRipper::RecoverRequest(int32_t requestSize, int fd, b
     bool end = false;
     for (int attempt = 1; attempt <= kTrackAttempts; ++attempt) {
       uint32_t transferred = 0;
-      const std::span<uint8_t> one(buffer_.data(), static_cast<size_t>(bytesPerSector_));
-      if (!ReadSectors(address_, 1, one, sense, transferred)) {
+      if (!ReadSectors(address_, 1, sense, transferred)) {
         read = true;
         break;
       }
@@ -195,8 +196,11 @@ TrackRipper::Recovery TrackRipper::RecoverRequest(int32_t requestSize, int fd, b
       const bool readSome = trackCounter_ > 0;
       // A data track read as its own kind ends where blocks of another kind begin (the pause
       // before the audio of a mixed-mode disc); at its very first block that is no end.
+      // A Mode 2 track has no expected sector type that takes both forms; there a block of
+      // another kind shows itself by its size: a good answer of another length.
+      const bool otherKind = IsModeMismatchSense(sense) || (!checkType_ && sense == TSenseInfo{});
       if (IsTrackEnd(sense, address_, recordedEnd_, readSome) ||
-          (checkType_ && readSome && IsModeMismatchSense(sense))) {
+          (dataTrack_ && readSome && otherKind)) {
         end = true;
         break;
       }

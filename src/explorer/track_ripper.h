@@ -55,8 +55,8 @@ class TrackRipper : public StatusWorker {
  private:
   enum class Recovery { kRecovered, kEndOfTrack, kFailed };
   Recovery RecoverRequest(int32_t requestSize, int fd, bool& writeFailed);
-  bool ReadSectors(int32_t address, int32_t count, std::span<uint8_t> into, TSenseInfo& sense,
-                   uint32_t& transferred);
+  // Into the start of the buffer.
+  bool ReadSectors(int32_t address, int32_t count, TSenseInfo& sense, uint32_t& transferred);
   void ShowProgress();
   bool AppendSectors(int fd, const uint8_t* data, int32_t count);
 
@@ -70,6 +70,8 @@ class TrackRipper : public StatusWorker {
   SectorMode readMode_ = SectorMode::kUnknown;
   bool raw_ = false;
   bool checkType_ = false;
+  // A data track read as its own kind: it ends where blocks of another kind begin.
+  bool dataTrack_ = false;
   std::vector<uint8_t> buffer_;
   int32_t address_ = 0;
   int32_t trackCounter_ = 0;

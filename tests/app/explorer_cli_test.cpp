@@ -386,6 +386,32 @@ TEST(ExplorerCli, TrackAtOnceRunOutBlocksEndTheTrack) {
   }
 }
 
+// A CD-ROM XA track before audio (the layout of many game discs), copied as 2336-byte Mode 2:
+// no expected sector type takes both forms, so the pause shows itself by the size of its blocks
+// and ends the track there.
+TEST(ExplorerCli, AnXaTrackEndsWhereTheAudioPauseBegins) {
+  Disc disc;
+  test::WriteFile(disc.dir / "data.m2", Noise(300 * 2336, 8));
+  test::WriteFile(disc.dir / "a2.bin", Audio(150, 300, 9));
+  WriteText(disc.dir / "xa.cue",
+            "FILE \"data.m2\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n"
+            "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:02:00\n");
+  disc.Press(disc.dir / "xa.cue");
+  const Outcome copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t",
+                                 "--tracks", "1", "--mode2", "2336"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  EXPECT_NE(copy.out.find("EOT detected\nCopy successful\n"), std::string::npos) << copy.out;
+  const std::vector<uint8_t> pressed = disc.Exported();
+  const std::vector<uint8_t> iso = test::ReadFile(disc.dir / "t T01 Mode2 2336.iso");
+  ASSERT_EQ(iso.size(), 300u * 2336);
+  for (size_t sector = 0; sector < 300; ++sector) {
+    ASSERT_TRUE(std::equal(iso.begin() + sector * 2336, iso.begin() + (sector + 1) * 2336,
+                           pressed.begin() + sector * 2352 + 16))
+        << sector;
+  }
+}
+
 // Ctrl-C is Cancel: the disc copy closes the running track's cue block and stops.
 TEST(ExplorerCli, InterruptCancelsTheCopy) {
   Disc disc;
