@@ -120,6 +120,10 @@ TEST(CdExplorer, BoxesAndSpeedLines) {
   EXPECT_EQ(disc.view.log.front(), "Saving Audio Track 1 to BIN file");
   EXPECT_TRUE(fs::exists(disc.dir / "d.bin"));
   EXPECT_EQ(disc.view.log.back(), kDiscCopySuccessful);
+  EXPECT_EQ(disc.view.trackCaption, "Copying Track 3");
+  EXPECT_EQ(disc.view.totalCaption, "Total Progress");
+  EXPECT_EQ(disc.view.bars[static_cast<int>(StatusBar::kTrack)], 100);
+  EXPECT_EQ(disc.view.title, "Copy [100%]");
   ASSERT_TRUE(disc.status.Close());
   ASSERT_TRUE(explorer.StartCopyTracks(disc.dir / "t"));
   disc.RunToEnd();
@@ -151,6 +155,33 @@ TEST(CdExplorer, UnknownControlIsListedAsError) {
   disc.RunToEnd();
   EXPECT_NE(ReadText(disc.dir / "e.cue").find("  TRACK 01 ERROR/2352\r\n"), std::string::npos);
   EXPECT_TRUE(test::ReadFile(disc.dir / "e.bin") == disc.image);
+}
+
+// The hidden "Debug" mode: the diagnostic lines, the cue sheet's lines, and no sector in the BIN.
+TEST(CdExplorer, DiagnosticModeLogsAndWritesNoSectors) {
+  AudioDisc disc;
+  WriteText(disc.folder / "faults.txt", "unreadable 1298 2 5/63/00\n");
+  disc.Open();
+  disc.explorer->GetTOC();
+  disc.explorer->Options.debug = true;
+  ASSERT_TRUE(disc.explorer->StartCopyDisc(disc.dir / "g.cue"));
+  disc.RunToEnd();
+  const std::vector<std::string>& log = disc.view.log;
+  const auto has = [&log](const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+  for (const std::string line :
+       {"Zero Index [01] found @ 0", "Next audio track start found @ 500",
+        "Next audio track start found @ 950", "ReadCD Error 05/63/00 (all hex) @ 1275",
+        "ReadCD (Single Sector) Error 05/63/00 (all hex) @ 1298 [Try #1]",
+        "End of track detected @ 1298", "Last sector in track is @ 1297", "[EOT]",
+        "  Track Size: 200", " SectorsRead: 198", "  Difference: 2"}) {
+    EXPECT_TRUE(has(line)) << line;
+  }
+  EXPECT_EQ(log.back(), kDiscCopySuccessful);
+  EXPECT_EQ(fs::file_size(disc.dir / "g.bin"), 0u);
+  EXPECT_NE(ReadText(disc.dir / "g.cue").find("  TRACK 03 AUDIO\r\n    INDEX 00 00:12:50\r\n"),
+            std::string::npos);
 }
 
 // In TOC mode the drive lists the last session's tracks only; the BIN then starts at the first
