@@ -135,6 +135,23 @@ TEST(CdExplorer, BoxesAndSpeedLines) {
   EXPECT_EQ(DiscBinName("plain"), "plain.bin");
 }
 
+// Eject empties the list and opens the tray: no TOC until the disc is loaded again.
+TEST(CdExplorer, EjectAndLoad) {
+  AudioDisc disc;
+  disc.Open();
+  disc.explorer->GetTOC();
+  ASSERT_EQ(disc.explorer->Rows().size(), 3u);
+  disc.explorer->EjectCDClick();
+  EXPECT_TRUE(disc.explorer->Rows().empty());
+  disc.explorer->GetTOC();
+  EXPECT_TRUE(disc.explorer->Rows().empty());
+  EXPECT_EQ(disc.ui.BoxTexts(), std::vector<std::string>{std::string(kTestUnitReadyFailed)});
+  disc.explorer->LoadCDClick();
+  EXPECT_TRUE(disc.explorer->Rows().empty());  // loading does not read the list again
+  disc.explorer->GetTOC();
+  EXPECT_EQ(disc.explorer->Rows().size(), 3u);
+}
+
 // CONTROL 2 (audio, copy permitted) is no mode the list knows: "Error", counted at 2352 bytes a
 // sector, and copied raw under its own name.
 TEST(CdExplorer, UnknownControlIsListedAsError) {
