@@ -184,6 +184,12 @@ TEST(ExplorerCli, CopyDiscOfAMixedDiscRoundTrips) {
   EXPECT_NE(refused.err.find("Do you wish to replace " + bin + "?"), std::string::npos);
   EXPECT_EQ(disc.Run({"--yes", "copy-disc", "--drive", kDrive, "--output", cue}).status, kExitOk);
   EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
+  // A sheet named like its own BIN would be written into by the copy: refused.
+  const Outcome same =
+      disc.Run({"--yes", "copy-disc", "--drive", kDrive, "--output", disc.dir / "copy.bin"});
+  EXPECT_EQ(same.status, kExitFailed);
+  EXPECT_NE(same.err.find("The cue sheet cannot be named like its BIN file"), std::string::npos);
+  EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
 }
 
 // Q analysis puts INDEX 00 where the Q data shows the next track's index 0; without it, only
