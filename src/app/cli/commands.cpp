@@ -9,12 +9,15 @@
 
 namespace kl {
 
+// clang-format off
 std::vector<CliCommand> RegisteredCommands() {
   return {
-      DrivesCommand(),      DevinfoCommand(), LayoutCommand(),     VerifyCommand(),
-      ChunkCommand(),       MkisoCommand(),   VdiscBlankCommand(), VdiscInsertCommand(),
-      VdiscExportCommand(), TocCommand(),     CopyTracksCommand(), CopyDiscCommand(),
+      DrivesCommand(),     DevinfoCommand(),     LayoutCommand(),
+      VerifyCommand(),     ChunkCommand(),       MkisoCommand(),
+      VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
+      TocCommand(),        CopyTracksCommand(),  CopyDiscCommand(),
   };
 }
+// clang-format on
 
 }  // namespace kl
