@@ -153,6 +153,10 @@ TEST(ExplorerCli, TocListsRowsEstimatesAndDiscTexts) {
   EXPECT_NE(toc.err.find("CD may be blank"), std::string::npos) << toc.err;
   EXPECT_EQ(disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "x.cue"}).status,
             kExitFailed);
+  EXPECT_EQ(
+      disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "x.cue", "--speed", "fast"})
+          .status,
+      kExitUsage);
 }
 
 // A mixed-mode disc copied whole: the BIN is the pressed image sector for sector (the data
