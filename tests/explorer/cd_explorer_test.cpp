@@ -33,6 +33,31 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// A drive that refuses READ TOC's session information (5/24/00), as some older ones do.
+class NoSessionInfo : public ScsiTransport {
+ public:
+  explicit NoSessionInfo(std::unique_ptr<ScsiTransport> drive) : drive_(std::move(drive)) {}
+  int HostAdapterCount() override { return drive_->HostAdapterCount(); }
+  std::vector<ScsiAddress> DeviceAddresses() override { return drive_->DeviceAddresses(); }
+  void Execute(ScsiRequest& request) override {
+    if (request.cdb[0] != 0x43 || (request.cdb[2] & 0x0F) != 1) {
+      drive_->Execute(request);
+      return;
+    }
+    request.status = kSrbStatusError;
+    request.scsiStatus = 0x02;
+    request.transferred = 0;
+    request.sense = {};
+    request.sense[0] = 0x70;
+    request.sense[2] = 0x05;
+    request.sense[7] = 10;
+    request.sense[12] = 0x24;
+  }
+
+ private:
+  std::unique_ptr<ScsiTransport> drive_;
+};
+
 // Three audio tracks of 500, 450 and 350 sectors, the second and third starting with a
 // 150-sector pause, pressed into a disc folder.
 struct AudioDisc {
@@ -71,9 +96,13 @@ struct AudioDisc {
   }
 
   // The explorer on the folder's drive, once the folder holds its disc.
-  void Open() {
+  void Open(bool sessionInfoFails = false) {
     std::string error;
-    layer = std::make_unique<DeviceLayer>(MakeEmulatedAdapter({folder}, &error), clock, ui);
+    std::unique_ptr<ScsiTransport> transport = MakeEmulatedAdapter({folder}, &error);
+    if (sessionInfoFails) {
+      transport = std::make_unique<NoSessionInfo>(std::move(transport));
+    }
+    layer = std::make_unique<DeviceLayer>(std::move(transport), clock, ui);
     layer->HostAdapterInquiry();
     ASSERT_EQ(layer->DriveList().size(), 1u);
     explorer = std::make_unique<TCDExplorer>(uiThread, status, ui, layer->Context());
@@ -232,6 +261,18 @@ TEST(CdExplorer, TimesCountFromTheFirstListedRow) {
   EXPECT_EQ(files[0][1].StartOffset, 300 * 2352);
   EXPECT_EQ(files[0][1].Indexes[0].Number, 0);
   EXPECT_EQ(files[0][1].Indexes[1].Position, 450);
+}
+
+// Without the session information the TOC method reads the disc as of one session.
+TEST(CdExplorer, TocMethodWithoutSessionInfoReadsSessionOne) {
+  AudioDisc disc;
+  disc.Open(true);
+  disc.explorer->Options.tocFull = false;
+  disc.explorer->GetTOC();
+  ASSERT_EQ(disc.explorer->Rows().size(), 3u);
+  EXPECT_EQ(disc.explorer->Rows()[0].Session, 1);
+  EXPECT_EQ(disc.explorer->ColumnTexts(2)[5], "200");
+  EXPECT_TRUE(disc.ui.BoxTexts().empty());
 }
 
 }  // namespace
