@@ -6,7 +6,6 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev libjpeg-dev libgtest-dev libgmock-dev libbenchmark-dev
   libiso9660-dev genisoimage bchunk
-  cuetools libcdio-utils
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
 )
 
