@@ -252,11 +252,33 @@ bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat fo
   return failed;
 }
 
+namespace {
+// The expected sector type field of READ CD.
+uint8_t ExpectedSectorType(SectorMode mode) {
+  switch (mode) {
+    case SectorMode::kAudio:
+      return 1;
+    case SectorMode::kMode1:
+      return 2;
+    case SectorMode::kMode2:
+      return 3;
+    case SectorMode::kM2F1:
+      return 4;
+    case SectorMode::kM2F2:
+      return 5;
+    case SectorMode::kUnknown:
+      break;
+  }
+  return 0;
+}
+}  // namespace
+
 bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode sectorType, bool raw,
             bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
-            TSenseInfo& sense, uint32_t* transferred) {
+            TSenseInfo& sense, uint32_t* transferred, bool checkSectorType) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request = NewRequest(haId, target, 0xBE, DataDirection::kFromDevice, buffer);
+  if (checkSectorType) request.cdb[1] = static_cast<uint8_t>(ExpectedSectorType(sectorType) << 2);
   StoreBe32(&request.cdb[2], lba);
   StoreBe16(&request.cdb[7], blocks);
   if (sectorType == SectorMode::kAudio) {

@@ -77,10 +77,12 @@ bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat fo
              uint8_t trackSession, uint32_t* transferred = nullptr);
 // Audio sectors are read as their 2352 bytes, raw or not; raw reads take sync to EDC/ECC, Mode 2
 // sectors (kMode2, kM2F1, kM2F2) sub-header to EDC/ECC, the others their user data. The buffer
-// must hold the blocks asked for.
+// must hold the blocks asked for. With `checkSectorType` the CDB's expected sector type is
+// `sectorType` (kUnknown: any), so that a drive refuses a block of another kind (5/64/00)
+// instead of handing over a block of another size; otherwise every kind is accepted.
 bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode sectorType, bool raw,
             bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
-            TSenseInfo& sense, uint32_t* transferred = nullptr);
+            TSenseInfo& sense, uint32_t* transferred = nullptr, bool checkSectorType = false);
 
 // --- Writing ---
 

@@ -88,6 +88,14 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
     faults.unreadable.push_back(range);
     return true;
   }
+  if (key == "flaky" && words.size() >= 3 && Integer(words[1], -150, kMaxLba, value)) {
+    FlakyBlock block{static_cast<int32_t>(value), 1, kSenseUnrecoveredRead};
+    if (!Integer(words[2], 1, 1000000, value)) return false;
+    block.times = static_cast<int32_t>(value);
+    if (!OptionalSense(words, 3, block.sense)) return false;
+    faults.flaky.push_back(block);
+    return true;
+  }
   if (key == "fail" && words.size() >= 2) {
     struct Target {
       std::string_view name;

@@ -36,6 +36,14 @@ struct UnreadableRange {
   TSenseInfo sense = kSenseUnrecoveredRead;
 };
 
+// A block that fails its first `times` reads and reads after that: a marginal sector that a
+// retry recovers. The count goes down as it is read, until the faults are read again.
+struct FlakyBlock {
+  int32_t lba = 0;
+  int32_t times = 1;
+  TSenseInfo sense = kSenseUnrecoveredRead;
+};
+
 struct DriveFaults {
   // Commands that need the disc answer 2/04/01 BECOMING READY: the next `notReadyCommands` of
   // them, and all of them for `notReadyMs` after the faults take effect.
@@ -43,6 +51,7 @@ struct DriveFaults {
   int notReadyMs = 0;
   std::vector<WriteFault> writeErrors;
   std::vector<UnreadableRange> unreadable;
+  std::vector<FlakyBlock> flaky;
   std::optional<TSenseInfo> modeSelectFailure;
   std::optional<TSenseInfo> cueSheetFailure;
   std::optional<TSenseInfo> syncCacheFailure;

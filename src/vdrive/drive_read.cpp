@@ -455,6 +455,12 @@ Outcome DriveCore::ReadCd(ScsiRequest& request) {
     for (const UnreadableRange& range : faults_.unreadable) {
       if (at >= range.lba && at - range.lba < range.count) return FailAt(range.sense, at, moved);
     }
+    for (FlakyBlock& block : faults_.flaky) {
+      if (at == block.lba && block.times > 0) {
+        --block.times;
+        return FailAt(block.sense, at, moved);
+      }
+    }
     const SectorKind kind = KindOfSector(track.data, slot);
     if (!TypeMatches(expected, kind)) return FailAt(kSenseIllegalModeForTrack, at, moved);
     // Without the sync the drive hands over corrected data, which a sector with a wrong EDC

@@ -88,6 +88,7 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "write-methods tao\n"
                                             "buffer-kib 256\n"
                                             "unreadable 10 2 3/02/00\n"
+                                            "flaky 7 2 3/11/05\n"
                                             "write-error 5\n"
                                             "fail close 5/72/03\n"
                                             "fail close-track 3/72/03\n"
@@ -114,6 +115,10 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   ASSERT_EQ(faults.unreadable.size(), 1u);
   EXPECT_EQ(faults.unreadable[0].count, 2);
   EXPECT_EQ(faults.unreadable[0].sense, (TSenseInfo{3, 0x02, 0x00}));
+  ASSERT_EQ(faults.flaky.size(), 1u);
+  EXPECT_EQ(faults.flaky[0].lba, 7);
+  EXPECT_EQ(faults.flaky[0].times, 2);
+  EXPECT_EQ(faults.flaky[0].sense, (TSenseInfo{3, 0x11, 0x05}));
   ASSERT_EQ(faults.writeErrors.size(), 1u);
   EXPECT_EQ(faults.writeErrors[0].sense, kSenseWriteError);
   // "fail close" sets both closes, a later line one of them; the same for the read senses.

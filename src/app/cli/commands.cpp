@@ -3,6 +3,7 @@
 #include "app/cli/burn_command.h"
 #include "app/cli/cli.h"
 #include "app/cli/drives_command.h"
+#include "app/cli/explorer_commands.h"
 #include "app/cli/layout_commands.h"
 #include "app/cli/mkiso_command.h"
 #include "app/cli/sector_command.h"
@@ -10,12 +11,15 @@
 
 namespace kl {
 
+// clang-format off
 std::vector<CliCommand> RegisteredCommands() {
   return {
       DrivesCommand(),     DevinfoCommand(),     LayoutCommand(),      VerifyCommand(),
       ChunkCommand(),      BurnCommand(),        MkisoCommand(),       SectorCommand(),
       VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
+      TocCommand(),        CopyTracksCommand(),  CopyDiscCommand(),
   };
 }
+// clang-format on
 
 }  // namespace kl

@@ -1,0 +1,279 @@
+#include "explorer/cd_explorer.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "explorer/disc_ripper.h"
+#include "explorer/explorer_texts.h"
+#include "formats/calculations.h"
+#include "platform/file_io.h"
+#include "scsi/mmc_commands.h"
+
+namespace kl {
+
+std::string ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
+                           int32_t startLba) {
+  switch (adrControl & 0x0F) {
+    case 0:
+      return std::string(kRowAudio);
+    case 4: {
+      std::array<uint8_t, kRawWithSubSize> sector{};
+      TSenseInfo sense;
+      const bool failed = ReadCD(scsi, drive.HaId, drive.Target, SectorMode::kUnknown, true, false,
+                                 static_cast<uint32_t>(startLba), 1, sector, sense);
+      if (failed) return std::string(kRowIdError);
+      switch (DetectSectorMode(sector.data())) {
+        case SectorMode::kAudio:
+          return std::string(kRowAudio);
+        case SectorMode::kMode1:
+          return std::string(kRowMode1);
+        case SectorMode::kM2F1:
+        case SectorMode::kM2F2:
+        case SectorMode::kMode2:
+          return std::string(kRowMode2);
+        case SectorMode::kUnknown:
+          break;
+      }
+      return std::string(kRowUnknown);
+    }
+    default:
+      return std::string(kRowError);
+  }
+}
+
+std::string DiscBinName(const std::string& cueName) {
+  return NameBeforeFirstDot(cueName) + ".bin";
+}
+
+TCDExplorer::TCDExplorer(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi)
+    : ui_(ui), status_(status), services_(services), scsi_(scsi) {}
+
+void TCDExplorer::SetDrive(const TDriveData& drive) {
+  drive_ = drive;
+  speed_ = drive_.ReadSpeeds.empty() ? TSpeedEntry{"Max", kSpeedUnknown} : drive_.ReadSpeeds[0];
+}
+
+void TCDExplorer::GetTOC() {
+  rows_.clear();
+  selected_.clear();
+  sized_ = false;
+  if (TestUnitReady(scsi_, drive_.HaId, drive_.Target)) {
+    services_.Error(kTestUnitReadyFailed);
+    return;
+  }
+  std::array<uint8_t, kTocBufferSize> buffer{};
+  TSenseInfo sense;
+  uint32_t transferred = 0;
+  std::optional<TocContents> toc;
+  fullTocRows_ = Options.tocFull;
+  if (!Options.tocFull) {
+    // Without an answer to the session question the disc is read as one of a single session.
+    uint8_t lastSession = 1;
+    if (!ReadTOC(scsi_, drive_.HaId, drive_.Target, TocFormat::kSessionInfo, Options.msf,
+                 Options.legacy, buffer, sense, 0, &transferred)) {
+      if (auto last = ParseSessionInfo(TocAnswerBytes(buffer, transferred))) {
+        lastSession = *last;
+        discStatus_[2] = std::string(kSessionsPrefix) + std::to_string(lastSession);
+      }
+    }
+    if (!ReadTOC(scsi_, drive_.HaId, drive_.Target, TocFormat::kToc, Options.msf, Options.legacy,
+                 buffer, sense, lastSession, &transferred)) {
+      toc = ParseTocAnswer(TocAnswerBytes(buffer, transferred), lastSession, Options.msf);
+    }
+  } else if (!ReadTOC(scsi_, drive_.HaId, drive_.Target, TocFormat::kTocFull, Options.msf,
+                      Options.legacy, buffer, sense, 0, &transferred)) {
+    toc = ParseFullTocAnswer(TocAnswerBytes(buffer, transferred));
+  }
+  if (!toc) {
+    services_.Information(kCdMayBeBlank);
+    return;
+  }
+  rows_ = std::move(toc->rows);
+  for (TTrackData& row : rows_) {
+    row.Mode = ProbeTrackMode(scsi_, drive_, row.AdrControl, row.StartLBA);
+  }
+  if (!toc->discSize.empty()) discStatus_[1] = toc->discSize;
+  if (Options.tocFull) {
+    discStatus_[0] = toc->discType;
+    discStatus_[2] = toc->sessions;
+  } else {
+    discStatus_[0] = TocModeDiscType(rows_);
+  }
+  selection_[0] = toc->tracksSelected;
+  selected_.assign(rows_.size(), false);
+  EstimateTrackSizes(rows_);
+  sized_ = true;
+  UpdateSelectionTotals();
+}
+
+std::vector<std::string> TCDExplorer::ColumnTexts(size_t row) const {
+  return RowColumnTexts(rows_.at(row), fullTocRows_, sized_);
+}
+
+void TCDExplorer::SelectRow(size_t row, bool selected) {
+  if (row < selected_.size()) selected_[row] = selected;
+}
+
+void TCDExplorer::SelectAll(bool selected) {
+  selected_.assign(rows_.size(), selected);
+}
+
+void TCDExplorer::UpdateSelectionTotals() {
+  const auto totals = kl::UpdateSelectionTotals(rows_, selected_);
+  if (!totals) return;
+  allSectors_ = totals->allSectors;
+  selectedSectors_ = totals->selectedSectors;
+  selection_ = {totals->tracksSelected, totals->sectorsSelected, totals->megabytes};
+}
+
+void TCDExplorer::EjectCDClick() {
+  rows_.clear();
+  selected_.clear();
+  StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject);
+}
+
+void TCDExplorer::LoadCDClick() {
+  StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kLoad);
+}
+
+void TCDExplorer::SetReadingSpeed(bool logEverySpeed) {
+  if (SetCDSpeed(scsi_, drive_.HaId, drive_.Target, speed_.kbPerSecond, kSpeedUnknown)) {
+    status_.Log(kUnableToChangeSpeed);
+  } else if (logEverySpeed || speed_.kbPerSecond == kSpeedUnknown) {
+    status_.Log(std::string(kReadingSpeedSetPrefix) + speed_.text);
+  }
+}
+
+bool TCDExplorer::CopyTracksClick() {
+  if (Running()) return false;
+  if (std::find(selected_.begin(), selected_.end(), true) == selected_.end()) {
+    services_.Error(kNoTracksSelected);
+    return false;
+  }
+  const auto name = services_.PromptSaveFile(
+      FilePrompt{"", "ISO, PCM and WAV (*.ISO *.WAV *.PCM *.iso *.wav *.pcm)", "", ""});
+  if (!name) return false;
+  return StartCopyTracks(*name);
+}
+
+bool TCDExplorer::StartCopyTracks(const std::string& fileName) {
+  if (Running()) return false;
+  if (std::find(selected_.begin(), selected_.end(), true) == selected_.end()) {
+    services_.Error(kNoTracksSelected);
+    return false;
+  }
+  state_.StartCopy();
+  anyFailed_ = false;
+  failedAtEnd_ = false;
+  status_.SetOperation(kCopyingTracksCaption);
+  status_.HideWriteCache = true;
+  status_.Show();
+  SetReadingSpeed(true);
+  chain_.Start(
+      selected_,
+      [this, fileName](size_t row) -> std::unique_ptr<WorkerThread> {
+        if (state_.Failed()) anyFailed_ = true;
+        state_.ClearFailed();
+        TrackRipperArgs args;
+        args.drive = drive_;
+        args.options = Options.ripper;
+        args.fileName = fileName;
+        args.totalSectors = selectedSectors_;
+        args.sectorsDone = state_.Done();
+        args.trackNumber = static_cast<int32_t>(row) + 1;
+        args.track = rows_[row];
+        return std::make_unique<TrackRipper>(ui_, status_, services_, scsi_, state_,
+                                             std::move(args));
+      },
+      [this] { return status_.CancelRequested(); }, [this] { FinishTracks(); });
+  return true;
+}
+
+void TCDExplorer::FinishTracks() {
+  if (state_.Failed()) anyFailed_ = true;
+  failedAtEnd_ = anyFailed_;
+  // Every failed track counts: a failure of an earlier track must not end in "successful".
+  if (anyFailed_) status_.Log(kCopyFailed);
+  if (status_.CancelRequested()) status_.Log(kCopyCancelled);
+  if (!anyFailed_ && !status_.CancelRequested()) status_.Log(kCopySuccessful);
+  status_.AllowClose();
+}
+
+bool TCDExplorer::CopyDiscClick() {
+  if (Running()) return false;
+  if (rows_.empty()) {
+    services_.Error(kNoTracksToCopy);
+    return false;
+  }
+  const auto name = services_.PromptSaveFile(FilePrompt{"", "bin/cue (*.CUE *.cue)", "", ""});
+  if (!name) return false;
+  return StartCopyDisc(*name);
+}
+
+bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
+  if (Running()) return false;
+  if (rows_.empty()) {
+    services_.Error(kNoTracksToCopy);
+    return false;
+  }
+  binName_ = DiscBinName(cueName);
+  std::error_code error;
+  if (std::filesystem::equivalent(cueName, binName_, error) ||
+      std::filesystem::path(cueName).lexically_normal() ==
+          std::filesystem::path(binName_).lexically_normal()) {
+    services_.Error(SameCueAndBinText(binName_));
+    return false;
+  }
+  if (std::filesystem::exists(binName_)) {
+    if (!services_.Ask(BoxKind::kWarning, std::string(kReplaceQuestionPrefix) + binName_ + "?")) {
+      return false;
+    }
+    std::filesystem::remove(binName_, error);
+  }
+  const std::string absoluteBin = std::filesystem::absolute(binName_).string();
+  {
+    std::ofstream cue(cueName, std::ios::binary | std::ios::trunc);
+    cue << "FILE \"" << absoluteBin << "\" BINARY" << kCueLineEnd;
+    if (!cue.flush()) {
+      services_.Error(CueCreateFailedText(cueName));
+      return false;
+    }
+  }
+  state_.StartCopy();
+  anyFailed_ = false;
+  failedAtEnd_ = false;
+  status_.SetOperation(kCopyingDiscCaption);
+  status_.HideWriteCache = true;
+  status_.Show();
+  SetReadingSpeed(false);
+  const int32_t discStart = rows_.front().StartLBA;
+  chain_.Start(
+      std::vector<bool>(rows_.size(), true),
+      [this, cueName, absoluteBin, discStart](size_t row) -> std::unique_ptr<WorkerThread> {
+        state_.ClearFailed();
+        DiscRipperArgs args;
+        args.drive = drive_;
+        args.diagnostic = Options.debug;
+        args.qAnalysis = Options.subQ;
+        args.cueFileName = cueName;
+        args.binFileName = absoluteBin;
+        args.totalSectors = allSectors_;
+        args.sectorsDone = state_.Done();
+        args.trackNumber = static_cast<int32_t>(row) + 1;
+        args.track = rows_[row];
+        args.discStart = discStart;
+        return std::make_unique<DiscRipper>(ui_, status_, scsi_, state_, std::move(args));
+      },
+      [this] { return status_.CancelRequested() || state_.Failed(); }, [this] { FinishDisc(); });
+  return true;
+}
+
+void TCDExplorer::FinishDisc() {
+  failedAtEnd_ = state_.Failed();
+  if (status_.CancelRequested()) status_.Log(kDiscCopyCancelled);
+  if (failedAtEnd_) status_.Log(kDiscCopyFailed);
+  if (!failedAtEnd_ && !status_.CancelRequested()) status_.Log(kDiscCopySuccessful);
+  status_.AllowClose();
+}
+
+}  // namespace kl

@@ -1,0 +1,110 @@
+// The CD Explorer's logic, without its window: the chosen drive and its reading speeds, the TOC
+// read into rows with probed modes and estimated sizes, the selection totals, eject and load,
+// and the two copy commands, which run one ripper per row through the status window. A window
+// binds its controls to this; the command line drives it directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "explorer/ripper_state.h"
+#include "explorer/toc_parser.h"
+#include "explorer/track_ripper.h"
+#include "platform/ui_services.h"
+#include "platform/ui_thread.h"
+#include "scsi/drive_data.h"
+#include "scsi/scsi_exec.h"
+#include "status/row_chain.h"
+#include "status/status_page.h"
+
+namespace kl {
+
+// What a disc's first sector says of a row, from the CONTROL nibble of its TOC entry.
+std::string ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
+                           int32_t startLba);
+
+// "disc.image.cue" -> "disc.bin", in the same folder.
+std::string DiscBinName(const std::string& cueName);
+
+struct ExplorerOptions {
+  bool tocFull = true;  // "TOC Full", else "TOC"
+  bool msf = true;      // "MSF", else "LBA" (TOC method only)
+  bool legacy = false;
+  TrackRipperOptions ripper;
+  bool subQ = true;    // "Analyze Q Sub-channel"
+  bool debug = false;  // the hidden "Debug" check box
+};
+
+class TCDExplorer {
+ public:
+  TCDExplorer(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi);
+  TCDExplorer(const TCDExplorer&) = delete;
+  TCDExplorer& operator=(const TCDExplorer&) = delete;
+
+  ExplorerOptions Options;
+
+  // DriveComboBoxChange: the drive and its reading speeds, the first ("Max") chosen.
+  void SetDrive(const TDriveData& drive);
+  const TDriveData& Drive() const { return drive_; }
+  const TSpeedList& ReadingSpeeds() const { return drive_.ReadSpeeds; }
+  // An index into ReadingSpeeds; an entry of the caller's own when out of the list.
+  void SelectSpeed(const TSpeedEntry& speed) { speed_ = speed; }
+
+  // "Refresh TOC".
+  void GetTOC();
+  const std::vector<TTrackData>& Rows() const { return rows_; }
+  std::vector<std::string> ColumnTexts(size_t row) const;
+  void SelectRow(size_t row, bool selected);
+  void SelectAll(bool selected);
+  const std::vector<bool>& Selected() const { return selected_; }
+  // ListView1Click.
+  void UpdateSelectionTotals();
+  const std::array<std::string, 3>& DiscStatusTexts() const { return discStatus_; }
+  const std::array<std::string, 3>& SelectionTexts() const { return selection_; }
+  int32_t AllSectors() const { return allSectors_; }
+  int32_t SelectedSectors() const { return selectedSectors_; }
+
+  void EjectCDClick();
+  void LoadCDClick();
+
+  // "Copy Track(s)": asks for the file name, then StartCopyTracks. False when nothing started.
+  bool CopyTracksClick();
+  bool StartCopyTracks(const std::string& fileName);
+  // "Copy Disc": asks for the cue sheet's name, then StartCopyDisc.
+  bool CopyDiscClick();
+  bool StartCopyDisc(const std::string& cueName);
+  bool Running() const { return chain_.Running(); }
+  // After a copy: whether a track copy failed (any of them, for a track copy).
+  bool CopyFailedAtEnd() const { return failedAtEnd_; }
+
+ private:
+  void SetReadingSpeed(bool logEverySpeed);
+  void FinishTracks();
+  void FinishDisc();
+
+  UiThread& ui_;
+  TStatusPage& status_;
+  UiServices& services_;
+  ScsiContext scsi_;
+  TDriveData drive_;
+  TSpeedEntry speed_{"Max", kSpeedUnknown};
+  std::vector<TTrackData> rows_;
+  std::vector<bool> selected_;
+  bool fullTocRows_ = true;
+  bool sized_ = false;
+  std::array<std::string, 3> discStatus_;
+  std::array<std::string, 3> selection_;
+  int32_t allSectors_ = 0;
+  int32_t selectedSectors_ = 0;
+  std::string binName_;
+  bool anyFailed_ = false;
+  bool failedAtEnd_ = false;
+  TRipperState state_;
+  // Destroyed first: a running ripper is waited for while the rest is whole.
+  RowChain chain_;
+};
+
+}  // namespace kl

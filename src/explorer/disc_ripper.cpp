@@ -1,0 +1,241 @@
+#include "explorer/disc_ripper.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "explorer/explorer_texts.h"
+#include "explorer/ripper_reads.h"
+#include "formats/byte_order.h"
+#include "formats/calculations.h"
+#include "formats/edc_ecc.h"
+#include "formats/text.h"
+#include "platform/file_io.h"
+#include "scsi/mmc_commands.h"
+#include "scsi/sense_texts.h"
+
+namespace kl {
+namespace {
+
+constexpr int kDiscAttempts = 31;
+constexpr int kQAdrPosition = 1;
+
+std::string HexByte(uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+bool AppendText(const std::string& fileName, const std::string& text) {
+  UniqueFd fd(::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (!fd.IsOpen()) return true;
+  if (WriteFull(fd.Fd(), text.data(), text.size())) return true;
+  return fd.Close();
+}
+
+}  // namespace
+
+std::string CueTrackLine(int32_t trackNumber, std::string_view mode) {
+  std::string line = "  TRACK " + TwoDigitText(trackNumber) + " " + AsciiUpper(mode);
+  if (mode != kRowAudio) line += "/2352";
+  return line;
+}
+
+std::string CueIndexLine(int index, int32_t address) {
+  return "    INDEX " + TwoDigitText(index) + " " + CueTimeText(address);
+}
+
+DiscRipper::DiscRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
+                       DiscRipperArgs args)
+    : StatusWorker(ui, status),
+      status_(status),
+      scsi_(scsi),
+      state_(state),
+      args_(std::move(args)),
+      progress_(status, std::string(kCopyingTrackPrefix) + std::to_string(args_.trackNumber)),
+      bufferA_(kReadBufferBytes),
+      bufferB_(kReadBufferBytes) {}
+
+DiscRipper::~DiscRipper() {
+  WaitFor();
+}
+
+void DiscRipper::LogDiagnostic(const std::string& line) {
+  if (args_.diagnostic) status_.Log(line);
+}
+
+void DiscRipper::ShowProgress() {
+  progress_.Show(trackCounter_, args_.track.SizeSectors, overall_, args_.totalSectors);
+}
+
+void DiscRipper::Execute() {
+  const TTrackData& track = args_.track;
+  const std::string modeText = track.Mode;
+  qMode_ = modeText == kRowAudio && args_.qAnalysis;
+  bytesPerRead_ = qMode_ ? kRawWithSubSize : kRawSectorSize;
+  status_.Log("Saving " + modeText + " Track " + std::to_string(args_.trackNumber) +
+              " to BIN file");
+  const int32_t relativeStart = track.StartLBA - args_.discStart;
+
+  std::string head = CueTrackLine(args_.trackNumber, modeText) + std::string(kCueLineEnd);
+  // An audio row that starts within the first 150 blocks of the image has no room for a
+  // boundary pregap line: its time would be negative.
+  if (modeText == kRowAudio && track.Boundary && relativeStart >= kMsfOffset) {
+    head += CueIndexLine(0, relativeStart - kMsfOffset) + std::string(kCueLineEnd);
+  }
+  if (auto pending = state_.TakePendingIndex00(args_.trackNumber)) {
+    head += *pending + std::string(kCueLineEnd);
+  }
+  bool failed = false;
+  if (AppendText(args_.cueFileName, head)) {
+    status_.Log("Unable to write " + args_.cueFileName + ": " + ErrnoText());
+    failed = true;
+  }
+
+  chunkSectors_ = kReadBufferBytes / bytesPerRead_;
+  UniqueFd bin(::open(args_.binFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (!bin.IsOpen()) {
+    status_.Log("Unable to open " + args_.binFileName + ": " + ErrnoText());
+    failed = true;
+  }
+  trackCounter_ = 0;
+  overall_ = args_.sectorsDone;
+  endOfTrack_ = false;
+  address_ = track.StartLBA;
+  recordedEnd_ = RecordedTrackEnd(scsi_, args_.drive.HaId, args_.drive.Target,
+                                  track.Point != 0 ? track.Point : track.TNO);
+  int32_t requestSize = chunkSectors_;
+  const std::vector<uint8_t> zeros(kRawSectorSize, 0);
+  while (!failed && trackCounter_ < track.SizeSectors) {
+    const int32_t requestAddress = address_;
+    if (track.SizeSectors - trackCounter_ < requestSize) {
+      requestSize = track.SizeSectors - trackCounter_;
+    }
+    if (status_.CancelRequested()) break;
+    int32_t obtained = 0;
+    if (ReadRequest(requestAddress, requestSize, obtained)) {
+      failed = true;
+      break;
+    }
+    if (qMode_) AnalyseQ(requestAddress, obtained);
+    if (!args_.diagnostic && obtained > 0) {
+      const uint8_t* from = qMode_ ? bufferB_.data() : bufferA_.data();
+      if (WriteFull(bin.Fd(), from, static_cast<size_t>(obtained) * kRawSectorSize)) {
+        status_.Log("Unable to write " + args_.binFileName + ": " + ErrnoText());
+        failed = true;
+        break;
+      }
+    }
+    if (endOfTrack_) {
+      if (args_.diagnostic) {
+        status_.Log("[EOT]");
+        status_.Log("  Track Size: " + std::to_string(track.SizeSectors));
+        status_.Log(" SectorsRead: " + std::to_string(trackCounter_));
+        status_.Log("  Difference: " + std::to_string(track.SizeSectors - trackCounter_));
+      } else {
+        for (int32_t i = trackCounter_; i < track.SizeSectors; ++i) {
+          if (WriteFull(bin.Fd(), zeros.data(), zeros.size())) {
+            status_.Log("Unable to write " + args_.binFileName + ": " + ErrnoText());
+            failed = true;
+            break;
+          }
+        }
+      }
+      break;
+    }
+  }
+  if (bin.IsOpen() && bin.Close()) {
+    status_.Log("Unable to write " + args_.binFileName + ": " + ErrnoText());
+    failed = true;
+  }
+  if (AppendText(args_.cueFileName, CueIndexLine(1, relativeStart) + std::string(kCueLineEnd))) {
+    status_.Log("Unable to write " + args_.cueFileName + ": " + ErrnoText());
+    failed = true;
+  }
+  state_.SetDone(overall_);
+  if (failed) state_.SetFailed();
+}
+
+bool DiscRipper::ReadRequest(int32_t requestAddress, int32_t requestSize, int32_t& obtained) {
+  const TDriveData& drive = args_.drive;
+  TSenseInfo sense;
+  uint32_t transferred = 0;
+  // Raw with the expected sector type "any": an image copy takes every block as it is, the
+  // audio pause behind a data track included.
+  const std::span<uint8_t> request(bufferA_.data(),
+                                   static_cast<size_t>(requestSize) * bytesPerRead_);
+  const bool bad = ReadCD(scsi_, drive.HaId, drive.Target, SectorMode::kUnknown, true, qMode_,
+                          static_cast<uint32_t>(requestAddress), static_cast<uint16_t>(requestSize),
+                          request, sense, &transferred);
+  if (!bad && transferred == request.size()) {
+    trackCounter_ += requestSize;
+    overall_ += requestSize;
+    address_ += requestSize;
+    obtained = requestSize;
+    ShowProgress();
+    return false;
+  }
+  if (bad) {
+    LogDiagnostic("ReadCD Error " + SenseHexText(sense) + " @ " + std::to_string(address_));
+  }
+  // One by one from the request's first sector.
+  size_t fill = 0;
+  obtained = 0;
+  for (int32_t k = 0; k < requestSize && !endOfTrack_; ++k) {
+    bool read = false;
+    for (int attempt = 1; attempt <= kDiscAttempts; ++attempt) {
+      const std::span<uint8_t> one(bufferA_.data() + fill, static_cast<size_t>(bytesPerRead_));
+      const bool failedRead =
+          ReadCD(scsi_, drive.HaId, drive.Target, SectorMode::kUnknown, true, qMode_,
+                 static_cast<uint32_t>(address_), 1, one, sense, &transferred);
+      if (!failedRead && transferred == one.size()) {
+        read = true;
+        break;
+      }
+      LogDiagnostic("ReadCD (Single Sector) Error " + SenseHexText(sense) + " @ " +
+                    std::to_string(address_) + " [Try #" + std::to_string(attempt) + "]");
+      if (failedRead && IsTrackEnd(sense, address_, recordedEnd_, trackCounter_ > 0)) {
+        endOfTrack_ = true;
+        LogDiagnostic("End of track detected @ " + std::to_string(address_));
+        LogDiagnostic("Last sector in track is @ " + std::to_string(address_ - 1));
+        break;
+      }
+    }
+    if (endOfTrack_) break;
+    if (!read) return true;
+    ++trackCounter_;
+    ++overall_;
+    ++address_;
+    ++obtained;
+    fill += static_cast<size_t>(bytesPerRead_);
+    ShowProgress();
+  }
+  return false;
+}
+
+void DiscRipper::AnalyseQ(int32_t requestAddress, int32_t sectors) {
+  for (int32_t k = 0; k < sectors; ++k) {
+    const uint8_t* sector = bufferA_.data() + static_cast<size_t>(k) * kRawWithSubSize;
+    std::memcpy(bufferB_.data() + static_cast<size_t>(k) * kRawSectorSize, sector, kRawSectorSize);
+    const int32_t address = requestAddress + k;
+    const std::array<uint8_t, 12> q = SubQFromPw(sector + kRawSectorSize);
+    // Only position data (ADR 1) carries a track and an index in bytes 1 and 2; a catalogue
+    // number or ISRC frame there would read as a false pregap.
+    if ((q[0] & 0x0F) != kQAdrPosition) continue;
+    if (!analysed_) {
+      analysed_ = true;
+      referenceTrack_ = q[1];
+      LogDiagnostic("Zero Index [" + HexByte(q[2]) + "] found @ " + std::to_string(address));
+    }
+    const bool valid = SubQCrc16(q.data()) == LoadBe16(q.data() + 10);
+    if (valid && q[1] > referenceTrack_ && q[2] == 0 && !pregapFound_) {
+      LogDiagnostic("Next audio track start found @ " + std::to_string(address));
+      state_.SetPendingIndex00(CueIndexLine(0, address - args_.discStart), args_.trackNumber + 1);
+      pregapFound_ = true;
+    }
+  }
+}
+
+}  // namespace kl

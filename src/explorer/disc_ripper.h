@@ -1,0 +1,77 @@
+// The disc ripper: one row of the disc into the BIN image, sector for sector as the drive reads
+// them raw, and the row's lines into the cue sheet. For audio rows it can look through the Q
+// sub-channel for where the next track's pregap starts and hand that INDEX 00 line on to the
+// next row's ripper.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "explorer/ripper_progress.h"
+#include "explorer/ripper_state.h"
+#include "explorer/track_data.h"
+#include "scsi/drive_data.h"
+#include "scsi/scsi_exec.h"
+#include "status/status_worker.h"
+
+namespace kl {
+
+struct DiscRipperArgs {
+  TDriveData drive;
+  bool diagnostic = false;
+  bool qAnalysis = true;
+  std::string cueFileName;
+  std::string binFileName;
+  int32_t totalSectors = 0;
+  int32_t sectorsDone = 0;
+  int32_t trackNumber = 0;
+  TTrackData track;
+  // The first listed row's start: every cue time is counted from it, as the BIN starts there.
+  int32_t discStart = 0;
+};
+
+// "  TRACK 01 MODE1/2352", "  TRACK 02 AUDIO".
+std::string CueTrackLine(int32_t trackNumber, std::string_view mode);
+// "    INDEX 0n mm:ss:ff".
+std::string CueIndexLine(int index, int32_t address);
+
+class DiscRipper : public StatusWorker {
+ public:
+  DiscRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
+             DiscRipperArgs args);
+  ~DiscRipper() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Returns true when the request failed.
+  bool ReadRequest(int32_t requestAddress, int32_t requestSize, int32_t& obtained);
+  void AnalyseQ(int32_t requestAddress, int32_t sectors);
+  void ShowProgress();
+  void LogDiagnostic(const std::string& line);
+
+  TStatusPage& status_;
+  ScsiContext scsi_;
+  TRipperState& state_;
+  const DiscRipperArgs args_;
+  RipperProgress progress_;
+  bool qMode_ = false;
+  int bytesPerRead_ = 0;
+  int32_t chunkSectors_ = 0;
+  std::vector<uint8_t> bufferA_;
+  std::vector<uint8_t> bufferB_;
+  int32_t address_ = 0;
+  int32_t trackCounter_ = 0;
+  int32_t overall_ = 0;
+  bool endOfTrack_ = false;
+  bool analysed_ = false;
+  uint8_t referenceTrack_ = 0;
+  bool pregapFound_ = false;
+  std::optional<int64_t> recordedEnd_;
+};
+
+}  // namespace kl

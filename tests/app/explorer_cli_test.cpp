@@ -1,0 +1,497 @@
+// toc, copy-disc and copy-tracks against discs pressed into the emulated drive: the disc copy
+// must give back the pressed image sector for sector with a cue sheet that reads back to the
+// same tracks and indexes; the faults file drives the ends of tracks and the failures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/cli/cli.h"
+#include "app/cli/interrupt.h"
+#include "formats/cue.h"
+#include "platform/scripted_ui_services.h"
+#include "support/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Outcome;
+using test::RunCommand;
+
+constexpr const char* kDrive = "00:00";
+
+std::vector<uint8_t> Noise(size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> data(bytes);
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
+  return data;
+}
+
+// `silent` zero sectors, then `sounding` sectors of noise.
+std::vector<uint8_t> Audio(int silent, int sounding, unsigned seed) {
+  std::vector<uint8_t> data(static_cast<size_t>(silent) * 2352, 0);
+  const std::vector<uint8_t> noise = Noise(static_cast<size_t>(sounding) * 2352, seed);
+  data.insert(data.end(), noise.begin(), noise.end());
+  return data;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = test::ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Disc {
+  test::TempDir dir;
+  std::string folder = dir / "disc";
+
+  void Press(const std::string& cue) {
+    ASSERT_EQ(RunCommand({"vdisc", "blank", folder}).status, kExitOk);
+    const Outcome pressed = RunCommand({"vdisc", "insert", folder, cue});
+    ASSERT_EQ(pressed.status, kExitOk) << pressed.err;
+  }
+  void Faults(const std::string& text) { WriteText(folder + "/faults.txt", text); }
+  Outcome Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--virtual-drive", folder});
+    return RunCommand(args);
+  }
+  // The pressed program area as the emulated drive exports it.
+  std::vector<uint8_t> Exported() {
+    const Outcome exported = RunCommand({"vdisc", "export", folder, dir / "pressed.cue"});
+    EXPECT_EQ(exported.status, kExitOk) << exported.err;
+    return test::ReadFile(dir / "pressed.bin");
+  }
+};
+
+// Mode 1 data track of 300 sectors, then two audio tracks whose pauses (INDEX 00) are in the
+// files: the layout of most game CDs.
+void PressMixed(Disc& disc) {
+  test::WriteFile(disc.dir / "data.iso", Noise(300 * 2048, 1));
+  test::WriteFile(disc.dir / "a2.bin", Audio(150, 400, 2));
+  test::WriteFile(disc.dir / "a3.bin", Audio(100, 350, 3));
+  WriteText(disc.dir / "mixed.cue",
+            "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+            "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:02:00\n"
+            "FILE \"a3.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:01:25\n");
+  disc.Press(disc.dir / "mixed.cue");
+}
+
+// Three audio tracks, the second and third with pauses in the file.
+void PressAudio(Disc& disc) {
+  test::WriteFile(disc.dir / "audio.bin", [] {
+    std::vector<uint8_t> all = Audio(0, 500, 4);
+    for (const auto& part : {Audio(150, 300, 5), Audio(150, 200, 6)}) {
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+  }());
+  WriteText(disc.dir / "audio.cue",
+            "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    INDEX 00 00:06:50\n    INDEX 01 00:08:50\n"
+            "  TRACK 03 AUDIO\n    INDEX 00 00:14:50\n    INDEX 01 00:16:50\n");
+  disc.Press(disc.dir / "audio.cue");
+}
+
+std::string CueOf(const std::string& bin, const std::string& tracks) {
+  return "FILE \"" + bin + "\" BINARY\r\n" + tracks;
+}
+
+// Tracks and indexes as our own cue import reads them, the image file aside.
+std::vector<std::string> ImportedLayout(const std::string& cue) {
+  ScriptedUiServices ui;
+  std::vector<TTrackList> files;
+  EXPECT_FALSE(ImportCueSheet(cue, files, ui)) << cue;
+  std::vector<std::string> shape;
+  for (const TTrackList& file : files) {
+    for (const TTrackImageData& track : file) {
+      std::string line =
+          std::to_string(track.TrackNumber) + " " + std::string(TrackModeName(track)) + " offset " +
+          std::to_string(track.StartOffset) + " size " + std::to_string(track.SizeInSectors);
+      for (int i = 0; i < track.IndexCount; ++i) {
+        line += " [" + std::to_string(track.Indexes[i].Number) + " @" +
+                std::to_string(track.Indexes[i].Position) + " +" +
+                std::to_string(track.Indexes[i].Length) + "]";
+      }
+      shape.push_back(line);
+    }
+  }
+  return shape;
+}
+
+TEST(ExplorerCli, TocListsRowsEstimatesAndDiscTexts) {
+  Disc disc;
+  PressMixed(disc);
+  Outcome toc = disc.Run({"toc", "--drive", kDrive});
+  ASSERT_EQ(toc.status, kExitOk) << toc.err;
+  EXPECT_EQ(toc.out,
+            "Session\tTrack\tMode\tActual MSF\tStart Sector\tEst Size (Sectors)\tEst Size (MB)\n"
+            "1\t1\tMode1\t00:02.00\t0\t450\t1\n"
+            "1\t2\tAudio\t00:08.00\t450\t500\t1\n"
+            "1\t3\tAudio\t00:14.50\t950\t350\t1\n"
+            "Disc Type: CD-DA or CD-ROM\nDisc Size: 1300 (Sectors)\nSessions: 1\n");
+  // The TOC method in LBA form lists the same rows.
+  const Outcome lba = disc.Run({"toc", "--drive", kDrive, "--method", "toc", "--address", "lba"});
+  ASSERT_EQ(lba.status, kExitOk) << lba.err;
+  EXPECT_EQ(lba.out, toc.out);
+
+  EXPECT_EQ(disc.Run({"toc", "--drive", "00:05"}).status, kExitFailed);
+  ASSERT_EQ(RunCommand({"vdisc", "blank", disc.folder}).status, kExitOk);
+  toc = disc.Run({"toc", "--drive", kDrive});
+  EXPECT_EQ(toc.status, kExitFailed);
+  EXPECT_NE(toc.err.find("CD may be blank"), std::string::npos) << toc.err;
+  EXPECT_EQ(disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "x.cue"}).status,
+            kExitFailed);
+  EXPECT_EQ(
+      disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "x.cue", "--speed", "fast"})
+          .status,
+      kExitUsage);
+}
+
+// A mixed-mode disc copied whole: the BIN is the pressed image sector for sector (the data
+// track's listed size takes in the audio pause, read as it is), and the cue sheet reads back
+// through our import to the tracks and indexes of the disc.
+TEST(ExplorerCli, CopyDiscOfAMixedDiscRoundTrips) {
+  Disc disc;
+  PressMixed(disc);
+  const std::string cue = disc.dir / "copy.image.cue";
+  const Outcome copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  EXPECT_EQ(copy.out,
+            "Reading speed set to Max\nSaving Mode1 Track 1 to BIN file\n"
+            "Saving Audio Track 2 to BIN file\nSaving Audio Track 3 to BIN file\n"
+            "Disc copy successful\n");
+  const std::string bin = disc.dir / "copy.bin";
+  EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
+  EXPECT_EQ(ReadText(cue), CueOf(bin,
+                                 "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+                                 "  TRACK 02 AUDIO\r\n    INDEX 00 00:04:00\r\n"
+                                 "    INDEX 01 00:06:00\r\n"
+                                 "  TRACK 03 AUDIO\r\n    INDEX 00 00:11:25\r\n"
+                                 "    INDEX 01 00:12:50\r\n"));
+  EXPECT_EQ(ImportedLayout(cue), ImportedLayout(disc.dir / "pressed.cue"));
+
+  // An existing BIN is replaced only when the user says so.
+  const Outcome refused = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  EXPECT_EQ(refused.status, kExitFailed);
+  EXPECT_NE(refused.err.find("Do you wish to replace " + bin + "?"), std::string::npos);
+  EXPECT_EQ(disc.Run({"--yes", "copy-disc", "--drive", kDrive, "--output", cue}).status, kExitOk);
+  EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
+  // A sheet named like its own BIN would be written into by the copy: refused.
+  const Outcome same =
+      disc.Run({"--yes", "copy-disc", "--drive", kDrive, "--output", disc.dir / "copy.bin"});
+  EXPECT_EQ(same.status, kExitFailed);
+  EXPECT_NE(same.err.find("The cue sheet cannot be named like its BIN file"), std::string::npos);
+  EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
+}
+
+// Q analysis puts INDEX 00 where the Q data shows the next track's index 0; without it, only
+// boundaries get one. A catalogue number in Q (ADR 2) is no position: "99 00 ..." must not read
+// as track 99, index 00.
+TEST(ExplorerCli, CopyDiscFindsPregapsInTheQSubchannel) {
+  Disc disc;
+  PressAudio(disc);
+  disc.Faults("mcn 9900000000000\n");
+  const std::string cue = disc.dir / "audio.cue.out";
+  Outcome copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "q.cue"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  const std::string bin = disc.dir / "q.bin";
+  EXPECT_EQ(ReadText(disc.dir / "q.cue"),
+            CueOf(bin,
+                  "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                  "  TRACK 02 AUDIO\r\n    INDEX 00 00:06:50\r\n    INDEX 01 00:08:50\r\n"
+                  "  TRACK 03 AUDIO\r\n    INDEX 00 00:14:50\r\n    INDEX 01 00:16:50\r\n"));
+  EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
+  EXPECT_EQ(ImportedLayout(disc.dir / "q.cue"), ImportedLayout(disc.dir / "audio.cue"));
+
+  copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "noq.cue", "--no-subq"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err;
+  EXPECT_EQ(ReadText(disc.dir / "noq.cue"), CueOf(disc.dir / "noq.bin",
+                                                  "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                                  "  TRACK 02 AUDIO\r\n    INDEX 01 00:08:50\r\n"
+                                                  "  TRACK 03 AUDIO\r\n    INDEX 01 00:16:50\r\n"));
+  EXPECT_TRUE(test::ReadFile(disc.dir / "noq.bin") == test::ReadFile(bin));
+}
+
+TEST(ExplorerCli, CopyTracksOfAMixedDisc) {
+  Disc disc;
+  PressMixed(disc);
+  const std::string base = disc.dir / "rip.iso";
+  // An old, longer file of the name is not left trailing the new copy.
+  const std::string iso = disc.dir / "rip T01 Mode1 2048.iso";
+  test::WriteFile(iso, std::vector<uint8_t>(1000 * 2048, 0xEE));
+  Outcome copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", base});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  // The data track ends where the audio pause that its listed size takes in begins.
+  EXPECT_EQ(copy.out,
+            "Reading speed set to Max\nSaving Track 1 to Mode1/2048 image file\n"
+            "Read Error @ LBA 279: 05/64/00 (all hex)\n"
+            "ReadShell Read Error @ LBA 300  (Try #1): 05/64/00 (all hex)\nEOT detected\n"
+            "Saving Track 2 to Audio/2352 image file\nSaving Track 3 to Audio/2352 image file\n"
+            "Copy successful\n");
+  EXPECT_TRUE(test::ReadFile(iso) == Noise(300 * 2048, 1));
+  const std::vector<uint8_t> wav = test::ReadFile(disc.dir / "rip T02 Audio 2352.wav");
+  ASSERT_EQ(wav.size(), 44u + 500 * 2352);
+  EXPECT_EQ(wav[40] | wav[41] << 8 | wav[42] << 16 | wav[43] << 24, 500 * 2352);
+  // Track 2's row runs from its INDEX 01 to track 3's: its sound, then track 3's pause.
+  std::vector<uint8_t> expected = Audio(0, 400, 2);
+  const std::vector<uint8_t> pause(100 * 2352, 0);
+  expected.insert(expected.end(), pause.begin(), pause.end());
+  EXPECT_TRUE(std::vector<uint8_t>(wav.begin() + 44, wav.end()) == expected);
+
+  // The data track raw, the second audio track as PCM, by list positions.
+  copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", base, "--tracks", "1,3", "--mode1",
+                   "2352", "--audio", "pcm"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err;
+  const std::vector<uint8_t> pressed = disc.Exported();
+  EXPECT_TRUE(test::ReadFile(disc.dir / "rip T01 Mode1 2352.iso") ==
+              std::vector<uint8_t>(pressed.begin(), pressed.begin() + 300 * 2352));
+  EXPECT_TRUE(test::ReadFile(disc.dir / "rip T03 Audio 2352.pcm") ==
+              std::vector<uint8_t>(pressed.begin() + 950 * 2352, pressed.end()));
+  EXPECT_EQ(disc.Run({"copy-tracks", "--drive", kDrive, "--output", base, "--tracks", "4"}).status,
+            kExitUsage);
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+std::vector<uint8_t> WithZeroSectors(std::vector<uint8_t> image, int from, int to) {
+  std::fill(image.begin() + from * 2352, image.begin() + to * 2352, 0);
+  return image;
+}
+
+uint32_t WavDataSize(const std::vector<uint8_t>& wav) {
+  return static_cast<uint32_t>(wav[40] | wav[41] << 8 | wav[42] << 16 | wav[43] << 24);
+}
+
+// The last two sectors of track 2's row unreadable with each of the three end-of-track senses:
+// the track copy keeps what it read and says so in its WAV header; the disc copy pads the row to
+// its listed size so that track 3 stays at its INDEX 01 position.
+TEST(ExplorerCli, EndOfTrackSensesEndTheTrack) {
+  for (const std::string sense : {"6/3B/0F", "5/63/00", "3/06/00"}) {
+    SCOPED_TRACE(sense);
+    Disc disc;
+    PressMixed(disc);
+    const std::vector<uint8_t> pressed = disc.Exported();
+    disc.Faults("unreadable 948 2 " + sense + "\n");
+    const Outcome copy =
+        disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t", "--tracks", "2"});
+    ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+    EXPECT_NE(copy.out.find("ReadShell Read Error @ LBA 948  (Try #1): "), std::string::npos);
+    EXPECT_EQ(copy.out.find("(Try #2)"), std::string::npos);
+    EXPECT_NE(copy.out.find("EOT detected\nCopy successful\n"), std::string::npos) << copy.out;
+    EXPECT_TRUE(copy.err.empty()) << copy.err;  // no deletion question
+    const std::vector<uint8_t> wav = test::ReadFile(disc.dir / "t T02 Audio 2352.wav");
+    ASSERT_EQ(wav.size(), 44u + 498 * 2352);
+    EXPECT_EQ(WavDataSize(wav), 498u * 2352);
+    EXPECT_TRUE(std::equal(wav.begin() + 44, wav.end(), pressed.begin() + 450 * 2352));
+
+    const Outcome whole =
+        disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "d.cue"});
+    ASSERT_EQ(whole.status, kExitOk) << whole.err << whole.out;
+    EXPECT_TRUE(test::ReadFile(disc.dir / "d.bin") == WithZeroSectors(pressed, 948, 950));
+  }
+}
+
+// A sector that fails twice and then reads is recovered by both copies.
+TEST(ExplorerCli, RetriesRecoverAMarginalSector) {
+  Disc disc;
+  PressMixed(disc);
+  const std::vector<uint8_t> pressed = disc.Exported();
+  disc.Faults("flaky 460 3\n");
+  const Outcome copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t",
+                                 "--tracks", "2", "--audio", "pcm"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err;
+  EXPECT_EQ(copy.out,
+            "Reading speed set to Max\nSaving Track 2 to Audio/2352 image file\n"
+            "Read Error @ LBA 450: 03/11/00 (all hex)\n"
+            "ReadShell Read Error @ LBA 460  (Try #1): 03/11/00 (all hex)\n"
+            "ReadShell Read Error @ LBA 460  (Try #2): 03/11/00 (all hex)\n"
+            "Track read operation recovered\nCopy successful\n");
+  EXPECT_TRUE(test::ReadFile(disc.dir / "t T02 Audio 2352.pcm") ==
+              std::vector<uint8_t>(pressed.begin() + 450 * 2352, pressed.begin() + 950 * 2352));
+  const Outcome whole = disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "d.cue"});
+  ASSERT_EQ(whole.status, kExitOk) << whole.err;
+  EXPECT_TRUE(test::ReadFile(disc.dir / "d.bin") == pressed);
+}
+
+// A sector that never reads inside a track fails the copy: 10 tries in a track copy (then the
+// question whether to delete the remnants), 31 in a disc copy, whose cue block is still closed.
+TEST(ExplorerCli, AnUnreadableSectorFailsTheCopy) {
+  Disc disc;
+  PressMixed(disc);
+  disc.Faults("unreadable 100\n");
+  const std::string iso = disc.dir / "t T01 Mode1 2048.iso";
+  Outcome copy = disc.Run(
+      {"--yes", "copy-tracks", "--drive", kDrive, "--output", disc.dir / "t", "--tracks", "1"});
+  EXPECT_EQ(copy.status, kExitFailed);
+  for (int attempt = 1; attempt <= 10; ++attempt) {
+    EXPECT_NE(copy.out.find("ReadShell Read Error @ LBA 100  (Try #" + std::to_string(attempt) +
+                            "): 03/11/00 (all hex)\n"),
+              std::string::npos)
+        << attempt;
+  }
+  EXPECT_NE(copy.out.find("SubRead failed; Track read operation aborted\nCopy failed\n"),
+            std::string::npos)
+      << copy.out;
+  EXPECT_NE(copy.err.find("Do you wish to delete remnants of " + iso + "?"), std::string::npos);
+  EXPECT_FALSE(fs::exists(iso));
+
+  const std::string cue = disc.dir / "d.cue";
+  copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  EXPECT_EQ(copy.status, kExitFailed);
+  EXPECT_EQ(copy.out,
+            "Reading speed set to Max\nSaving Mode1 Track 1 to BIN file\nDisc copy failed\n");
+  EXPECT_EQ(ReadText(cue),
+            CueOf(disc.dir / "d.bin", "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"));
+}
+
+// Track-at-once: two run-out blocks end the data track, and the link and run-in blocks of the
+// next pregap follow; a drive answers them with an error of its own. They end the readable
+// track (padded to the listed size); the copy does not fail.
+TEST(ExplorerCli, TrackAtOnceRunOutBlocksEndTheTrack) {
+  for (const std::string runOut : {"", "run-out-sense 3/11/05\nlink-sense 3/02/00\n"}) {
+    SCOPED_TRACE(runOut);
+    Disc disc;
+    PressMixed(disc);
+    const std::vector<uint8_t> pressed = disc.Exported();
+    // The disc as a track-at-once recording leaves it: run-out at the data track's end, link
+    // and run-in blocks at the start of track 2's pregap.
+    std::string text = ReadText(disc.folder + "/disc.txt");
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    };
+    replace("end=300 head=0 tail=0 tao=0", "end=300 head=0 tail=2 tao=1");
+    replace("first=300 start=450 end=850 head=0 tail=0 tao=0",
+            "first=300 start=450 end=850 head=7 tail=0 tao=1");
+    WriteText(disc.folder + "/disc.txt", text);
+    disc.Faults(runOut);
+
+    const Outcome whole =
+        disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "d.cue"});
+    ASSERT_EQ(whole.status, kExitOk) << whole.err << whole.out;
+    EXPECT_TRUE(test::ReadFile(disc.dir / "d.bin") == WithZeroSectors(pressed, 298, 450));
+
+    const Outcome track =
+        disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t", "--tracks", "1"});
+    ASSERT_EQ(track.status, kExitOk) << track.err << track.out;
+    EXPECT_NE(track.out.find("EOT detected"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(disc.dir / "t T01 Mode1 2048.iso").size(), 298u * 2048);
+  }
+}
+
+// A CD-ROM XA track before audio (the layout of many game discs), copied as 2336-byte Mode 2:
+// no expected sector type takes both forms, so the pause shows itself by the size of its blocks
+// and ends the track there.
+TEST(ExplorerCli, AnXaTrackEndsWhereTheAudioPauseBegins) {
+  Disc disc;
+  test::WriteFile(disc.dir / "data.m2", Noise(300 * 2336, 8));
+  test::WriteFile(disc.dir / "a2.bin", Audio(150, 300, 9));
+  WriteText(disc.dir / "xa.cue",
+            "FILE \"data.m2\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n"
+            "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:02:00\n");
+  disc.Press(disc.dir / "xa.cue");
+  const Outcome copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t",
+                                 "--tracks", "1", "--mode2", "2336"});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  EXPECT_NE(copy.out.find("EOT detected\nCopy successful\n"), std::string::npos) << copy.out;
+  const std::vector<uint8_t> pressed = disc.Exported();
+  const std::vector<uint8_t> iso = test::ReadFile(disc.dir / "t T01 Mode2 2336.iso");
+  ASSERT_EQ(iso.size(), 300u * 2336);
+  for (size_t sector = 0; sector < 300; ++sector) {
+    ASSERT_TRUE(std::equal(iso.begin() + sector * 2336, iso.begin() + (sector + 1) * 2336,
+                           pressed.begin() + sector * 2352 + 16))
+        << sector;
+  }
+}
+
+// Ctrl-C is Cancel: the disc copy closes the running track's cue block and stops.
+TEST(ExplorerCli, InterruptCancelsTheCopy) {
+  Disc disc;
+  PressMixed(disc);
+  ClearInterrupt();
+  InstallInterruptHandler();
+  ASSERT_TRUE(test::PressCtrlC());
+  const std::string cue = disc.dir / "d.cue";
+  Outcome copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  EXPECT_EQ(copy.status, kExitCancelled);
+  EXPECT_NE(copy.out.find("Disc copy cancelled\n"), std::string::npos) << copy.out;
+  const std::string sheet = ReadText(cue);
+  EXPECT_EQ(sheet.find("TRACK 02"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("    INDEX 01 00:00:00\r\n"), std::string::npos) << sheet;
+
+  copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t"});
+  EXPECT_EQ(copy.status, kExitCancelled);
+  EXPECT_NE(copy.out.find("Copy cancelled\n"), std::string::npos) << copy.out;
+  EXPECT_NE(copy.err.find("Do you wish to delete remnants of "), std::string::npos);
+  ClearInterrupt();
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// What a shell command printed; nothing when it could not run.
+std::optional<std::string> CommandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return text;
+}
+
+bool HaveTool(const std::string& name) {
+  return CommandOutput("command -v " + name + " >/dev/null 2>&1 && echo yes").has_value();
+}
+
+// Other programs read the copy's cue sheet as they read the pressed disc's: cuetools sees the
+// same track breaks, libcdio the same tracks and lead-out.
+TEST(ExplorerCli, OtherToolsReadTheDiscCopy) {
+  if (!HaveTool("cuebreakpoints") || !HaveTool("cd-info")) {
+    GTEST_SKIP() << "cuetools or libcdio-utils is not installed";
+  }
+  Disc disc;
+  PressMixed(disc);
+  const std::string cue = disc.dir / "copy.cue";
+  ASSERT_EQ(disc.Run({"copy-disc", "--drive", kDrive, "--output", cue}).status, kExitOk);
+  disc.Exported();
+  const auto breaks = CommandOutput("cuebreakpoints '" + cue + "'");
+  ASSERT_TRUE(breaks);
+  EXPECT_EQ(*breaks, "0:06.00\n0:12.50\n");
+  EXPECT_EQ(breaks,
+            CommandOutput("cuebreakpoints '" + std::string(disc.dir / "pressed.cue") + "'"));
+  const auto gaps = CommandOutput("cuebreakpoints --prepend-gaps '" + cue + "'");
+  ASSERT_TRUE(gaps);
+  EXPECT_EQ(*gaps, "0:04.00\n0:11.25\n");
+
+  const auto info = CommandOutput("cd-info --no-device-info --no-header --cue-file '" + cue + "'");
+  ASSERT_TRUE(info);
+  for (const std::string line : {"  1: 00:02:00  000000 data", "  2: 00:08:00  000450 audio",
+                                 "  3: 00:14:50  000950 audio", "170: 00:19:25  001300 leadout"}) {
+    EXPECT_NE(info->find(line), std::string::npos) << line << "\n" << *info;
+  }
+}
+
+}  // namespace
+}  // namespace kl

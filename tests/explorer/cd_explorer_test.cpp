@@ -1,0 +1,279 @@
+// The CD Explorer's logic on a disc in the emulated drive, driven as its window drives it: the
+// boxes, the speed lines, and a disc listed in TOC mode from its later session, whose cue sheet
+// must count its times from the first listed row so that they match the BIN.
+#include "explorer/cd_explorer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "explorer/explorer_texts.h"
+#include "formats/cue.h"
+#include "platform/clock.h"
+#include "platform/console_status_view.h"
+#include "platform/scripted_ui_services.h"
+#include "scsi/device_layer.h"
+#include "support/temp_dir.h"
+#include "vdrive/disc_image.h"
+#include "vdrive/emulated_adapter.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A drive that refuses READ TOC's session information (5/24/00), as some older ones do.
+class NoSessionInfo : public ScsiTransport {
+ public:
+  explicit NoSessionInfo(std::unique_ptr<ScsiTransport> drive) : drive_(std::move(drive)) {}
+  int HostAdapterCount() override { return drive_->HostAdapterCount(); }
+  std::vector<ScsiAddress> DeviceAddresses() override { return drive_->DeviceAddresses(); }
+  void Execute(ScsiRequest& request) override {
+    if (request.cdb[0] != 0x43 || (request.cdb[2] & 0x0F) != 1) {
+      drive_->Execute(request);
+      return;
+    }
+    request.status = kSrbStatusError;
+    request.scsiStatus = 0x02;
+    request.transferred = 0;
+    request.sense = {};
+    request.sense[0] = 0x70;
+    request.sense[2] = 0x05;
+    request.sense[7] = 10;
+    request.sense[12] = 0x24;
+  }
+
+ private:
+  std::unique_ptr<ScsiTransport> drive_;
+};
+
+// Three audio tracks of 500, 450 and 350 sectors, the second and third starting with a
+// 150-sector pause, pressed into a disc folder.
+struct AudioDisc {
+  AudioDisc() {
+    std::mt19937 random(7);
+    std::vector<uint8_t> audio(1300 * 2352);
+    for (uint8_t& byte : audio) byte = static_cast<uint8_t>(random());
+    std::fill(audio.begin() + 500 * 2352, audio.begin() + 650 * 2352, 0);
+    std::fill(audio.begin() + 950 * 2352, audio.begin() + 1100 * 2352, 0);
+    test::WriteFile(dir / "audio.bin", audio);
+    WriteText(dir / "audio.cue",
+              "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 AUDIO\n    INDEX 00 00:06:50\n    INDEX 01 00:08:50\n"
+              "  TRACK 03 AUDIO\n    INDEX 00 00:12:50\n    INDEX 01 00:14:50\n");
+    std::string error;
+    EXPECT_FALSE(vdrive::BlankDisc(folder, 80, error)) << error;
+    vdrive::PressResult pressed;
+    EXPECT_FALSE(vdrive::PressImage(folder, dir / "audio.cue", ui, pressed, error)) << error;
+    image = audio;
+  }
+
+  // Tracks 2 and 3 moved into a second session, as a disc written session by session has them.
+  void SplitSessions() {
+    std::string text = ReadText(folder / "disc.txt");
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    };
+    replace("session number=1 lead-out=1300 format=00 multi=0",
+            "session number=1 lead-out=500 format=00 multi=3\n"
+            "session number=2 lead-out=1300 format=00 multi=0");
+    replace("track number=2 session=1", "track number=2 session=2");
+    replace("track number=3 session=1", "track number=3 session=2");
+    WriteText(folder / "disc.txt", text);
+  }
+
+  // The explorer on the folder's drive, once the folder holds its disc.
+  void Open(bool sessionInfoFails = false) {
+    std::string error;
+    std::unique_ptr<ScsiTransport> transport = MakeEmulatedAdapter({folder}, &error);
+    if (sessionInfoFails) {
+      transport = std::make_unique<NoSessionInfo>(std::move(transport));
+    }
+    layer = std::make_unique<DeviceLayer>(std::move(transport), clock, ui);
+    layer->HostAdapterInquiry();
+    ASSERT_EQ(layer->DriveList().size(), 1u);
+    explorer = std::make_unique<TCDExplorer>(uiThread, status, ui, layer->Context());
+    explorer->SetDrive(*layer->DriveList()[0].drive);
+  }
+
+  void RunToEnd() {
+    uiThread.RunUntil([&] { return status.CloseAllowed(); });
+  }
+
+  test::TempDir dir;
+  fs::path folder = dir / "disc";
+  std::vector<uint8_t> image;
+  ScriptedUiServices ui;
+  SystemClock clock;
+  EventLoopUiThread uiThread;
+  RecordingStatusView view;
+  TStatusPage status{uiThread, view, "Kestralune"};
+  std::unique_ptr<DeviceLayer> layer;
+  std::unique_ptr<TCDExplorer> explorer;
+};
+
+TEST(CdExplorer, BoxesAndSpeedLines) {
+  AudioDisc disc;
+  disc.Open();
+  TCDExplorer& explorer = *disc.explorer;
+  EXPECT_FALSE(explorer.CopyDiscClick());
+  EXPECT_FALSE(explorer.CopyTracksClick());
+  EXPECT_EQ(disc.ui.BoxTexts(), (std::vector<std::string>{std::string(kNoTracksToCopy),
+                                                          std::string(kNoTracksSelected)}));
+  explorer.GetTOC();
+  ASSERT_EQ(explorer.Rows().size(), 3u);
+  EXPECT_EQ(explorer.SelectionTexts()[0], "0/3 Track(s) Selected");
+  explorer.SelectRow(1, true);
+  explorer.UpdateSelectionTotals();
+  EXPECT_EQ(explorer.SelectionTexts(),
+            (std::array<std::string, 3>{"1/3 Track(s) Selected", "450 sectors", "1 MB"}));
+  EXPECT_EQ(explorer.AllSectors(), 1300);
+
+  // A disc copy names the speed only when it is "Max"; a track copy names any speed.
+  explorer.SelectSpeed({"4x", 4 * 176});
+  ASSERT_TRUE(explorer.StartCopyDisc(disc.dir / "d.image.cue"));
+  disc.RunToEnd();
+  EXPECT_EQ(disc.view.log.front(), "Saving Audio Track 1 to BIN file");
+  EXPECT_TRUE(fs::exists(disc.dir / "d.bin"));
+  EXPECT_EQ(disc.view.log.back(), kDiscCopySuccessful);
+  EXPECT_EQ(disc.view.trackCaption, "Copying Track 3");
+  EXPECT_EQ(disc.view.totalCaption, "Total Progress");
+  EXPECT_EQ(disc.view.bars[static_cast<int>(StatusBar::kTrack)], 100);
+  EXPECT_EQ(disc.view.title, "Copy [100%]");
+  ASSERT_TRUE(disc.status.Close());
+  ASSERT_TRUE(explorer.StartCopyTracks(disc.dir / "t"));
+  disc.RunToEnd();
+  EXPECT_EQ(disc.view.log.front(), "Reading speed set to 4x");
+  EXPECT_EQ(disc.view.log.back(), kCopySuccessful);
+  EXPECT_TRUE(fs::exists(disc.dir / "t T02 Audio 2352.wav"));
+  EXPECT_FALSE(fs::exists(disc.dir / "t T01 Audio 2352.wav"));
+  EXPECT_EQ(DiscBinName("some/where/disc.image.cue"), "some/where/disc.bin");
+  EXPECT_EQ(DiscBinName("plain"), "plain.bin");
+}
+
+// Eject empties the list and opens the tray: no TOC until the disc is loaded again.
+TEST(CdExplorer, EjectAndLoad) {
+  AudioDisc disc;
+  disc.Open();
+  disc.explorer->GetTOC();
+  ASSERT_EQ(disc.explorer->Rows().size(), 3u);
+  disc.explorer->EjectCDClick();
+  EXPECT_TRUE(disc.explorer->Rows().empty());
+  disc.explorer->GetTOC();
+  EXPECT_TRUE(disc.explorer->Rows().empty());
+  EXPECT_EQ(disc.ui.BoxTexts(), std::vector<std::string>{std::string(kTestUnitReadyFailed)});
+  disc.explorer->LoadCDClick();
+  EXPECT_TRUE(disc.explorer->Rows().empty());  // loading does not read the list again
+  disc.explorer->GetTOC();
+  EXPECT_EQ(disc.explorer->Rows().size(), 3u);
+}
+
+// CONTROL 2 (audio, copy permitted) is no mode the list knows: "Error", counted at 2352 bytes a
+// sector, and copied raw under its own name.
+TEST(CdExplorer, UnknownControlIsListedAsError) {
+  AudioDisc disc;
+  std::string text = ReadText(disc.folder / "disc.txt");
+  const size_t at = text.find("track number=1 session=1 control=0");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 34, "track number=1 session=1 control=2");
+  WriteText(disc.folder / "disc.txt", text);
+  disc.Open();
+  disc.explorer->GetTOC();
+  ASSERT_EQ(disc.explorer->Rows().size(), 3u);
+  EXPECT_EQ(disc.explorer->Rows()[0].Mode, kRowError);
+  // Up to track 2's INDEX 01: its pause included.
+  EXPECT_EQ(disc.explorer->Rows()[0].SizeBytes, 650 * 2352);
+  EXPECT_EQ(disc.explorer->ColumnTexts(0)[6], "2");
+  ASSERT_TRUE(disc.explorer->StartCopyDisc(disc.dir / "e.cue"));
+  disc.RunToEnd();
+  EXPECT_NE(ReadText(disc.dir / "e.cue").find("  TRACK 01 ERROR/2352\r\n"), std::string::npos);
+  EXPECT_TRUE(test::ReadFile(disc.dir / "e.bin") == disc.image);
+}
+
+// The hidden "Debug" mode: the diagnostic lines, the cue sheet's lines, and no sector in the BIN.
+TEST(CdExplorer, DiagnosticModeLogsAndWritesNoSectors) {
+  AudioDisc disc;
+  WriteText(disc.folder / "faults.txt", "unreadable 1298 2 5/63/00\n");
+  disc.Open();
+  disc.explorer->GetTOC();
+  disc.explorer->Options.debug = true;
+  ASSERT_TRUE(disc.explorer->StartCopyDisc(disc.dir / "g.cue"));
+  disc.RunToEnd();
+  const std::vector<std::string>& log = disc.view.log;
+  const auto has = [&log](const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+  for (const std::string line :
+       {"Zero Index [01] found @ 0", "Next audio track start found @ 500",
+        "Next audio track start found @ 950", "ReadCD Error 05/63/00 (all hex) @ 1275",
+        "ReadCD (Single Sector) Error 05/63/00 (all hex) @ 1298 [Try #1]",
+        "End of track detected @ 1298", "Last sector in track is @ 1297", "[EOT]",
+        "  Track Size: 200", " SectorsRead: 198", "  Difference: 2"}) {
+    EXPECT_TRUE(has(line)) << line;
+  }
+  EXPECT_EQ(log.back(), kDiscCopySuccessful);
+  EXPECT_EQ(fs::file_size(disc.dir / "g.bin"), 0u);
+  EXPECT_NE(ReadText(disc.dir / "g.cue").find("  TRACK 03 AUDIO\r\n    INDEX 00 00:12:50\r\n"),
+            std::string::npos);
+}
+
+// In TOC mode the drive lists the last session's tracks only; the BIN then starts at the first
+// of them, and so do the cue sheet's times, so that the sheet reads back to the BIN's tracks.
+TEST(CdExplorer, TimesCountFromTheFirstListedRow) {
+  AudioDisc disc;
+  disc.SplitSessions();
+  disc.Open();
+  TCDExplorer& explorer = *disc.explorer;
+  explorer.Options.tocFull = false;
+  explorer.GetTOC();
+  ASSERT_EQ(explorer.Rows().size(), 2u);
+  EXPECT_EQ(explorer.Rows()[0].StartLBA, 650);
+  EXPECT_EQ(explorer.DiscStatusTexts()[2], "Sessions: 2");
+  const fs::path cue = disc.dir / "late.cue";
+  ASSERT_TRUE(explorer.StartCopyDisc(cue.string()));
+  disc.RunToEnd();
+  EXPECT_EQ(disc.view.log.back(), kDiscCopySuccessful);
+  const std::string bin = fs::absolute(disc.dir / "late.bin").string();
+  EXPECT_EQ(ReadText(cue), "FILE \"" + bin +
+                               "\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                               "  TRACK 02 AUDIO\r\n    INDEX 00 00:04:00\r\n"
+                               "    INDEX 01 00:06:00\r\n");
+  EXPECT_TRUE(test::ReadFile(bin) ==
+              std::vector<uint8_t>(disc.image.begin() + 650 * 2352, disc.image.end()));
+  std::vector<TTrackList> files;
+  ASSERT_FALSE(ImportCueSheet(cue.string(), files, disc.ui));
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(files[0].size(), 2u);
+  EXPECT_EQ(files[0][0].SizeInSectors, 300);
+  EXPECT_EQ(files[0][1].StartOffset, 300 * 2352);
+  EXPECT_EQ(files[0][1].Indexes[0].Number, 0);
+  EXPECT_EQ(files[0][1].Indexes[1].Position, 450);
+}
+
+// Without the session information the TOC method reads the disc as of one session.
+TEST(CdExplorer, TocMethodWithoutSessionInfoReadsSessionOne) {
+  AudioDisc disc;
+  disc.Open(true);
+  disc.explorer->Options.tocFull = false;
+  disc.explorer->GetTOC();
+  ASSERT_EQ(disc.explorer->Rows().size(), 3u);
+  EXPECT_EQ(disc.explorer->Rows()[0].Session, 1);
+  EXPECT_EQ(disc.explorer->ColumnTexts(2)[5], "200");
+  EXPECT_TRUE(disc.ui.BoxTexts().empty());
+}
+
+}  // namespace
+}  // namespace kl
