@@ -11,15 +11,13 @@
 
 namespace kl {
 
-// clang-format off
 std::vector<CliCommand> RegisteredCommands() {
   return {
-      DrivesCommand(),     DevinfoCommand(),     LayoutCommand(),      VerifyCommand(),
-      ChunkCommand(),      BurnCommand(),        MkisoCommand(),       SectorCommand(),
-      VdiscBlankCommand(), VdiscInsertCommand(), VdiscExportCommand(),
-      TocCommand(),        CopyTracksCommand(),  CopyDiscCommand(),
+      DrivesCommand(),      DevinfoCommand(),     LayoutCommand(), VerifyCommand(),
+      ChunkCommand(),       BurnCommand(),        TocCommand(),    CopyTracksCommand(),
+      CopyDiscCommand(),    MkisoCommand(),       SectorCommand(), VdiscBlankCommand(),
+      VdiscInsertCommand(), VdiscExportCommand(),
   };
 }
-// clang-format on
 
 }  // namespace kl
