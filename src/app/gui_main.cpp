@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
+#include "layout/bin_chunker.h"
+#include "layout/track_scanner.h"
+#include "layout/ui/chunker_dialog.h"
+#include "layout/ui/visual_cue_window.h"
 #include "platform/clock.h"
 #include "platform/interrupt_signal.h"
 #include "platform/settings.h"
 #include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_ui_services.h"
+#include "recording/drive_selector_form.h"
+#include "recording/ui/drive_selector_dialog.h"
 #include "scsi/device_layer.h"
 #include "shell/file_associations.h"
 #include "shell/ui/desktop_start.h"
@@ -62,5 +68,31 @@ int main(int argc, char** argv) {
     devices = kl::StartDeviceLayer(ui, clock, std::move(emulated));
     return devices ? &devices->DriveList() : nullptr;
   });
+
+  // The Visual Cue window and the dialogs and operations its menu starts, all reporting to the
+  // one status window.
+  kl::VisualCueWindow visualCue(ui);
+  std::unique_ptr<kl::TDriveSelectorForm> selector;
+  std::unique_ptr<kl::DriveSelectorDialog> selectorDialog;
+  if (devices) {
+    selector = std::make_unique<kl::TDriveSelectorForm>(
+        *windows.uiThread, ui, *windows.statusPage, devices->Context(), devices->RecorderList());
+    selectorDialog = std::make_unique<kl::DriveSelectorDialog>(*selector, &visualCue);
+    visualCue.Burner->SetDriveSelector(selectorDialog.get());
+  }
+  kl::BinChunker chunker(*windows.uiThread, *windows.statusPage, ui);
+  kl::ChunkerDialog chunkerDialog(chunker, &visualCue);
+  visualCue.Burner->SetChunkerDialog(&chunkerDialog);
+  kl::TTrackScanner scanner(*windows.uiThread, *windows.statusPage);
+  visualCue.Burner->ScanTrack = [&scanner, &visualCue](const kl::VisualCueLayout& layout) {
+    scanner.ScanTracks([&visualCue](bool visible) { visualCue.setVisible(visible); }, layout.Rows(),
+                       layout.SelectedDataSectors());
+  };
+  kl::ToolWindows tools;
+  tools.visualCue = &visualCue;
+  tools.about = windows.aboutForm.get();
+  tools.deviceInformation = windows.deviceInformationForm.get();
+  tools.fileSystemBuilder = windows.fileSystemBuilderForm.get();
+  windows.form1->SetToolWindows(tools);
   return QApplication::exec();
 }
