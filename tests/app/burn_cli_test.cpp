@@ -75,6 +75,12 @@ class BurnCli : public ::testing::Test {
     const std::string cue = dir_ / (what + ".cue");
     const Outcome exported = RunCommand({"vdisc", "export", disc_, cue});
     ASSERT_EQ(exported.status, kExitOk) << what << exported.err;
+    CheckCopy(what, indexesKept);
+  }
+
+  // A BIN/CUE of the disc, `what`.cue and `what`.bin.
+  void CheckCopy(const std::string& what, bool indexesKept) {
+    const std::string cue = dir_ / (what + ".cue");
     ScriptedUiServices ui;
     VisualCueLayout disc(ui);
     ASSERT_FALSE(disc.ImportTrackFile(cue)) << what;
@@ -195,6 +201,21 @@ TEST_F(BurnCli, EveryMethodCopesWithEachRecorderVariant) {
   ASSERT_EQ(burned.status, kExitOk) << burned.out << burned.err;
   EXPECT_EQ(test::Lines(burned.out)[3], "Beginning TAO Burn");
   CheckDisc("tao-only", false);
+}
+
+// A disc this program burned, copied back by this program: the copy holds the layout, pauses
+// and indexes included where the method records them, run-out blocks of track-at-once padded.
+TEST_F(BurnCli, BurnedDiscsCopyBackToTheLayout) {
+  for (const char* method : {"dao", "sao", "tao"}) {
+    const std::string what = std::string("copy-") + method;
+    ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+    const Outcome burned = Burn({"--method", method, "--no-eject"});
+    ASSERT_EQ(burned.status, kExitOk) << what << "\n" << burned.out << burned.err;
+    const Outcome copied = RunCommand({"--virtual-drive", disc_, "copy-disc", "--drive", "00:00",
+                                       "--output", dir_ / (what + ".cue")});
+    ASSERT_EQ(copied.status, kExitOk) << what << "\n" << copied.out << copied.err;
+    CheckCopy(what, std::string(method) != "tao");
+  }
 }
 
 TEST_F(BurnCli, TestBurnAndDebugRecordNothing) {
