@@ -69,9 +69,10 @@ int RunBurn(const CliContext& context) {
     return entry != nullptr && r.drive == entry->drive;
   });
   if (recorder == recorders.end()) {
-    context.err << (entry == nullptr ? "No CD drive at " : "The drive at ") << address
-                << (entry == nullptr ? "" : " is not a recorder")
-                << " (kestralune-cli drives lists the drives).\n";
+    context.err << (entry == nullptr ? NoDriveLine(address)
+                                     : "The drive at " + address +
+                                           " is not a recorder (kestralune-cli drives lists the "
+                                           "drives).\n");
     return kExitFailed;
   }
 

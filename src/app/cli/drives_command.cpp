@@ -43,6 +43,10 @@ std::unique_ptr<DeviceLayer> OpenCliDeviceLayer(const GlobalOptions& globals, Ui
   return StartDeviceLayer(ui, clock, std::move(emulated));
 }
 
+std::string NoDriveLine(std::string_view address) {
+  return "No CD drive at " + std::string(address) + " (kestralune-cli drives lists the drives).\n";
+}
+
 std::string DrivesCommandLine(const TDriveListEntry& entry) {
   std::string line = entry.text;
   const TDriveData& drive = *entry.drive;
@@ -65,7 +69,7 @@ int RunDevinfo(const DeviceLayer& layer, std::string_view drive, std::ostream& o
                std::ostream& err) {
   const TDriveListEntry* entry = layer.FindDrive(drive);
   if (!entry) {
-    err << "No CD drive at " << drive << " (kestralune-cli drives lists the drives).\n";
+    err << NoDriveLine(drive);
     return kExitFailed;
   }
   PrintRows(InquiryRows(*entry->drive), out);

@@ -20,6 +20,9 @@ namespace kl {
 std::unique_ptr<DeviceLayer> OpenCliDeviceLayer(const GlobalOptions& globals, UiServices& ui,
                                                 Clock& clock, std::ostream& err);
 
+// The line a command prints when DRIVE names no CD drive.
+std::string NoDriveLine(std::string_view address);
+
 // A DriveList line, with "  [recorder: SAO DAO TAO]" (the accepted methods) after a recorder's.
 std::string DrivesCommandLine(const TDriveListEntry& entry);
 

@@ -1,20 +1,15 @@
 #include "app/cli/explorer_commands.h"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 #include <optional>
 
 #include "app/cli/drives_command.h"
+#include "app/cli/operation_setup.h"
 #include "explorer/cd_explorer.h"
 #include "explorer/explorer_texts.h"
 #include "formats/calculations.h"
 #include "formats/text.h"
-#include "platform/console_status_view.h"
-#include "platform/console_ui_services.h"
-#include "platform/ui_thread.h"
-#include "status/status_page.h"
 
 namespace kl {
 namespace {
@@ -23,21 +18,11 @@ constexpr std::string_view kDriveOption = "--drive";
 constexpr std::string_view kSpeedOption = "--speed";
 constexpr std::string_view kTracksOption = "--tracks";
 
-bool IsTerminal(const std::ostream& err) {
-  return &err == &std::cerr && isatty(STDERR_FILENO) == 1;
-}
-
 // The explorer of one command: its status, boxes and device layer, on this thread as the
 // user-interface thread.
-struct ExplorerSetup {
+struct ExplorerSetup : OperationSetup {
   explicit ExplorerSetup(const CliContext& context)
-      : ui(context.err, context.globals.yes),
-        view(context.out, context.err, IsTerminal(context.err)),
-        status(uiThread, view, std::string(kCliName)) {
-    status.SetProgressObserver([this](int64_t sectors) {
-      view.SetThroughput(static_cast<long long>(sectors) * kRawSectorSize);
-    });
-  }
+      : OperationSetup(context.out, context.err, context.globals.yes, IsTerminal(context.err)) {}
 
   // The device layer and the drive; an exit status when either is not there.
   std::optional<int> Open(const CliContext& context) {
@@ -46,7 +31,7 @@ struct ExplorerSetup {
     const std::string address = context.args.Value(kDriveOption).value_or("");
     const TDriveListEntry* entry = layer->FindDrive(address);
     if (!entry) {
-      context.err << "No CD drive at " << address << " (kestralune-cli drives lists the drives).\n";
+      context.err << NoDriveLine(address);
       return kExitFailed;
     }
     explorer = std::make_unique<TCDExplorer>(uiThread, status, ui, layer->Context());
@@ -56,18 +41,11 @@ struct ExplorerSetup {
 
   // Runs the user-interface loop until the copy allows the status to close; Ctrl-C is Cancel.
   int RunCopy(const CliContext& context) {
-    uiThread.RunUntil([&] {
-      if (context.interrupted.load() && status.CancelEnabled()) status.Cancel();
-      return status.CloseAllowed();
-    });
+    RunUntilEnd(&context.interrupted);
     if (status.CancelRequested()) return kExitCancelled;
     return explorer->CopyFailedAtEnd() || status.ErrorOccurred() ? kExitFailed : kExitOk;
   }
 
-  EventLoopUiThread uiThread;
-  ConsoleUiServices ui;
-  ConsoleStatusView view;
-  TStatusPage status;
   SystemClock clock;
   std::unique_ptr<DeviceLayer> layer;
   // Destroyed before the layer it reads through.

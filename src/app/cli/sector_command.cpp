@@ -81,7 +81,7 @@ int RunDiscSector(const CliContext& context, std::string_view drive, int32_t lba
   if (!layer) return kExitFailed;
   const TDriveListEntry* entry = layer->FindDrive(drive);
   if (!entry) {
-    context.err << "No CD drive at " << drive << " (kestralune-cli drives lists the drives).\n";
+    context.err << NoDriveLine(drive);
     return kExitFailed;
   }
   TrackBrowser browser(layer->Context(), entry->drive->HaId, entry->drive->Target, {{"", lba}});
