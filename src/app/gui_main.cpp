@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
+#include "browser/ui/file_sector_browser_window.h"
 #include "layout/bin_chunker.h"
 #include "layout/track_scanner.h"
 #include "layout/ui/chunker_dialog.h"
@@ -87,6 +88,12 @@ int main(int argc, char** argv) {
   visualCue.Burner->ScanTrack = [&scanner, &visualCue](const kl::VisualCueLayout& layout) {
     scanner.ScanTracks([&visualCue](bool visible) { visualCue.setVisible(visible); }, layout.Rows(),
                        layout.SelectedDataSectors());
+  };
+  visualCue.Burner->OpenSectorBrowser = [&ui](const kl::TTrackImageData& track, QWidget* owner) {
+    kl::FileSectorBrowserWindow browser(ui, track, owner);
+    owner->hide();
+    browser.exec();
+    owner->show();
   };
   kl::ToolWindows tools;
   tools.visualCue = &visualCue;

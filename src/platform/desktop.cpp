@@ -1,13 +1,14 @@
 #include "platform/desktop.h"
 
-#include "formats/text.h"
+#include <strings.h>
 
 namespace kl {
 
 bool IsWebAddress(std::string_view address) {
-  const std::string lower = AsciiLower(address);
   for (std::string_view scheme : {"http://", "https://"}) {
-    if (lower.starts_with(scheme) && lower.size() > scheme.size()) {
+    // The scheme's letters are ASCII: their case compares the same in every locale.
+    if (address.size() > scheme.size() &&
+        strncasecmp(address.data(), scheme.data(), scheme.size()) == 0) {
       // No blanks or control bytes: a browser would take them for more than one argument.
       for (unsigned char c : address) {
         if (c <= ' ' || c == 0x7F) return false;

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <string>
 
-#include "browser/ui/file_sector_browser_window.h"
 #include "layout/bin_chunker.h"
 #include "layout/layout_texts.h"
 #include "layout/ui/chunker_dialog.h"
@@ -213,11 +212,8 @@ void VisualCueBurner::SectorBrowserClick() {
     ui_.Error(kSelectTrackForBrowser);
     return;
   }
-  QWidget* owner = window();
-  FileSectorBrowserWindow browser(ui_, layout_.Rows()[static_cast<size_t>(row)].track, owner);
-  owner->hide();
-  browser.exec();
-  owner->show();
+  if (OpenSectorBrowser)
+    OpenSectorBrowser(layout_.Rows()[static_cast<size_t>(row)].track, window());
 }
 
 void VisualCueBurner::ChunkerClick() {

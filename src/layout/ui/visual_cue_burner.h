@@ -49,6 +49,9 @@ class VisualCueBurner : public QWidget {
   void SetChunkerDialog(ChunkerDialog* dialog) { chunkerDialog_ = dialog; }
   // Opens a folder in the desktop's file manager.
   std::function<void(const QString& folder)> OpenFolder;
+  // The sector browser over one track's image, modal over `owner`, which hides meanwhile; the
+  // program gives the window it has.
+  std::function<void(const TTrackImageData& track, QWidget* owner)> OpenSectorBrowser;
 
   QFrame* TitleStrip = nullptr;
   QLabel* TitleLabel = nullptr;
