@@ -3,8 +3,8 @@
 #
 #   sh bench/burn_bench.sh BUILD_DIR [MEGABYTES]
 #
-# Writes an ISO-like image of MEGABYTES (default 700) of 2048-byte sectors into a temporary
-# folder. Then, best of three each, times `cp` of the image to the same file system followed by
+# Builds an ISO 9660 image of MEGABYTES (default 700) holding one file of random bytes in a
+# temporary folder (with kestralune-cli mkiso: the layout takes an .iso by its file system). Then, best of three each, times `cp` of the image to the same file system followed by
 # `sync`, and `kestralune-cli burn` of it disc-at-once with the software cache into an emulated
 # drive whose disc is blanked before each run (not timed; the drive flushes its disc when the
 # recording ends). Goal: burn <= 2.5 x (cp + sync).
@@ -15,10 +15,12 @@ megabytes=${2:-700}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
-sectors=$((megabytes * 1000000 / 2048))
-head -c $((sectors * 2048)) /dev/urandom >"$work/image.iso"
-bytes=$(stat -c %s "$work/image.iso")
 cli="$build/kestralune-cli"
+mkdir "$work/files"
+head -c $((megabytes * 1000000 - 1000000)) /dev/urandom >"$work/files/data.bin"
+"$cli" mkiso "$work/files" --output "$work/image.iso" >/dev/null
+rm -rf "$work/files"
+bytes=$(stat -c %s "$work/image.iso")
 
 now() { date +%s.%N; }
 # time_best NAME PREPARE COMMAND...: best of three runs; PREPARE runs untimed before each.

@@ -21,10 +21,13 @@ Msf ToBcd(Msf msf) {
   return Msf{ByteToBcd(msf.m), ByteToBcd(msf.s), ByteToBcd(msf.f)};
 }
 
-// Disc frames of an LBA: the program area starts 150 frames in; addresses before -150 wrap
-// round to the end of the 100-minute frame range, as the lead-in's are written.
+// Disc frames of an LBA: the program area starts 150 frames in; the frame counter runs over 100
+// minutes and wraps, so addresses before -150 come out at its end, as the lead-in's are written.
+// Any 32-bit address a drive reports gives a time inside the range.
 int32_t LbaToFrames(int32_t lba) {
-  return lba >= -kMsfOffset ? lba + kMsfOffset : lba + 450150;
+  constexpr int64_t kFrameRange = 100 * int64_t{kSectorsPerMinute};
+  const int64_t frames = (static_cast<int64_t>(lba) + kMsfOffset) % kFrameRange;
+  return static_cast<int32_t>(frames < 0 ? frames + kFrameRange : frames);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace kl {
 
 CacheReader::CacheReader(UiThread& ui, TStatusPage& status, TPacketList& packets)
-    : StatusWorker(ui, status), status_(status), packets_(packets) {}
+    : StatusWorker(ui, status), status_(status), packets_(packets), fillBar_(ui, status, packets) {}
 
 CacheReader::~CacheReader() {
   // Execute uses the members below; the writer (a member too) is joined after this thread.
@@ -68,10 +68,15 @@ void CacheReader::Execute() {
 }
 
 void CacheReader::ShowCacheFill() {
-  // The fill is read on the user-interface thread, not before the call: the other side's update
-  // may be shown in between, and the bar's last value must be the cache as it is.
-  Synchronize(
-      [this] { status_.SetBar(StatusBar::kBuffer, WriteCacheBarPercent(packets_.Count())); });
+  // Until the writer runs, the fill moves only here: each step is shown as it is made, up to
+  // the full cache. From then on both sides change it at the recorder's pace, and the window
+  // shows what it can draw.
+  if (!writerStarted_) {
+    Synchronize(
+        [this] { status_.SetBar(StatusBar::kBuffer, WriteCacheBarPercent(packets_.Count())); });
+    return;
+  }
+  fillBar_.Changed();
 }
 
 }  // namespace kl

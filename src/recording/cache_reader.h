@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/worker_thread.h"
+#include "recording/cache_fill_bar.h"
 #include "recording/packet_list.h"
 #include "status/status_worker.h"
 
@@ -57,6 +58,7 @@ class CacheReader : public StatusWorker {
 
   TStatusPage& status_;
   TPacketList& packets_;
+  CacheFillBar fillBar_;
   bool writerStarted_ = false;
   // Shared with the writer's end handler, which is queued on the user-interface thread and so
   // may in principle be run after this object has gone.

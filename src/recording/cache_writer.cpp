@@ -7,6 +7,7 @@ CacheWriter::CacheWriter(UiThread& ui, TStatusPage& status, TPacketList& packets
     : StatusWorker(ui, status),
       status_(status),
       packets_(packets),
+      fillBar_(ui, status, packets),
       sectorsToWrite_(sectorsToWrite) {}
 
 void CacheWriter::Log(std::string_view line) {
@@ -44,10 +45,7 @@ void CacheWriter::Execute() {
 }
 
 void CacheWriter::ShowCacheFill() {
-  // The fill is read on the user-interface thread, not before the call: the other side's update
-  // may be shown in between, and the bar's last value must be the cache as it is.
-  Synchronize(
-      [this] { status_.SetBar(StatusBar::kBuffer, WriteCacheBarPercent(packets_.Count())); });
+  fillBar_.Changed();
 }
 
 }  // namespace kl

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/cache_fill_bar.h"
 #include "recording/packet_list.h"
 #include "status/status_worker.h"
 
@@ -49,6 +50,7 @@ class CacheWriter : public StatusWorker {
 
   TStatusPage& status_;
   TPacketList& packets_;
+  CacheFillBar fillBar_;
   int64_t sectorsToWrite_;
 };
 

@@ -19,6 +19,9 @@ TEST(Calculations, MsfAndLbaConversions) {
   EXPECT_EQ(LbaToMsf(-11634), (Msf{97, 26, 66}));
   EXPECT_EQ(LbaToBcdMsf(0), (Msf{0x00, 0x02, 0x00}));
   EXPECT_EQ(LbaToBcdMsf(359849), (Msf{0x79, 0x59, 0x74}));
+  // An address a drive made up wraps inside the 100-minute range instead of overflowing.
+  EXPECT_EQ(LbaToMsf(INT32_MAX), (Msf{18, 37, 22}));
+  EXPECT_EQ(LbaToMsf(INT32_MIN), (Msf{81, 26, 52}));
   EXPECT_EQ(FramesToMsf(4500), (Msf{1, 0, 0}));
   EXPECT_EQ(FramesToMsf(0), (Msf{0, 0, 0}));
   EXPECT_EQ(FramesToBcdMsf(4500 * 12 + 75 * 34 + 56), (Msf{0x12, 0x34, 0x56}));
