@@ -14,7 +14,7 @@ inline constexpr std::string_view kCueMimeType = "application/x-cue";
 inline constexpr std::string_view kIsoMimeType = "application/x-cd-image";
 
 // `path` as one argument of an Exec line: quoted, with '"', '`', '$' and '\' escaped, as the
-// desktop entry specification asks; then every '\' doubled once more for the string value the
+// desktop entry standard asks; then every '\' doubled once more for the string value the
 // line is.
 std::string ExecArgument(std::string_view path);
 

@@ -41,32 +41,33 @@ inline std::vector<LayoutTrack> MixedLayout() {
 
 class BurnLayout {
  public:
-  BurnLayout(const std::filesystem::path& dir, std::vector<LayoutTrack> specs)
-      : specs_(std::move(specs)) {
-    for (size_t t = 0; t < specs_.size(); ++t) {
-      const LayoutTrack& spec = specs_[t];
+  BurnLayout(const std::filesystem::path& dir, std::vector<LayoutTrack> plan)
+      : plan_(std::move(plan)) {
+    for (size_t t = 0; t < plan_.size(); ++t) {
+      const LayoutTrack& wanted = plan_[t];
       TTrackImageData track;
-      track.Mode = spec.mode;
-      track.SourceBPS = spec.bps;
-      track.Pregap = spec.pregap;
-      track.Postgap = spec.postgap;
-      track.SizeInSectors = spec.sectors;
-      track.ModeChange = t == 0 || specs_[t - 1].mode != spec.mode;
-      track.HasIndexZero = spec.indexZero > 0;
-      if (spec.indexZero > 0) {
-        track.Indexes[0] = {0, 0, spec.indexZero};
-        track.Indexes[1] = {1, spec.indexZero, spec.sectors - spec.indexZero};
+      track.Mode = wanted.mode;
+      track.SourceBPS = wanted.bps;
+      track.Pregap = wanted.pregap;
+      track.Postgap = wanted.postgap;
+      track.SizeInSectors = wanted.sectors;
+      track.ModeChange = t == 0 || plan_[t - 1].mode != wanted.mode;
+      track.HasIndexZero = wanted.indexZero > 0;
+      if (wanted.indexZero > 0) {
+        track.Indexes[0] = {0, 0, wanted.indexZero};
+        track.Indexes[1] = {1, wanted.indexZero, wanted.sectors - wanted.indexZero};
         track.IndexCount = 2;
       } else {
-        track.Indexes[0] = {1, 0, spec.sectors};
+        track.Indexes[0] = {1, 0, wanted.sectors};
         track.IndexCount = 1;
       }
       // Each file starts with a sector of another track, so that the offset counts.
-      track.StartOffset = spec.bps;
+      track.StartOffset = wanted.bps;
       track.FileName = (dir / ("track" + std::to_string(t + 1) + ".img")).string();
-      std::vector<uint8_t> bytes(static_cast<size_t>(spec.sectors + 1) * spec.bps, 0xEE);
-      for (int32_t j = 0; j < spec.sectors; ++j) {
-        SourceSector(static_cast<int>(t), j, bytes.data() + static_cast<size_t>(j + 1) * spec.bps);
+      std::vector<uint8_t> bytes(static_cast<size_t>(wanted.sectors + 1) * wanted.bps, 0xEE);
+      for (int32_t j = 0; j < wanted.sectors; ++j) {
+        SourceSector(static_cast<int>(t), j,
+                     bytes.data() + static_cast<size_t>(j + 1) * wanted.bps);
       }
       WriteFile(track.FileName, bytes);
       tracks.push_back(track);
@@ -75,19 +76,19 @@ class BurnLayout {
 
   int64_t TotalSectors() const {
     int64_t total = 0;
-    for (const LayoutTrack& s : specs_) total += s.pregap + s.sectors + s.postgap;
+    for (const LayoutTrack& s : plan_) total += s.pregap + s.sectors + s.postgap;
     return total;
   }
   int64_t TaoTotalSectors() const {
     int64_t total = 0;
-    for (const LayoutTrack& s : specs_) total += s.sectors - s.indexZero;
+    for (const LayoutTrack& s : plan_) total += s.sectors - s.indexZero;
     return total;
   }
-  const LayoutTrack& Spec(int t) const { return specs_[t]; }
+  const LayoutTrack& Planned(int t) const { return plan_[t]; }
 
   // The source sector j of track t as its file holds it.
   void SourceSector(int t, int32_t j, uint8_t* out) const {
-    const LayoutTrack& spec = specs_[t];
+    const LayoutTrack& wanted = plan_[t];
     std::array<uint8_t, kRawSectorSize> user{};
     uint32_t x = static_cast<uint32_t>(t * 100003 + j * 7919 + 1);
     for (auto& b : user) {
@@ -95,30 +96,32 @@ class BurnLayout {
       b = static_cast<uint8_t>(x >> 16);
     }
     std::array<uint8_t, kRawSectorSize> sector{};
-    if (spec.mode == TrackMode::kAudio) {
+    if (wanted.mode == TrackMode::kAudio) {
       std::memcpy(out, user.data(), kRawSectorSize);
-    } else if (spec.mode == TrackMode::kMode1) {
+    } else if (wanted.mode == TrackMode::kMode1) {
       // A BIN's own headers carry addresses of wherever it was made.
       EncodeMode1Sector(user.data(), 5000 + j, sector.data());
-      std::memcpy(out, spec.bps == kRawSectorSize ? sector.data() : sector.data() + 16, spec.bps);
+      std::memcpy(out, wanted.bps == kRawSectorSize ? sector.data() : sector.data() + 16,
+                  wanted.bps);
     } else {
       std::array<uint8_t, kMode2SectorSize> data{};
       data[2] = data[6] = 0x08;  // Form 1 data
       std::memcpy(data.data() + 8, user.data(), kMode1UserSize);
       EncodeMode2Form1Sector(data.data(), 5000 + j, sector.data());
-      std::memcpy(out, spec.bps == kRawSectorSize ? sector.data() : sector.data() + 16, spec.bps);
+      std::memcpy(out, wanted.bps == kRawSectorSize ? sector.data() : sector.data() + 16,
+                  wanted.bps);
     }
   }
 
   // The 2352 bytes a reader gets of source sector j of track t recorded at lba.
   void ExpectedSector(int t, int32_t j, int32_t lba, uint8_t* out) const {
-    const LayoutTrack& spec = specs_[t];
-    std::vector<uint8_t> source(spec.bps);
+    const LayoutTrack& wanted = plan_[t];
+    std::vector<uint8_t> source(wanted.bps);
     SourceSector(t, j, source.data());
-    const uint8_t* from = spec.bps == kRawSectorSize ? source.data() + 16 : source.data();
-    if (spec.mode == TrackMode::kAudio) {
+    const uint8_t* from = wanted.bps == kRawSectorSize ? source.data() + 16 : source.data();
+    if (wanted.mode == TrackMode::kAudio) {
       std::memcpy(out, source.data(), kRawSectorSize);
-    } else if (spec.mode == TrackMode::kMode1) {
+    } else if (wanted.mode == TrackMode::kMode1) {
       EncodeMode1Sector(from, lba, out);
     } else {
       EncodeMode2Sector(from, lba, out);
@@ -128,7 +131,7 @@ class BurnLayout {
   std::vector<TTrackImageData> tracks;
 
  private:
-  std::vector<LayoutTrack> specs_;
+  std::vector<LayoutTrack> plan_;
 };
 
 // The disc's TOC: the start of each track and the lead-out, as LBAs.
@@ -160,7 +163,7 @@ inline void CheckTrackReadsBack(const ScsiContext& scsi, const TDriveData& drive
                                 int32_t start) {
   constexpr int kBlock = kRawSectorSize + 96;
   constexpr int kChunk = 25;
-  const bool audio = layout.Spec(t).mode == TrackMode::kAudio;
+  const bool audio = layout.Planned(t).mode == TrackMode::kAudio;
   std::vector<uint8_t> buffer(static_cast<size_t>(kChunk) * kBlock);
   std::array<uint8_t, kRawSectorSize> expected{};
   int bad = 0;

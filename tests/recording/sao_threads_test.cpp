@@ -85,18 +85,19 @@ TEST_P(SaoMixedBurn, DiscReadsBackAsTheLayout) {
   std::vector<int32_t> expectedToc;
   int32_t base = -150;
   for (int t = 0; t < 5; ++t) {
-    const LayoutTrack& spec = layout.Spec(t);
-    const int32_t first = base + spec.pregap;
-    expectedToc.push_back(first + spec.indexZero);
-    CheckTrackReadsBack(Scsi(), Recorder(), layout, t, t + 1, 0, spec.sectors, first,
-                        first + spec.indexZero);
-    base = first + spec.sectors + spec.postgap;
+    const LayoutTrack& planned = layout.Planned(t);
+    const int32_t first = base + planned.pregap;
+    expectedToc.push_back(first + planned.indexZero);
+    CheckTrackReadsBack(Scsi(), Recorder(), layout, t, t + 1, 0, planned.sectors, first,
+                        first + planned.indexZero);
+    base = first + planned.sectors + planned.postgap;
   }
   expectedToc.push_back(base);  // the lead-out
   EXPECT_EQ(ReadTocStarts(Scsi(), Recorder()), expectedToc);
 
   // Track 3's postgap: empty Mode 2 sectors of the track.
-  const int32_t postgapStart = expectedToc[3] - layout.Spec(3).pregap - layout.Spec(2).postgap;
+  const int32_t postgapStart =
+      expectedToc[3] - layout.Planned(3).pregap - layout.Planned(2).postgap;
   std::vector<uint8_t> buffer(75 * 2352);
   TSenseInfo sense{};
   ASSERT_FALSE(ReadCD(Scsi(), Recorder().HaId, Recorder().Target, SectorMode::kUnknown, true, false,

@@ -90,9 +90,9 @@ TEST_P(TaoMixedBurn, DiscReadsBackAsTheLayoutWithTheRecordersPregaps) {
   toc.pop_back();
   EXPECT_EQ(toc, starts);
   for (int t = 0; t < 5; ++t) {
-    const LayoutTrack& spec = layout.Spec(t);
-    CheckTrackReadsBack(Scsi(), Recorder(), layout, t, t + 1, spec.indexZero,
-                        spec.sectors - spec.indexZero, starts[t], starts[t]);
+    const LayoutTrack& planned = layout.Planned(t);
+    CheckTrackReadsBack(Scsi(), Recorder(), layout, t, t + 1, planned.indexZero,
+                        planned.sectors - planned.indexZero, starts[t], starts[t]);
   }
 }
 
