@@ -6,6 +6,7 @@
 
 #include "app/cli/drives_command.h"
 #include "app/cli/operation_setup.h"
+#include "app/cli/track_file_options.h"
 #include "explorer/cd_explorer.h"
 #include "explorer/explorer_texts.h"
 #include "formats/calculations.h"
@@ -180,36 +181,25 @@ CliCommand TocCommand() {
 }
 
 CliCommand CopyTracksCommand() {
-  return {
-      "copy-tracks",
-      "--drive DRIVE --output NAME [--tracks LIST] [--audio wav|pcm] [--mode1 2048|2352] "
-      "[--mode2 2336|2352] [--speed max|N]",
-      "copy tracks of a disc into a file each",
-      0,
-      0,
-      {DriveOption(),
-       {"--output", "NAME", "the name the track files are named after", true, false, {}},
-       {kTracksOption,
-        "LIST",
-        "track positions from 1, comma separated (default: all)",
-        false,
-        false,
-        {}},
-       {"--audio", "TYPE", "file type of audio tracks (default wav)", false, false, {"wav", "pcm"}},
-       {"--mode1",
-        "BPS",
-        "bytes per sector of Mode 1 tracks (default 2048)",
-        false,
-        false,
-        {"2048", "2352"}},
-       {"--mode2",
-        "BPS",
-        "bytes per sector of Mode 2 tracks (default 2352)",
-        false,
-        false,
-        {"2336", "2352"}},
-       SpeedOption()},
-      RunCopyTracks};
+  return {"copy-tracks",
+          "--drive DRIVE --output NAME [--tracks LIST] [--audio wav|pcm] [--mode1 2048|2352] "
+          "[--mode2 2336|2352] [--speed max|N]",
+          "copy tracks of a disc into a file each",
+          0,
+          0,
+          {DriveOption(),
+           {"--output", "NAME", "the name the track files are named after", true, false, {}},
+           {kTracksOption,
+            "LIST",
+            "track positions from 1, comma separated (default: all)",
+            false,
+            false,
+            {}},
+           AudioFileOption(),
+           Mode1FileOption(),
+           Mode2FileOption(),
+           SpeedOption()},
+          RunCopyTracks};
 }
 
 CliCommand CopyDiscCommand() {

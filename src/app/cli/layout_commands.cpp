@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/cli/operation_setup.h"
+#include "app/cli/track_file_options.h"
 #include "formats/calculations.h"
 #include "formats/text.h"
 #include "layout/layout_texts.h"
@@ -151,36 +152,25 @@ CliCommand VerifyCommand() {
 }
 
 CliCommand ChunkCommand() {
-  return {
-      "chunk",
-      "INPUT... --output BASE [--mode1 2048|2352] [--mode2 2336|2352] [--audio wav|pcm] "
-      "[--tracks LIST]",
-      "write each track into a file of its own",
-      1,
-      -1,
-      {{"--output", "BASE", "the base file name of the track files", true, false, {}},
-       {"--mode1",
-        "BPS",
-        "bytes per sector of Mode 1 tracks (default 2048)",
-        false,
-        false,
-        {"2048", "2352"}},
-       {"--mode2",
-        "BPS",
-        "bytes per sector of Mode 2 tracks (default 2352)",
-        false,
-        false,
-        {"2336", "2352"}},
-       {"--audio", "TYPE", "file type of audio tracks (default wav)", false, false, {"wav", "pcm"}},
-       TracksOption()},
-      [](const CliContext& context) {
-        ChunkerOptions chunker;
-        chunker.mode1Cooked = context.args.Value("--mode1").value_or("2048") == "2048";
-        chunker.mode2Cooked = context.args.Value("--mode2").value_or("2352") == "2336";
-        chunker.audioWav = context.args.Value("--audio").value_or("wav") == "wav";
-        return RunChunk(OptionsFrom(context), context.args.Value("--output").value_or(""), chunker,
-                        context.out, context.err);
-      }};
+  return {"chunk",
+          "INPUT... --output BASE [--mode1 2048|2352] [--mode2 2336|2352] [--audio wav|pcm] "
+          "[--tracks LIST]",
+          "write each track into a file of its own",
+          1,
+          -1,
+          {{"--output", "BASE", "the base file name of the track files", true, false, {}},
+           Mode1FileOption(),
+           Mode2FileOption(),
+           AudioFileOption(),
+           TracksOption()},
+          [](const CliContext& context) {
+            ChunkerOptions chunker;
+            chunker.mode1Cooked = context.args.Value("--mode1").value_or("2048") == "2048";
+            chunker.mode2Cooked = context.args.Value("--mode2").value_or("2352") == "2336";
+            chunker.audioWav = context.args.Value("--audio").value_or("wav") == "wav";
+            return RunChunk(OptionsFrom(context), context.args.Value("--output").value_or(""),
+                            chunker, context.out, context.err);
+          }};
 }
 
 }  // namespace kl
