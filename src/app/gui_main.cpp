@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <filesystem>
 #include <iostream>
@@ -101,5 +102,17 @@ int main(int argc, char** argv) {
   tools.deviceInformation = windows.deviceInformationForm.get();
   tools.fileSystemBuilder = windows.fileSystemBuilderForm.get();
   windows.form1->SetToolWindows(tools);
+
+  // The file named on the command line, once, as the main window first shows: it joins the
+  // layout, whose window then opens; a file that cannot be imported shows its box and no more.
+  if (args.file && !windows.form1->CommandLineDone) {
+    windows.form1->CommandLineDone = true;
+    QTimer::singleShot(0, windows.form1.get(),
+                       [&visualCue, form = windows.form1.get(), file = *args.file] {
+                         if (visualCue.Burner->Layout().ImportTrackFile(file)) return;
+                         visualCue.Burner->Reload();
+                         form->VisualCueClick();
+                       });
+  }
   return QApplication::exec();
 }
