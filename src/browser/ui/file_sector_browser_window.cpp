@@ -14,21 +14,12 @@
 #include "browser/browser_texts.h"
 #include "browser/file_sector_source.h"
 #include "browser/sector_browser.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui_services.h"
 
 namespace kl {
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 constexpr BrowserMode kModes[] = {BrowserMode::kAudio, BrowserMode::kM1, BrowserMode::kM2F1,
                                   BrowserMode::kM2F2, BrowserMode::kM2};
@@ -50,30 +41,30 @@ FileSectorBrowserWindow::FileSectorBrowserWindow(UiServices& ui, const TTrackIma
       browser_(
           std::make_unique<SectorBrowser>(*source_, InitialBrowserSectorSize(track.SourceBPS))) {
   setObjectName("FileSectorBrowserForm");
-  setWindowTitle(Text(kBrowserCaption));
+  setWindowTitle(ToQString(kBrowserCaption));
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
-  CurrentSector = Named(new QLabel(Text(kLbaLabel), this), "CurrentSector");
+  CurrentSector = Named(new QLabel(ToQString(kLbaLabel), this), "CurrentSector");
   CurrentSectorEdit = Named(new QLineEdit(this), "CurrentSectorEdit");
   CurrentSectorEdit->setMaximumWidth(fontMetrics().horizontalAdvance(QString(12, '0')));
   CurrentSector->setBuddy(CurrentSectorEdit);
-  RefreshButton = Named(new QPushButton(Text(kRefreshButton), this), "RefreshButton");
-  IncButton = Named(new QPushButton(Text(kIncButton), this), "IncButton");
-  DecButton = Named(new QPushButton(Text(kDecButton), this), "DecButton");
+  RefreshButton = Named(new QPushButton(ToQString(kRefreshButton), this), "RefreshButton");
+  IncButton = Named(new QPushButton(ToQString(kIncButton), this), "IncButton");
+  DecButton = Named(new QPushButton(ToQString(kDecButton), this), "DecButton");
   // Enter belongs to the sector edit, not to a default button.
   for (QPushButton* button : {RefreshButton, IncButton, DecButton}) button->setAutoDefault(false);
   SectorBytes = Named(new QLabel(this), "SectorBytes");
   SecSizeComboBox = Named(new QComboBox(this), "SecSizeComboBox");
   for (int size : kBrowserSectorSizes) SecSizeComboBox->addItem(QString::number(size), size);
   ModeComboBox = Named(new QComboBox(this), "ModeComboBox");
-  for (BrowserMode mode : kModes) ModeComboBox->addItem(Text(BrowserModeText(mode)));
+  for (BrowserMode mode : kModes) ModeComboBox->addItem(ToQString(BrowserModeText(mode)));
   AutoSectorModeCheckBox =
-      Named(new QCheckBox(Text(kAutodetectBox), this), "AutoSectorModeCheckBox");
+      Named(new QCheckBox(ToQString(kAutodetectBox), this), "AutoSectorModeCheckBox");
   ImageFileLabel =
-      Named(new QLabel(Text(kImageFilePrefix) + QString::fromStdString(track.FileName), this),
+      Named(new QLabel(ToQString(kImageFilePrefix) + QString::fromStdString(track.FileName), this),
             "ImageFileLabel");
   ImageFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  FilePosition = Named(new QLabel(Text(kFilePositionLabel), this), "FilePosition");
+  FilePosition = Named(new QLabel(ToQString(kFilePositionLabel), this), "FilePosition");
   FilePositionLabel = Named(new QLabel(this), "FilePositionLabel");
 
   RichEdit = Named(new QPlainTextEdit(this), "RichEdit");
@@ -87,14 +78,15 @@ FileSectorBrowserWindow::FileSectorBrowserWindow(UiServices& ui, const TTrackIma
                             40);
   RichEdit->setMinimumHeight(QFontMetrics(RichEdit->font()).height() * 24);
 
-  GroupBox1 = Named(new QGroupBox(Text(kDisplayOptionsGroup), this), "GroupBox1");
-  SyncCheckBox = Named(new QCheckBox(Text(kSyncBox), GroupBox1), "SyncCheckBox");
-  HeaderCheckBox = Named(new QCheckBox(Text(kHeaderBox), GroupBox1), "HeaderCheckBox");
-  SubHeaderCheckBox = Named(new QCheckBox(Text(kSubHeaderBox), GroupBox1), "SubHeaderCheckBox");
-  DataCheckBox = Named(new QCheckBox(Text(kDataBox), GroupBox1), "DataCheckBox");
-  EDCECCCheckBox = Named(new QCheckBox(Text(kEdcEccBox), GroupBox1), "EDCECCCheckBox");
-  SubQChannelCheckBox = Named(new QCheckBox(Text(kSubQBox), GroupBox1), "SubQChannelCheckBox");
-  ScrambleCheckBox = Named(new QCheckBox(Text(kScrambleBox), GroupBox1), "ScrambleCheckBox");
+  GroupBox1 = Named(new QGroupBox(ToQString(kDisplayOptionsGroup), this), "GroupBox1");
+  SyncCheckBox = Named(new QCheckBox(ToQString(kSyncBox), GroupBox1), "SyncCheckBox");
+  HeaderCheckBox = Named(new QCheckBox(ToQString(kHeaderBox), GroupBox1), "HeaderCheckBox");
+  SubHeaderCheckBox =
+      Named(new QCheckBox(ToQString(kSubHeaderBox), GroupBox1), "SubHeaderCheckBox");
+  DataCheckBox = Named(new QCheckBox(ToQString(kDataBox), GroupBox1), "DataCheckBox");
+  EDCECCCheckBox = Named(new QCheckBox(ToQString(kEdcEccBox), GroupBox1), "EDCECCCheckBox");
+  SubQChannelCheckBox = Named(new QCheckBox(ToQString(kSubQBox), GroupBox1), "SubQChannelCheckBox");
+  ScrambleCheckBox = Named(new QCheckBox(ToQString(kScrambleBox), GroupBox1), "ScrambleCheckBox");
   auto* options = new QVBoxLayout(GroupBox1);
   for (QCheckBox* box : {SyncCheckBox, HeaderCheckBox, SubHeaderCheckBox, DataCheckBox,
                          EDCECCCheckBox, SubQChannelCheckBox, ScrambleCheckBox}) {
@@ -152,7 +144,7 @@ void FileSectorBrowserWindow::ShowState() {
   CurrentSectorEdit->setText(QString::fromStdString(b.SectorText()));
   SectorBytes->clear();
   SecSizeComboBox->setCurrentIndex(SecSizeComboBox->findData(b.Size()));
-  ModeComboBox->setCurrentText(Text(BrowserModeText(b.Mode())));
+  ModeComboBox->setCurrentText(ToQString(BrowserModeText(b.Mode())));
   AutoSectorModeCheckBox->setChecked(b.Autodetect());
   const DisplayState& display = b.Display();
   const struct {

@@ -4,13 +4,11 @@
 #include <QHeaderView>
 #include <QScreen>
 
+#include "platform/ui/qt_text.h"
+
 namespace kl {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QTableWidget* MakeList(QWidget* parent, const char* name, const QRect& place,
                        const QStringList& columns, const std::vector<DeviceInfoRow>& rows) {

@@ -10,13 +10,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/ui/qt_text.h"
+
 namespace kl {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Only local files can be added; a drop that holds anything else is refused whole.
 std::vector<std::string> LocalPaths(const QMimeData* data) {

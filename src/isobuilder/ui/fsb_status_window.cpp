@@ -7,17 +7,10 @@
 #include <QScreen>
 
 #include "isobuilder/iso_texts.h"
+#include "platform/ui/qt_text.h"
 #include "status/status_page.h"
 
 namespace kl {
-
-namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 TFSBStatusPage::TFSBStatusPage(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -9,26 +9,17 @@
 
 #include "layout/bin_chunker.h"
 #include "layout/layout_texts.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui_services.h"
 
 namespace kl {
 
 namespace {
 
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
 QComboBox* Choices(QWidget* parent, const char* name,
                    const std::array<std::string_view, 2>& items) {
   auto* box = Named(new QComboBox(parent), name);
-  for (std::string_view item : items) box->addItem(Text(item));
+  for (std::string_view item : items) box->addItem(ToQString(item));
   return box;
 }
 
@@ -37,26 +28,26 @@ QComboBox* Choices(QWidget* parent, const char* name,
 ChunkerDialog::ChunkerDialog(BinChunker& chunker, QWidget* parent)
     : QDialog(parent), chunker_(chunker) {
   setObjectName("BinChunkerForm");
-  setWindowTitle(Text(kChunkerCaption));
+  setWindowTitle(ToQString(kChunkerCaption));
   setModal(true);
 
-  GroupBox1 = Named(new QGroupBox(Text(kChunkerDataGroup), this), "GroupBox1");
-  Mode1Label = Named(new QLabel(Text(kChunkerMode1Label), GroupBox1), "Mode1Label");
+  GroupBox1 = Named(new QGroupBox(ToQString(kChunkerDataGroup), this), "GroupBox1");
+  Mode1Label = Named(new QLabel(ToQString(kChunkerMode1Label), GroupBox1), "Mode1Label");
   Mode1ComboBox = Choices(GroupBox1, "Mode1ComboBox", kChunkerMode1Choices);
-  Mode2Label = Named(new QLabel(Text(kChunkerMode2Label), GroupBox1), "Mode2Label");
+  Mode2Label = Named(new QLabel(ToQString(kChunkerMode2Label), GroupBox1), "Mode2Label");
   Mode2ComboBox = Choices(GroupBox1, "Mode2ComboBox", kChunkerMode2Choices);
   auto* data = new QFormLayout(GroupBox1);
   data->addRow(Mode1Label, Mode1ComboBox);
   data->addRow(Mode2Label, Mode2ComboBox);
 
-  GroupBox2 = Named(new QGroupBox(Text(kChunkerAudioGroup), this), "GroupBox2");
-  AudioLabel = Named(new QLabel(Text(kChunkerAudioLabel), GroupBox2), "AudioLabel");
+  GroupBox2 = Named(new QGroupBox(ToQString(kChunkerAudioGroup), this), "GroupBox2");
+  AudioLabel = Named(new QLabel(ToQString(kChunkerAudioLabel), GroupBox2), "AudioLabel");
   AudioComboBox = Choices(GroupBox2, "AudioComboBox", kChunkerAudioChoices);
   auto* audio = new QFormLayout(GroupBox2);
   audio->addRow(AudioLabel, AudioComboBox);
 
-  OKButton = Named(new QPushButton(Text(kOkCaption), this), "OKButton");
-  CancelButton = Named(new QPushButton(Text(kCancelCaption), this), "CancelButton");
+  OKButton = Named(new QPushButton(ToQString(kOkCaption), this), "OKButton");
+  CancelButton = Named(new QPushButton(ToQString(kCancelCaption), this), "CancelButton");
   OKButton->setDefault(true);
 
   auto* groups = new QHBoxLayout;

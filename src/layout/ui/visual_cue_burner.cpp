@@ -15,6 +15,7 @@
 #include "layout/bin_chunker.h"
 #include "layout/layout_texts.h"
 #include "layout/ui/chunker_dialog.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui_services.h"
 #include "recording/drive_selector_form.h"
 #include "recording/ui/drive_selector_dialog.h"
@@ -22,10 +23,6 @@
 namespace kl {
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int Half(int value) {
   return static_cast<int>(std::lround(value / 2.0));
@@ -52,7 +49,7 @@ VisualCueBurner::VisualCueBurner(UiServices& ui, QWidget* parent)
   TitleStrip->setObjectName("TitleStrip");
   TitleStrip->setFrameShape(QFrame::StyledPanel);
   TitleStrip->setAutoFillBackground(true);
-  TitleLabel = new QLabel(Text(kLayoutTitle), TitleStrip);
+  TitleLabel = new QLabel(ToQString(kLayoutTitle), TitleStrip);
   TitleLabel->setObjectName("TitleLabel");
   TitleLabel->setFont(TitleFont(font()));
   DiscTypeLabel = new QLabel(TitleStrip);
@@ -66,9 +63,9 @@ VisualCueBurner::VisualCueBurner(UiServices& ui, QWidget* parent)
   TrackList->setSelectionBehavior(QAbstractItemView::SelectRows);
   TrackList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TrackList->setContextMenuPolicy(Qt::CustomContextMenu);
-  TrackList->setToolTip(Text(kLayoutHint));
+  TrackList->setToolTip(ToQString(kLayoutHint));
   QStringList captions;
-  for (std::string_view caption : kLayoutColumns) captions << Text(caption);
+  for (std::string_view caption : kLayoutColumns) captions << ToQString(caption);
   TrackList->setHeaderLabels(captions);
   TrackList->header()->setSectionsClickable(false);
   TrackList->header()->setSectionsMovable(false);
@@ -113,7 +110,7 @@ VisualCueBurner::VisualCueBurner(UiServices& ui, QWidget* parent)
 }
 
 QAction* VisualCueBurner::AddItem(std::string_view caption, void (VisualCueBurner::*slot)()) {
-  QAction* action = ContextMenu->addAction(Text(caption));
+  QAction* action = ContextMenu->addAction(ToQString(caption));
   connect(action, &QAction::triggered, this, slot);
   return action;
 }

@@ -10,14 +10,11 @@
 #include <QVBoxLayout>
 
 #include "layout/layout_texts.h"
+#include "platform/ui/qt_text.h"
 
 namespace kl {
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool HasLocalFiles(const QMimeData* data) {
   return data && data->hasUrls() && !VisualCueWindow::DroppedFiles(data->urls()).empty();
@@ -29,11 +26,11 @@ VisualCueWindow::VisualCueWindow(UiServices& ui, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName("VisualCueForm");
-  setWindowTitle(Text(kVisualCueCaption));
+  setWindowTitle(ToQString(kVisualCueCaption));
   setAcceptDrops(true);
 
   Burner = new VisualCueBurner(ui, this);
-  DropHint = new QLabel(Text(kVisualCueDropHint), this);
+  DropHint = new QLabel(ToQString(kVisualCueDropHint), this);
   DropHint->setObjectName("DropHint");
   QFont bold = DropHint->font();
   bold.setBold(true);

@@ -6,13 +6,11 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "platform/ui/qt_text.h"
+
 namespace kl {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Dialogs belong to the GUI thread; from anywhere else the call waits for it there.
 template <typename Result, typename Fn>

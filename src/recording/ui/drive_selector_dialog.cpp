@@ -6,40 +6,27 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "platform/ui/qt_text.h"
 #include "platform/ui_services.h"
 #include "recording/drive_selector_form.h"
 
 namespace kl {
 
-namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
-}  // namespace
-
 DriveSelectorDialog::DriveSelectorDialog(TDriveSelectorForm& form, QWidget* parent)
     : QDialog(parent), form_(form) {
   setObjectName("DriveSelectorForm");
-  setWindowTitle(Text(kDriveSelectorCaption));
+  setWindowTitle(ToQString(kDriveSelectorCaption));
   setModal(true);
 
   Panel1 = Named(new QFrame(this), "Panel1");
   Panel1->setFrameShape(QFrame::StyledPanel);
   Panel1->setFrameShadow(QFrame::Sunken);
-  DeviceLabel = Named(new QLabel(Text(kRecordingDeviceLabel), Panel1), "DeviceLabel");
+  DeviceLabel = Named(new QLabel(ToQString(kRecordingDeviceLabel), Panel1), "DeviceLabel");
   RecordersComboBox = Named(new QComboBox(Panel1), "RecordersComboBox");
-  SpeedLabel = Named(new QLabel(Text(kWritingSpeedLabel), Panel1), "SpeedLabel");
+  SpeedLabel = Named(new QLabel(ToQString(kWritingSpeedLabel), Panel1), "SpeedLabel");
   SpeedComboBox = Named(new QComboBox(Panel1), "SpeedComboBox");
   RecordingMethodLabel =
-      Named(new QLabel(Text(kRecordingMethodLabel), Panel1), "RecordingMethodLabel");
+      Named(new QLabel(ToQString(kRecordingMethodLabel), Panel1), "RecordingMethodLabel");
   RecordingMethodComboBox = Named(new QComboBox(Panel1), "RecordingMethodComboBox");
   // A recorder line is long ("00:01  VENDOR PRODUCT REV"): the list shows it whole.
   RecordersComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -54,11 +41,11 @@ DriveSelectorDialog::DriveSelectorDialog(TDriveSelectorForm& form, QWidget* pare
   SpeedLabel->setBuddy(SpeedComboBox);
   RecordingMethodLabel->setBuddy(RecordingMethodComboBox);
 
-  EjectCDCheckBox = Named(new QCheckBox(Text(kEjectCdCaption), this), "EjectCDCheckBox");
-  EnableSoftwareCacheCheckBox =
-      Named(new QCheckBox(Text(kEnableSoftwareCacheCaption), this), "EnableSoftwareCacheCheckBox");
-  TestBurnCheckBox = Named(new QCheckBox(Text(kTestBurnCaption), this), "TestBurnCheckBox");
-  DebugCheckBox = Named(new QCheckBox(Text(kDebugCaption), this), "DebugCheckBox");
+  EjectCDCheckBox = Named(new QCheckBox(ToQString(kEjectCdCaption), this), "EjectCDCheckBox");
+  EnableSoftwareCacheCheckBox = Named(new QCheckBox(ToQString(kEnableSoftwareCacheCaption), this),
+                                      "EnableSoftwareCacheCheckBox");
+  TestBurnCheckBox = Named(new QCheckBox(ToQString(kTestBurnCaption), this), "TestBurnCheckBox");
+  DebugCheckBox = Named(new QCheckBox(ToQString(kDebugCaption), this), "DebugCheckBox");
   auto* options = new QHBoxLayout;
   for (QCheckBox* box :
        {EjectCDCheckBox, EnableSoftwareCacheCheckBox, TestBurnCheckBox, DebugCheckBox}) {
@@ -66,8 +53,8 @@ DriveSelectorDialog::DriveSelectorDialog(TDriveSelectorForm& form, QWidget* pare
   }
   options->addStretch();
 
-  OKButton = Named(new QPushButton(Text(kOkCaption), this), "OKButton");
-  CancelButton = Named(new QPushButton(Text(kCancelCaption), this), "CancelButton");
+  OKButton = Named(new QPushButton(ToQString(kOkCaption), this), "OKButton");
+  CancelButton = Named(new QPushButton(ToQString(kCancelCaption), this), "CancelButton");
   OKButton->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -119,7 +106,7 @@ void DriveSelectorDialog::LoadControls() {
   SpeedComboBox->setCurrentIndex(form_.SpeedIndex);
   RecordingMethodComboBox->clear();
   for (const TRecordingMethodEntry& method : form_.MethodItems) {
-    RecordingMethodComboBox->addItem(Text(method.text), method.code);
+    RecordingMethodComboBox->addItem(ToQString(method.text), method.code);
   }
   RecordingMethodComboBox->setCurrentIndex(form_.MethodIndex);
   EjectCDCheckBox->setChecked(form_.EjectCD);

@@ -7,15 +7,12 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/ui/qt_text.h"
 #include "shell/app_texts.h"
 
 namespace kl {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QPixmap LogoPicture() {
   QPixmap picture(202, 43);

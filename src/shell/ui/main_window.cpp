@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include "platform/ui/qt_desktop.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/qt_ui_services.h"
 #include "shell/app_texts.h"
 #include "shell/skin_texts.h"
@@ -23,10 +24,6 @@
 namespace kl {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The seven pictures of a skin in the order they are loaded: the background, then the buttons.
 struct SkinPictureSlot {

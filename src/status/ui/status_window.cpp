@@ -11,13 +11,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/ui/qt_text.h"
+
 namespace kl {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* AddLabel(QWidget* parent, const char* name, std::string_view text, const QRect& place) {
   auto* label = new QLabel(ToQString(text), parent);
