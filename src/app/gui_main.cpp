@@ -27,6 +27,7 @@
 #include "vdrive/emulated_adapter.h"
 
 int main(int argc, char** argv) {
+  if (const auto answered = kl::AnswerDesktopInfoRequest(argc, argv, std::cout)) return *answered;
   // Before Qt starts its threads, so that they inherit the mask: Ctrl-C in the terminal still
   // ends the program, but never interrupts a thread that waits for a drive.
   kl::RouteInterruptsToOwnThread([] { return false; });

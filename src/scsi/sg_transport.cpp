@@ -102,7 +102,11 @@ void RaiseReservedBuffer(SgSystem& system, int fd, uint32_t maxTransfer) {
 
 std::string SgPermissionDetail(const std::string& groupName, bool userInGroup) {
   if (groupName.empty()) return {};
-  if (!userInGroup) return "the user is not in the group \"" + groupName + "\" that owns it";
+  // Membership is what the system intends for drive access; the program never asks for root.
+  if (!userInGroup) {
+    return "the user is not in the group \"" + groupName + "\" that owns it; join the group \"" +
+           groupName + "\" and log in again";
+  }
   return "group \"" + groupName + "\"";
 }
 

@@ -1,5 +1,6 @@
 #include "shell/file_associations.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 
 #include "formats/text.h"
 #include "platform/file_io.h"
+#include "shell/bundled_icons.h"
 
 namespace kl {
 
@@ -54,7 +56,9 @@ std::string ExecArgument(std::string_view path) {
   return value;
 }
 
-std::string DesktopEntryText(std::string_view programPath) {
+namespace {
+
+std::string DesktopEntryWithExec(std::string_view program) {
   std::string text =
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -62,10 +66,13 @@ std::string DesktopEntryText(std::string_view programPath) {
       "GenericName=CD Burner\n"
       "Comment=Burn and copy CDs, build ISO 9660 images\n"
       "Exec=";
-  text += ExecArgument(programPath);
+  text += program;
   text +=
       " %f\n"
-      "Icon=kestralune\n"
+      "Icon=";
+  text += kProgramIconName;
+  text +=
+      "\n"
       "Terminal=false\n"
       "Categories=AudioVideo;DiscBurning;\n"
       "MimeType=";
@@ -74,6 +81,23 @@ std::string DesktopEntryText(std::string_view programPath) {
   text += kIsoMimeType;
   text += ";\n";
   return text;
+}
+
+}  // namespace
+
+std::string DesktopEntryText(std::string_view programPath) {
+  return DesktopEntryWithExec(ExecArgument(programPath));
+}
+
+std::string InstalledDesktopEntryText() {
+  // Installed beside the program in the system's search path, so its name is enough.
+  return DesktopEntryWithExec(kProgramIconName);
+}
+
+std::string MimeIconName(std::string_view type) {
+  std::string name(type);
+  std::replace(name.begin(), name.end(), '/', '-');
+  return name;
 }
 
 std::string MimePackageText(const std::vector<std::string_view>& types) {
@@ -85,6 +109,7 @@ std::string MimePackageText(const std::vector<std::string_view>& types) {
     text += "  <mime-type type=\"" + std::string(type) + "\">\n";
     text += cue ? "    <comment>Cue sheet</comment>\n    <glob pattern=\"*.cue\"/>\n"
                 : "    <comment>CD image</comment>\n    <glob pattern=\"*.iso\"/>\n";
+    text += "    <icon name=\"" + MimeIconName(type) + "\"/>\n";
     text += "  </mime-type>\n";
   }
   text += "</mime-info>\n";
@@ -123,6 +148,9 @@ bool WriteFileAssociations(const std::filesystem::path& dataHome, std::string_vi
   if (!missing.empty()) {
     failed |=
         WriteIfChanged(dataHome / "mime" / "packages" / "kestralune.xml", MimePackageText(missing));
+  }
+  for (const BundledIcon& icon : BundledIcons()) {
+    failed |= WriteIfChanged(dataHome / "icons" / "hicolor" / icon.path, std::string(icon.bytes));
   }
   return failed;
 }

@@ -1,6 +1,8 @@
 // The desktop program reads its arguments with kestralune-cli's parser.
 #include "app/cli/command_line.h"
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 namespace kl {
@@ -43,6 +45,30 @@ TEST(DesktopCommandLine, UsageErrorsAreWordedAsTheCommandLinesAre) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(ParseDesktopCommandLine(c.args).error, c.error);
   }
+}
+
+// --help and --version are answered before the window system starts, wherever they stand
+// among Qt's own options; a file after "--" is only a file.
+TEST(DesktopCommandLine, HelpAndVersionAnsweredBeforeTheWindows) {
+  const auto answer = [](std::vector<const char*> words, std::string& out) {
+    words.insert(words.begin(), "kestralune");
+    std::ostringstream stream;
+    const std::optional<int> status =
+        AnswerDesktopInfoRequest(static_cast<int>(words.size()), words.data(), stream);
+    out = stream.str();
+    return status;
+  };
+  std::string out;
+  EXPECT_EQ(answer({"-platform", "xcb", "disc.cue", "--help"}, out), kExitOk);
+  EXPECT_TRUE(out.starts_with("Usage: kestralune [OPTIONS] [FILE]\n")) << out;
+  for (const CliOption& option : DesktopOptions()) {
+    EXPECT_NE(out.find("\n  " + std::string(option.name)), std::string::npos) << option.name;
+  }
+  EXPECT_EQ(answer({"--version"}, out), kExitOk);
+  EXPECT_EQ(out, "kestralune " KL_VERSION_TEXT "\n");
+  EXPECT_EQ(answer({"--virtual-drive", "/discs/a", "disc.cue"}, out), std::nullopt);
+  EXPECT_EQ(answer({"--", "--help"}, out), std::nullopt);
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace

@@ -322,7 +322,8 @@ TEST(SgTransport, NoCdDevicesIsNoFailure) {
 
 TEST(SgTransport, ReasonsForNodesThatCannotBeOpened) {
   EXPECT_EQ(SgOpenFailureReason("/dev/sg1", EACCES, "cdrom", false),
-            "permission denied on /dev/sg1: the user is not in the group \"cdrom\" that owns it");
+            "permission denied on /dev/sg1: the user is not in the group \"cdrom\" that owns it; "
+            "join the group \"cdrom\" and log in again");
   EXPECT_EQ(SgOpenFailureReason("/dev/sg1", EACCES, "optical", true),
             "permission denied on /dev/sg1 (group \"optical\")");
   EXPECT_EQ(SgOpenFailureReason("/dev/sg1", EPERM, "", false), "permission denied on /dev/sg1");
@@ -333,7 +334,15 @@ TEST(SgTransport, ReasonsForNodesThatCannotBeOpened) {
             "Interface disabled.");
   EXPECT_EQ(SgReadOnlyReason("/dev/sg1", SgPermissionDetail("cdrom", false)),
             "/dev/sg1 could only be opened read-only (the user is not in the group \"cdrom\" "
-            "that owns it)");
+            "that owns it; join the group \"cdrom\" and log in again)");
+  // Group membership is the way in; the box never sends the user to root or a setuid program.
+  for (const std::string text :
+       {SgPermissionDetail("cdrom", false), SgPermissionDetail("disk", true),
+        SgOpenFailureReason("/dev/sr0", EACCES, "cdrom", false)}) {
+    for (const char* word : {"root", "setuid", "sudo", "chmod"}) {
+      EXPECT_EQ(text.find(word), std::string::npos) << text;
+    }
+  }
 }
 
 TEST(CompositeTransport, NumbersTheAdaptersOfEachPartAfterThoseBefore) {

@@ -35,7 +35,28 @@ TEST(FileAssociations, WrittenUnderDataHomeOnlyWhereMissing) {
   EXPECT_NE(entry.find("MimeType=application/x-cue;application/x-cd-image;\n"), std::string::npos);
   const std::string package = Slurp(data.Path() / "mime" / "packages" / "kestralune.xml");
   EXPECT_NE(package.find("application/x-cue"), std::string::npos);
+  EXPECT_NE(package.find("<icon name=\"application-x-cue\"/>"), std::string::npos);
   EXPECT_EQ(package.find("application/x-cd-image"), std::string::npos);
+  EXPECT_NE(entry.find("Icon=kestralune\n"), std::string::npos);
+
+  // The three icons, each in the small and the large size, as PNG files the theme can find.
+  const std::filesystem::path icons = data.Path() / "icons" / "hicolor";
+  for (const char* size : {"48x48", "256x256"}) {
+    for (const char* icon : {"apps/kestralune.png", "mimetypes/application-x-cue.png",
+                             "mimetypes/application-x-cd-image.png"}) {
+      const std::string png = Slurp(icons / size / icon);
+      EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n")) << size << '/' << icon;
+    }
+  }
+  // An icon damaged or left by an older version is written again; the others stay untouched.
+  const std::filesystem::path programIcon = icons / "48x48" / "apps" / "kestralune.png";
+  const std::string programPng = Slurp(programIcon);
+  std::ofstream(programIcon, std::ios::trunc) << "old";
+  const std::filesystem::path cueIcon = icons / "256x256" / "mimetypes" / "application-x-cue.png";
+  const auto cueWritten = std::filesystem::last_write_time(cueIcon);
+  ASSERT_FALSE(WriteFileAssociations(data.Path(), "/opt/kl/kestralune", {system.Path()}));
+  EXPECT_EQ(Slurp(programIcon), programPng);
+  EXPECT_EQ(std::filesystem::last_write_time(cueIcon), cueWritten);
 
   // Unchanged files are left alone; an outdated entry is rewritten.
   const auto written =
@@ -47,9 +68,23 @@ TEST(FileAssociations, WrittenUnderDataHomeOnlyWhereMissing) {
   EXPECT_NE(Slurp(data.Path() / "applications" / "kestralune.desktop").find("/usr/bin/"),
             std::string::npos);
 
+  // A data folder that cannot be written is reported to the caller (who says nothing of it).
+  const std::filesystem::path blocked = data.Path() / "icons" / "hicolor" / "48x48" / "apps";
+  std::filesystem::remove_all(blocked);
+  std::ofstream(blocked) << "a file where a folder belongs";
+  EXPECT_TRUE(WriteFileAssociations(data.Path(), "/opt/kl/kestralune", {system.Path()}));
+  EXPECT_TRUE(std::filesystem::exists(cueIcon));
+
   // A relative or empty data folder is never written to.
   EXPECT_TRUE(WriteFileAssociations("relative", "/opt/kl/kestralune", {system.Path()}));
   EXPECT_TRUE(WriteFileAssociations("", "/opt/kl/kestralune", {system.Path()}));
+}
+
+TEST(FileAssociations, InstalledEntryNamesTheProgramOnTheSearchPath) {
+  const std::string entry = InstalledDesktopEntryText();
+  EXPECT_NE(entry.find("Exec=kestralune %f\n"), std::string::npos);
+  EXPECT_NE(entry.find("MimeType=application/x-cue;application/x-cd-image;\n"), std::string::npos);
+  EXPECT_EQ(MimeIconName("application/x-cd-image"), "application-x-cd-image");
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ std::string CommandLeft(const CliCommand& command) {
   return left;
 }
 
+int ReportUsageError(std::ostream& err, std::string_view message) {
+  err << kCliName << ": " << message << " (see --help)\n" << std::flush;
+  return kExitUsage;
+}
+
+}  // namespace
+
 void PrintHelp(std::ostream& out, const std::vector<CliCommand>& commands) {
   out << "Usage: " << kCliName << " [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n\nCommands:\n";
   PrintEntry(out, std::string(kHelpCommand) + " [COMMAND]", "this text, or the usage of COMMAND");
@@ -69,12 +76,11 @@ void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
   }
 }
 
-int ReportUsageError(std::ostream& err, std::string_view message) {
-  err << kCliName << ": " << message << " (see --help)\n" << std::flush;
-  return kExitUsage;
+void PrintDesktopHelp(std::ostream& out) {
+  out << "Usage: " << kDesktopName << ' ' << kDesktopUsage << "\n\n"
+      << kDesktopSummary << "\n\nOptions:\n";
+  for (const CliOption& option : DesktopOptions()) PrintEntry(out, OptionLeft(option), option.help);
 }
-
-}  // namespace
 
 int UsageError(const CliContext& context, std::string_view message) {
   return ReportUsageError(context.err, message);

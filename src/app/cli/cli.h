@@ -84,6 +84,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 int RunCli(const std::vector<std::string>& args, const std::vector<CliCommand>& commands,
            std::ostream& out, std::ostream& err);
 
+// The texts of --help and of "help COMMAND"; the manual page is made from the same table.
+void PrintHelp(std::ostream& out, const std::vector<CliCommand>& commands);
+void PrintCommandHelp(std::ostream& out, const CliCommand& command);
+// The desktop program's --help.
+void PrintDesktopHelp(std::ostream& out);
+
 // Prints "kestralune-cli: <message> (see --help)" as the one line of a usage error on the
 // context's error stream and returns kExitUsage; for checks a command makes itself.
 int UsageError(const CliContext& context, std::string_view message);

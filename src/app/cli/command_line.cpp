@@ -1,6 +1,7 @@
 #include "app/cli/command_line.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "formats/text.h"
 
@@ -21,6 +22,10 @@ CliOption VirtualDriveOption() {
           false,
           true,
           {}};
+}
+
+CliOption VersionOption() {
+  return {kVersionOption, "", "the program's version", false, false, {}};
 }
 
 std::string Quoted(std::string_view text) {
@@ -254,8 +259,33 @@ std::vector<CliOption> CliGlobalOptions() {
       VirtualDriveOption(),
       {kYesOption, "", "answer Yes to every question", false, false, {}},
       {kHelpOption, "", "this text; after a command, that command's usage", false, false, {}},
-      {kVersionOption, "", "the program's version", false, false, {}},
+      VersionOption(),
   };
+}
+
+std::vector<CliOption> DesktopOptions() {
+  return {
+      VirtualDriveOption(),
+      {kHelpOption, "", "this text", false, false, {}},
+      VersionOption(),
+  };
+}
+
+std::optional<int> AnswerDesktopInfoRequest(int argc, const char* const* argv, std::ostream& out) {
+  for (int i = 1; i < argc && argv[i]; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") break;
+    if (word == kHelpOption) {
+      PrintDesktopHelp(out);
+    } else if (word == kVersionOption) {
+      out << kDesktopName << ' ' << KL_VERSION_TEXT << '\n';
+    } else {
+      continue;
+    }
+    out << std::flush;
+    return kExitOk;
+  }
+  return std::nullopt;
 }
 
 ParsedCommandLine ParseCliCommandLine(const std::vector<std::string>& args,

@@ -4,6 +4,7 @@
 // before or after the rest, "--opt VALUE" and "--opt=VALUE" alike, and "--" ends them.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,5 +45,20 @@ struct DesktopArguments {
 
 // The desktop program's command line, without the program name.
 DesktopArguments ParseDesktopCommandLine(const std::vector<std::string>& args);
+
+inline constexpr std::string_view kDesktopName = "kestralune";
+// What follows the name in the desktop program's usage line, and what it does.
+inline constexpr std::string_view kDesktopUsage = "[OPTIONS] [FILE]";
+inline constexpr std::string_view kDesktopSummary =
+    "Burns and copies CDs in windows. FILE, a track image or cue sheet, joins the layout,\n"
+    "whose window then opens. Qt's own options (-platform, -style, ...) are taken as well.";
+
+// The desktop program's options, in the order its --help lists them.
+std::vector<CliOption> DesktopOptions();
+
+// --help or --version before any "--": prints the answer on `out` and returns the exit status;
+// nothing when neither was asked. Answered before the window system starts, so that it works
+// without a display.
+std::optional<int> AnswerDesktopInfoRequest(int argc, const char* const* argv, std::ostream& out);
 
 }  // namespace kl
