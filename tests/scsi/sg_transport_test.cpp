@@ -336,7 +336,7 @@ TEST(SgTransport, ReasonsForNodesThatCannotBeOpened) {
             "/dev/sg1 could only be opened read-only (the user is not in the group \"cdrom\" "
             "that owns it; join the group \"cdrom\" and log in again)");
   // Group membership is the way in; the box never sends the user to root or a setuid program.
-  for (const std::string text :
+  for (const std::string& text :
        {SgPermissionDetail("cdrom", false), SgPermissionDetail("disk", true),
         SgOpenFailureReason("/dev/sr0", EACCES, "cdrom", false)}) {
     for (const char* word : {"root", "setuid", "sudo", "chmod"}) {
