@@ -14,10 +14,13 @@ fail() {
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+# Manual pages are compressed where the build found gzip.
+man=
+if grep -q '^KL_GZIP:FILEPATH=/' "$build/CMakeCache.txt"; then man=.gz; fi
 expected=(
   bin/kestralune-cli
-  share/man/man1/kestralune-cli.1
-  share/man/man1/kestralune.1
+  "share/man/man1/kestralune-cli.1$man"
+  "share/man/man1/kestralune.1$man"
   share/bash-completion/completions/kestralune-cli
   share/applications/kestralune.desktop
   share/mime/packages/kestralune.xml

@@ -2,6 +2,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,24 @@ TEST(FileAssociations, InstalledEntryNamesTheProgramOnTheSearchPath) {
   EXPECT_NE(entry.find("Exec=kestralune %f\n"), std::string::npos);
   EXPECT_NE(entry.find("MimeType=application/x-cue;application/x-cd-image;\n"), std::string::npos);
   EXPECT_EQ(MimeIconName("application/x-cd-image"), "application-x-cd-image");
+}
+
+// The entries as desktop-file-validate (desktop-file-utils) sees them, where it is installed;
+// the program's path is one a user might have, with a space and a dollar sign.
+TEST(FileAssociations, EntriesPassTheValidator) {
+  if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "desktop-file-validate is not installed";
+  }
+  test::TempDir data;
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"user.desktop", DesktopEntryText("/home/a b/$kl/kestralune")},
+      {"installed.desktop", InstalledDesktopEntryText()}};
+  for (const auto& [name, text] : entries) {
+    const std::filesystem::path path = data.Path() / name;
+    std::ofstream(path) << text;
+    const std::string command = "desktop-file-validate '" + path.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << text;
+  }
 }
 
 }  // namespace
