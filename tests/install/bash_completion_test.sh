@@ -71,6 +71,11 @@ expect_all "after a global value" "--method" --virtual-drive vd --yes burn "--"
 expect_all "choices" "dao sao tao" burn --method ""
 expect_none "choices" "--drive" burn --method ""
 expect_all "help topics" "$firsts" help ""
+# bash hands "--opt=VALUE" over as three words: "--opt", "=", "VALUE".
+expect_all "after --opt=VALUE" "--method" --virtual-drive = vd burn "--"
+expect_all "choices after =" "dao sao tao" burn --method =
+expect_all "choices after =" "sao" burn --method = s
+expect_none "choices after =" "dao" burn --method = s
 
 # A folder's option offers folders only; an argument offers files.
 tmp=$(mktemp -d)

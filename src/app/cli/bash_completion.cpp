@@ -78,6 +78,12 @@ std::string BashCompletionScript(const std::vector<CliCommand>& commands) {
   script +=
       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
       "  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+      "  # bash splits \"--opt=VALUE\" at the '=' into three words.\n"
+      "  if [[ $cur == = ]]; then\n"
+      "    cur=\n"
+      "  elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then\n"
+      "    prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
+      "  fi\n"
       "  COMPREPLY=()\n"
       "  # The command so far: its words, skipping options and the values they take.\n"
       "  local command= ended= word i\n"
@@ -86,10 +92,11 @@ std::string BashCompletionScript(const std::vector<CliCommand>& commands) {
       "    if [[ -z $ended && $word == -- ]]; then\n"
       "      ended=1\n"
       "    elif [[ -z $ended && $word == -* ]]; then\n"
-      "      case $word in\n"
-      "        " +
-      valued +
-      ") ((i++)) ;;\n"
+      "      case $word in\n";
+  script += "        " + valued + ")\n";
+  script +=
+      "          [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++))\n"
+      "          ((i++)) ;;\n"
       "      esac\n"
       "    elif [[ -z $command ]]; then\n"
       "      command=$word\n"
