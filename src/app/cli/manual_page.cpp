@@ -1,6 +1,7 @@
 #include "app/cli/manual_page.h"
 
 #include "app/cli/command_line.h"
+#include "formats/text.h"
 
 namespace kl {
 
@@ -33,10 +34,9 @@ std::string Roff(std::string_view text) {
 }
 
 std::string Header(std::string_view name, std::string_view what) {
-  std::string upper;
-  for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  std::string page = ".TH " + Roff(upper) + " 1 \"\" \"Kestralune " + std::string(kVersionText) +
-                     "\" \"User Commands\"\n.SH NAME\n" + Roff(name) + " \\- " + Roff(what) + '\n';
+  std::string page = ".TH " + Roff(AsciiUpper(name)) + " 1 \"\" \"Kestralune " +
+                     std::string(kVersionText) + "\" \"User Commands\"\n.SH NAME\n" + Roff(name) +
+                     " \\- " + Roff(what) + '\n';
   return page;
 }
 
