@@ -92,6 +92,11 @@ class TrackBrowserWindowTest : public QObject {
     emit window.ChangeTrackComboBox->activated(1);
     QCOMPARE(window.CurrentSectorEdit->text(), QString("10"));
     QVERIFY(disc.ui.BoxTexts().empty());
+
+    // The picture for the documentation, when asked for.
+    const QByteArray grabDir = qgetenv("KL_GRAB_DIR");
+    if (!grabDir.isEmpty())
+      window.grab().save(QString::fromLocal8Bit(grabDir) + "/track_browser_disc.png");
   }
 
   // Whole blocks with their sub-channel, so "Sub Q Channel" can be ticked and shows the Q the
