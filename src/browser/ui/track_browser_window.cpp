@@ -51,12 +51,22 @@ void TrackBrowserWindow::ChangeTrackComboBoxChange(int index) {
   ShowState();
 }
 
-void OpenTrackBrowser(UiServices& ui, const ScsiContext& scsi, const TDriveData& drive,
-                      const std::vector<TrackBrowserEntry>& entries, size_t row, QWidget* owner) {
-  TrackBrowserWindow browser(ui, scsi, drive, entries, row, owner);
-  if (owner != nullptr) owner->hide();
-  browser.exec();
-  if (owner != nullptr) owner->show();
+TrackBrowserWindow* OpenTrackBrowser(UiServices& ui, const ScsiContext& scsi,
+                                     const TDriveData& drive,
+                                     const std::vector<TrackBrowserEntry>& entries, size_t row,
+                                     QWidget* owner) {
+  // One browser per owner: a second double click fills it anew rather than stacking windows
+  // that read the same drive.
+  if (owner != nullptr) {
+    for (TrackBrowserWindow* previous : owner->findChildren<TrackBrowserWindow*>()) {
+      previous->close();
+    }
+  }
+  auto* browser = new TrackBrowserWindow(ui, scsi, drive, entries, row, owner);
+  browser->setAttribute(Qt::WA_DeleteOnClose);
+  browser->setModal(false);
+  browser->show();
+  return browser;
 }
 
 }  // namespace kl

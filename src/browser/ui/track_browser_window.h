@@ -43,8 +43,11 @@ class TrackBrowserWindow : public SectorBrowserWindow {
 };
 
 // The Explorer's double click on a row: the window over the drive's disc at that row's track,
-// modal, with the owner hidden while it is open.
-void OpenTrackBrowser(UiServices& ui, const ScsiContext& scsi, const TDriveData& drive,
-                      const std::vector<TrackBrowserEntry>& entries, size_t row, QWidget* owner);
+// shown beside the Explorer without being modal; it closes a browser the owner already has and
+// deletes itself when closed.
+TrackBrowserWindow* OpenTrackBrowser(UiServices& ui, const ScsiContext& scsi,
+                                     const TDriveData& drive,
+                                     const std::vector<TrackBrowserEntry>& entries, size_t row,
+                                     QWidget* owner);
 
 }  // namespace kl

@@ -1,10 +1,10 @@
 // The CD Explorer's "Track Browser" window over a disc in the emulated drive: it opens at the
 // chosen row's track, "Change Track" moves to another, the sector controls, and the Explorer's
-// hook that hides its window while the browser is open.
+// hook that opens the browser beside its window.
 #include <QApplication>
 #include <QFontInfo>
+#include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -137,26 +137,25 @@ class TrackBrowserWindowTest : public QObject {
     QVERIFY(Dump(window).startsWith("Error - Unable to read LBA 5000: "));
   }
 
-  // The Explorer's double click: its window hides while the browser, open at the row, is
-  // modal, and shows again once the browser closes.
-  void OpenTrackBrowserHidesTheOwner() {
+  // The Explorer's double click: a browser beside the Explorer at the row, not modal; a second
+  // double click replaces it instead of opening another window on the same drive.
+  void OpenTrackBrowserBesideTheOwner() {
     DiscInDrive disc;
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    bool ownerHidden = false;
-    QString shownSector;
-    QTimer::singleShot(0, [&] {
-      auto* browser = owner.findChild<TrackBrowserWindow*>();
-      if (browser == nullptr) return;
-      ownerHidden = !owner.isVisible() && browser->isModal() && browser->isVisible();
-      shownSector = browser->CurrentSectorEdit->text();
-      browser->accept();
-    });
-    OpenTrackBrowser(disc.ui, disc.Scsi(), disc.driveData, kEntries, 1, &owner);
-    QVERIFY(ownerHidden);
-    QCOMPARE(shownSector, QString("10"));
-    QVERIFY(owner.isVisible());
+    QPointer<TrackBrowserWindow> first =
+        OpenTrackBrowser(disc.ui, disc.Scsi(), disc.driveData, kEntries, 1, &owner);
+    QVERIFY(first != nullptr);
+    QVERIFY(first->isVisible() && !first->isModal() && owner.isVisible());
+    QCOMPARE(first->CurrentSectorEdit->text(), QString("10"));
+    TrackBrowserWindow* second =
+        OpenTrackBrowser(disc.ui, disc.Scsi(), disc.driveData, kEntries, 0, &owner);
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(owner.findChildren<TrackBrowserWindow*>().size(), qsizetype{1});
+    QCOMPARE(second->ChangeTrackComboBox->currentIndex(), 0);
+    second->close();
+    QTRY_COMPARE(owner.findChildren<TrackBrowserWindow*>().size(), qsizetype{0});
   }
 };
 
