@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,8 +152,8 @@ void Burn(Desktop& desktop, const std::function<void()>& whileRunning = {}) {
 void FinishWith(Desktop& desktop, std::string_view lastLine) {
   TStatusWindow& status = desktop.statusWindow;
   QTRY_VERIFY_WITH_TIMEOUT(status.OKButton->isVisible(), 90000);
-  const QStringList log = status.Debug->toPlainText().split('\n');
-  QVERIFY2(log.contains(Q(lastLine)), qPrintable(status.Debug->toPlainText()));
+  const QString log = status.Debug->toPlainText();
+  QVERIFY2(log.trimmed().split('\n').last() == Q(lastLine), qPrintable(log));
   QTest::mouseClick(status.OKButton, Qt::LeftButton);
   QVERIFY(!status.isVisible());
 }
@@ -171,10 +172,13 @@ class BurnEndToEndTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Drop(window, cue);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(window.Burner->TrackList->topLevelItemCount(), 2);
 
     Burn(desktop, [&] { QVERIFY(!window.isVisible()); });
+    if (QTest::currentTestFailed()) return;
     FinishWith(desktop, kLogRecordingComplete);
+    if (QTest::currentTestFailed()) return;
     // The window that started the burn is back once the status window is closed.
     QTRY_VERIFY(window.isVisible());
 
@@ -191,6 +195,7 @@ class BurnEndToEndTest : public QObject {
     const std::string copyCue = desktop.dir / "copy.cue";
     QVERIFY(explorer.StartCopyDisc(copyCue));
     FinishWith(desktop, kDiscCopySuccessful);
+    if (QTest::currentTestFailed()) return;
 
     // The copy holds the ISO's user data in valid Mode 1 sectors, then the song exactly.
     VisualCueLayout copy(desktop.boxes);
@@ -232,13 +237,16 @@ class BurnEndToEndTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Drop(window, desktop.dir / "disc.cue");
+    if (QTest::currentTestFailed()) return;
 
     TStatusWindow& status = desktop.statusWindow;
     Burn(desktop, [&] {
       QTRY_VERIFY(status.CancelBtn->isVisible() && status.CancelBtn->isEnabled());
       QTest::mouseClick(status.CancelBtn, Qt::LeftButton);
     });
+    if (QTest::currentTestFailed()) return;
     FinishWith(desktop, kLogRecordingCancelled);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(!status.Debug->toPlainText().contains(Q(kLogRecordingComplete)));
     QTRY_VERIFY(window.isVisible());
   }
