@@ -7,7 +7,7 @@
 set -uo pipefail
 
 readonly kSkip=77
-readonly kWait=30      # seconds for a window to show or go, on a slow shared machine
+readonly kWait=30       # seconds for a window to show or go, on a slow shared machine
 readonly kExitWait=20   # seconds for the program to end after Exit
 
 if [[ ${1:-} != --inside ]]; then
