@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libjpeg-dev libgtest-dev libgmock-dev libbenchmark-dev
   libiso9660-dev genisoimage bchunk libcdio-utils cuetools
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  xdotool desktop-file-utils libxml2-utils
 )
 
 missing=()

@@ -1,7 +1,10 @@
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,27 @@ namespace {
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command line; its output and error together, and its exit status.
+ToolRun RunTool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, got);
+  run.status = pclose(pipe);
+  return run;
+}
+
+bool Installed(const std::string& tool) {
+  return RunTool("command -v " + tool).status == 0;
 }
 
 TEST(FileAssociations, ExecArgumentIsQuotedAndEscaped) {
@@ -50,6 +74,30 @@ TEST(FileAssociations, WrittenUnderDataHomeOnlyWhereMissing) {
   // A relative or empty data folder is never written to.
   EXPECT_TRUE(WriteFileAssociations("relative", "/opt/kl/kestralune", {system.Path()}));
   EXPECT_TRUE(WriteFileAssociations("", "/opt/kl/kestralune", {system.Path()}));
+}
+
+// The files as the desktop reads them: the entry passes the freedesktop.org validator, its Exec
+// line included, for program paths that need quoting; the MIME package is well-formed XML.
+TEST(FileAssociations, WrittenFilesPassTheDesktopTools) {
+  const bool validator = Installed("desktop-file-validate");
+  const bool xmllint = Installed("xmllint");
+  if (!validator && !xmllint) GTEST_SKIP() << "desktop-file-validate and xmllint missing";
+  for (const std::string program : {"/usr/bin/kestralune", "/opt/my programs/kestralune",
+                                    "/opt/a\\b/$HOME/`x`/\"q\"/kestralune"}) {
+    test::TempDir data;
+    // No system folder knows either type: the package defines both.
+    ASSERT_FALSE(WriteFileAssociations(data.Path(), program, {}));
+    const std::filesystem::path entry = data.Path() / "applications" / "kestralune.desktop";
+    const std::filesystem::path package = data.Path() / "mime" / "packages" / "kestralune.xml";
+    if (validator) {
+      const ToolRun run = RunTool("desktop-file-validate '" + entry.string() + "'");
+      EXPECT_EQ(run.status, 0) << program << "\n" << run.output << Slurp(entry);
+    }
+    if (xmllint) {
+      const ToolRun run = RunTool("xmllint --noout '" + package.string() + "'");
+      EXPECT_EQ(run.status, 0) << program << "\n" << run.output << Slurp(package);
+    }
+  }
 }
 
 }  // namespace
