@@ -7,7 +7,8 @@ packages=(
   qt6-base-dev libjpeg-dev libgtest-dev libgmock-dev libbenchmark-dev
   libiso9660-dev genisoimage bchunk libcdio-utils cuetools
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
-  groff-base bash-completion dpkg-dev desktop-file-utils libxml2-utils
+  xdotool desktop-file-utils libxml2-utils
+  groff-base bash-completion dpkg-dev
 )
 
 missing=()

@@ -5,6 +5,15 @@
 
 namespace kl {
 
+namespace {
+
+// The entry asked for, or the first when the index is past the list.
+size_t OpeningEntry(const std::vector<TrackBrowserEntry>& entries, size_t asked) {
+  return asked < entries.size() ? asked : 0;
+}
+
+}  // namespace
+
 std::string TrackBrowserEntryText(size_t rowIndex, const TrackBrowserEntry& entry) {
   char number[24];
   std::snprintf(number, sizeof number, "%.2zu", rowIndex + 1);
@@ -12,10 +21,12 @@ std::string TrackBrowserEntryText(size_t rowIndex, const TrackBrowserEntry& entr
 }
 
 TrackBrowser::TrackBrowser(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                           std::vector<TrackBrowserEntry> entries)
+                           std::vector<TrackBrowserEntry> entries, size_t firstEntry)
     : source_(scsi, haId, target),
       entries_(std::move(entries)),
-      browser_(source_, kSectorBufferSize, entries_.empty() ? 0 : entries_.front().startLba) {}
+      browser_(source_, kSectorBufferSize,
+               entries_.empty() ? 0 : entries_[OpeningEntry(entries_, firstEntry)].startLba),
+      selected_(OpeningEntry(entries_, firstEntry)) {}
 
 void TrackBrowser::ChangeTrack(size_t index) {
   if (index >= entries_.size()) return;

@@ -24,9 +24,11 @@ std::string TrackBrowserEntryText(size_t rowIndex, const TrackBrowserEntry& entr
 
 class TrackBrowser {
  public:
-  // Opens at the first entry's start (0 without entries); nothing is read until Show.
+  // Opens at the start of the entry at `firstEntry`, which the list shows selected (the first
+  // entry when the index is past the list; sector 0 without entries); nothing is read until
+  // Show.
   TrackBrowser(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-               std::vector<TrackBrowserEntry> entries);
+               std::vector<TrackBrowserEntry> entries, size_t firstEntry = 0);
 
   void Show() { browser_.SectorChange(); }
   // The list's entry at `index`: its start becomes the current sector. An index past the list

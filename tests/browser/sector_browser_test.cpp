@@ -191,6 +191,15 @@ TEST(TrackBrowser, ListTextsAndChangeTrackOverTheEmulatedDrive) {
   EXPECT_EQ(shown.Dump(), "");
   EXPECT_NE(shown.Error().find("Error - Unable to read LBA 5000: 05/21/00"), std::string::npos)
       << shown.Error();
+
+  // Opened at a row (the Explorer's double click): that row's start, that entry selected; a
+  // row past the list opens at the first.
+  TrackBrowser atRow({*drive, clock, ui}, 0, 0, {{"Mode1", 0}, {"Mode1", 30}}, 1);
+  EXPECT_EQ(atRow.Browser().Sector(), 30);
+  EXPECT_EQ(atRow.SelectedEntry(), 1u);
+  TrackBrowser pastList({*drive, clock, ui}, 0, 0, {{"Mode1", 12}}, 3);
+  EXPECT_EQ(pastList.Browser().Sector(), 12);
+  EXPECT_EQ(pastList.SelectedEntry(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,27 @@ namespace {
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command line; its output and error together, and its exit status.
+ToolRun RunTool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, got);
+  run.status = pclose(pipe);
+  return run;
+}
+
+bool Installed(const std::string& tool) {
+  return RunTool("command -v " + tool).status == 0;
 }
 
 TEST(FileAssociations, ExecArgumentIsQuotedAndEscaped) {
@@ -82,6 +105,30 @@ TEST(FileAssociations, WrittenUnderDataHomeOnlyWhereMissing) {
   EXPECT_TRUE(WriteFileAssociations("", "/opt/kl/kestralune", {system.Path()}));
 }
 
+// The files as the desktop reads them: the entry passes the freedesktop.org validator, its Exec
+// line included, for program paths that need quoting; the MIME package is well-formed XML.
+TEST(FileAssociations, WrittenFilesPassTheDesktopTools) {
+  const bool validator = Installed("desktop-file-validate");
+  const bool xmllint = Installed("xmllint");
+  if (!validator && !xmllint) GTEST_SKIP() << "desktop-file-validate and xmllint missing";
+  for (const std::string program : {"/usr/bin/kestralune", "/opt/my programs/kestralune",
+                                    "/opt/a\\b/$HOME/`x`/\"q\"/kestralune"}) {
+    test::TempDir data;
+    // No system folder knows either type: the package defines both.
+    ASSERT_FALSE(WriteFileAssociations(data.Path(), program, {}));
+    const std::filesystem::path entry = data.Path() / "applications" / "kestralune.desktop";
+    const std::filesystem::path package = data.Path() / "mime" / "packages" / "kestralune.xml";
+    if (validator) {
+      const ToolRun run = RunTool("desktop-file-validate '" + entry.string() + "'");
+      EXPECT_EQ(run.status, 0) << program << "\n" << run.output << Slurp(entry);
+    }
+    if (xmllint) {
+      const ToolRun run = RunTool("xmllint --noout '" + package.string() + "'");
+      EXPECT_EQ(run.status, 0) << program << "\n" << run.output << Slurp(package);
+    }
+  }
+}
+
 TEST(FileAssociations, InstalledEntryNamesTheProgramOnTheSearchPath) {
   const std::string entry = InstalledDesktopEntryText();
   EXPECT_NE(entry.find("Exec=kestralune %f\n"), std::string::npos);
@@ -89,22 +136,14 @@ TEST(FileAssociations, InstalledEntryNamesTheProgramOnTheSearchPath) {
   EXPECT_EQ(MimeIconName("application/x-cd-image"), "application-x-cd-image");
 }
 
-// The entries as desktop-file-validate (desktop-file-utils) sees them, where it is installed;
-// the program's path is one a user might have, with a space and a dollar sign.
-TEST(FileAssociations, EntriesPassTheValidator) {
-  if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "desktop-file-validate is not installed";
-  }
+// The entry the package installs, as the freedesktop.org validator sees it.
+TEST(FileAssociations, InstalledEntryPassesTheValidator) {
+  if (!Installed("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate missing";
   test::TempDir data;
-  const std::vector<std::pair<std::string, std::string>> entries = {
-      {"user.desktop", DesktopEntryText("/home/a b/$kl/kestralune")},
-      {"installed.desktop", InstalledDesktopEntryText()}};
-  for (const auto& [name, text] : entries) {
-    const std::filesystem::path path = data.Path() / name;
-    std::ofstream(path) << text;
-    const std::string command = "desktop-file-validate '" + path.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << text;
-  }
+  const std::filesystem::path entry = data.Path() / "kestralune.desktop";
+  std::ofstream(entry) << InstalledDesktopEntryText();
+  const ToolRun run = RunTool("desktop-file-validate '" + entry.string() + "'");
+  EXPECT_EQ(run.status, 0) << run.output << InstalledDesktopEntryText();
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+// A burn as a user makes it, through the real windows and the emulated recorder: a cue sheet
+// dropped on the "Visual Cue" window, Burn from its menu, the "Drive Selector", the status
+// window to its end; then the disc copied back and compared with the layout's images.
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "explorer/cd_explorer.h"
+#include "explorer/explorer_texts.h"
+#include "formats/edc_ecc.h"
+#include "layout/ui/visual_cue_window.h"
+#include "layout/visual_cue_layout.h"
+#include "platform/clock.h"
+#include "platform/scripted_ui_services.h"
+#include "platform/ui/qt_ui_thread.h"
+#include "recording/drive_selector_form.h"
+#include "recording/recording_texts.h"
+#include "recording/ui/drive_selector_dialog.h"
+#include "scsi/device_layer.h"
+#include "status/status_page.h"
+#include "status/ui/status_window.h"
+#include "support/temp_dir.h"
+#include "vdrive/emulated_adapter.h"
+
+using namespace kl;
+
+namespace {
+
+constexpr int32_t kDataSectors = 300;
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), text.size());
+}
+
+uint8_t Pattern(size_t sector, size_t byte) {
+  return static_cast<uint8_t>(sector * 7 + byte * 13 + (byte >> 8));
+}
+
+// A cue sheet of a Mode 1 ISO image and an audio track of `songSectors`, in `dir`.
+std::string WriteLayout(const test::TempDir& dir, int32_t songSectors) {
+  std::vector<uint8_t> iso(kDataSectors * 2048);
+  for (size_t i = 0; i < iso.size(); ++i) iso[i] = Pattern(i / 2048, i % 2048);
+  std::memcpy(iso.data() + 16 * 2048 + 1, "CD001", 5);
+  test::WriteFile(dir / "data.iso", iso);
+  std::vector<uint8_t> song(static_cast<size_t>(songSectors) * 2352);
+  for (size_t i = 0; i < song.size(); ++i) song[i] = Pattern(i / 2352 + 1000, i % 2352);
+  test::WriteFile(dir / "song.bin", song);
+  const std::string cue =
+      "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+      "FILE \"song.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+  test::WriteFile(dir / "disc.cue", std::vector<uint8_t>(cue.begin(), cue.end()));
+  return dir / "disc.cue";
+}
+
+// The windows of the program over one emulated recorder with a blank CD-R, wired as the
+// program wires them; boxes are scripted and counted.
+struct Desktop {
+  // `faults`: the drive's faults file; `realTime`: the drive's busy answers are waited for as
+  // the program waits for them, not passed at once.
+  explicit Desktop(const std::string& faults = "", bool realTime = false) {
+    std::filesystem::create_directories(dir.Path() / "disc");
+    if (!faults.empty()) {
+      test::WriteFile(dir / "disc/faults.txt", std::vector<uint8_t>(faults.begin(), faults.end()));
+    }
+    std::string error;
+    auto adapter = EmulatedAdapter::Open({dir.Path() / "disc"}, error);
+    if (!adapter) qFatal("%s", error.c_str());
+    Clock& clock = realTime ? static_cast<Clock&>(systemClock) : fakeClock;
+    layer = std::make_unique<DeviceLayer>(std::move(adapter), clock, boxes);
+    layer->HostAdapterInquiry();
+    statusWindow.SetPage(&status);
+    form = std::make_unique<TDriveSelectorForm>(uiThread, boxes, status, layer->Context(),
+                                                layer->RecorderList());
+    selector = std::make_unique<DriveSelectorDialog>(*form, &visualCue);
+    visualCue.Burner->SetDriveSelector(selector.get());
+  }
+
+  test::TempDir dir;
+  ScriptedUiServices boxes;
+  FakeClock fakeClock;
+  SystemClock systemClock;
+  std::unique_ptr<DeviceLayer> layer;
+  QtUiThread uiThread;
+  TStatusWindow statusWindow;
+  TStatusPage status{uiThread, statusWindow, "Kestralune"};
+  VisualCueWindow visualCue{boxes};
+  std::unique_ptr<TDriveSelectorForm> form;
+  std::unique_ptr<DriveSelectorDialog> selector;
+};
+
+// Drops the file on the window as a file manager does.
+void Drop(QWidget& window, const std::string& file) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  QVERIFY(drop.isAccepted());
+  QCoreApplication::processEvents();
+}
+
+// Burn from the window's menu; in the "Drive Selector" DAO with the cache and without Test Burn,
+// then OK. `whileRunning` is called on the user-interface thread as the status window shows.
+void Burn(Desktop& desktop, const std::function<void()>& whileRunning = {}) {
+  VisualCueBurner& burner = *desktop.visualCue.Burner;
+  DriveSelectorDialog& selector = *desktop.selector;
+  bool chosen = false;
+  QTimer::singleShot(0, &selector, [&] {
+    QTRY_VERIFY(selector.isVisible());
+    const int dao = selector.RecordingMethodComboBox->findText(Q(kMethodDaoText));
+    QVERIFY(dao >= 0);
+    selector.RecordingMethodComboBox->setCurrentIndex(dao);
+    selector.EnableSoftwareCacheCheckBox->setChecked(true);
+    selector.TestBurnCheckBox->setChecked(false);
+    chosen = true;
+    if (whileRunning) {
+      QTimer::singleShot(0, &desktop.statusWindow, [&desktop, whileRunning] {
+        QTRY_VERIFY(desktop.statusWindow.isVisible());
+        whileRunning();
+      });
+    }
+    QTest::mouseClick(selector.OKButton, Qt::LeftButton);
+  });
+  // A dialog that never shows its controls must not hang the test.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  watchdog.callOnTimeout(&selector, &QDialog::reject);
+  watchdog.start(30000);
+
+  burner.ContextMenu->popup(desktop.visualCue.mapToGlobal(QPoint(20, 60)));
+  QTRY_VERIFY(burner.ContextMenu->isVisible());
+  QVERIFY(burner.BurnItem->isEnabled());
+  QTest::mouseClick(burner.ContextMenu, Qt::LeftButton, Qt::NoModifier,
+                    burner.ContextMenu->actionGeometry(burner.BurnItem).center());
+  QVERIFY(chosen);
+  QVERIFY(!selector.isVisible());
+}
+
+// Waits for the status window's OK, checks the log's last line and presses OK.
+void FinishWith(Desktop& desktop, std::string_view lastLine) {
+  TStatusWindow& status = desktop.statusWindow;
+  QTRY_VERIFY_WITH_TIMEOUT(status.OKButton->isVisible(), 90000);
+  const QString log = status.Debug->toPlainText();
+  QVERIFY2(log.trimmed().split('\n').last() == Q(lastLine), qPrintable(log));
+  QTest::mouseClick(status.OKButton, Qt::LeftButton);
+  QVERIFY(!status.isVisible());
+}
+
+}  // namespace
+
+class BurnEndToEndTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void BurnedLayoutCopiesBackToItsImages() {
+    Desktop desktop;
+    const int32_t songSectors = 500;
+    const std::string cue = WriteLayout(desktop.dir, songSectors);
+    VisualCueWindow& window = desktop.visualCue;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Drop(window, cue);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(window.Burner->TrackList->topLevelItemCount(), 2);
+
+    Burn(desktop, [&] { QVERIFY(!window.isVisible()); });
+    if (QTest::currentTestFailed()) return;
+    FinishWith(desktop, kLogRecordingComplete);
+    if (QTest::currentTestFailed()) return;
+    // The window that started the burn is back once the status window is closed.
+    QTRY_VERIFY(window.isVisible());
+
+    // TODO(CD Explorer window): once the window lands, read the disc back through it instead:
+    // its Load and Refresh TOC showing two tracks, Copy Disc with the save dialog answered, and
+    // the status window ending with "Disc copy successful". Until then the explorer's core does
+    // the same steps and reports to the same status window.
+    TCDExplorer explorer(desktop.uiThread, desktop.status, desktop.boxes, desktop.layer->Context());
+    explorer.SetDrive(*desktop.layer->RecorderList().front().drive);
+    // The recording ejected the disc, as the "Eject CD" box asked.
+    explorer.LoadCDClick();
+    explorer.GetTOC();
+    QCOMPARE(explorer.Rows().size(), size_t{2});
+    const std::string copyCue = desktop.dir / "copy.cue";
+    QVERIFY(explorer.StartCopyDisc(copyCue));
+    FinishWith(desktop, kDiscCopySuccessful);
+    if (QTest::currentTestFailed()) return;
+
+    // The copy holds the ISO's user data in valid Mode 1 sectors, then the song exactly.
+    VisualCueLayout copy(desktop.boxes);
+    QVERIFY(!copy.ImportTrackFile(copyCue));
+    QCOMPARE(copy.Rows().size(), size_t{2});
+    const std::vector<uint8_t> bin = test::ReadFile(desktop.dir / "copy.bin");
+    const std::vector<uint8_t> iso = test::ReadFile(desktop.dir / "data.iso");
+    const std::vector<uint8_t> song = test::ReadFile(desktop.dir / "song.bin");
+    const TTrackImageData& data = copy.Rows()[0].track;
+    QCOMPARE(data.Mode, TrackMode::kMode1);
+    QVERIFY(bin.size() >= static_cast<size_t>(data.StartOffset) + kDataSectors * 2352u);
+    int bad = 0;
+    for (int32_t s = 0; s < kDataSectors; ++s) {
+      const uint8_t* sector = bin.data() + data.StartOffset + s * 2352u;
+      std::vector<std::string> log;
+      if (std::memcmp(sector + 16, iso.data() + s * 2048, 2048) != 0 ||
+          CheckMode1Sector(sector, s, log)) {
+        ++bad;
+      }
+    }
+    QCOMPARE(bad, 0);
+    const TTrackImageData& audio = copy.Rows()[1].track;
+    QCOMPARE(audio.Mode, TrackMode::kAudio);
+    // The song ends the BIN: its pregap, generated by the burn, comes before it.
+    QVERIFY(bin.size() >= song.size());
+    QVERIFY(std::memcmp(bin.data() + bin.size() - song.size(), song.data(), song.size()) == 0);
+    QCOMPARE(bin.size(), (kDataSectors + 150 + static_cast<size_t>(songSectors)) * 2352);
+    QCOMPARE(desktop.boxes.BoxTexts(), std::vector<std::string>{});
+  }
+
+  // Cancel in the status window while the recorder writes: the burn stops, says so, and the
+  // window closes with OK.
+  void CancelDuringTheBurn() {
+    // Cancel is pressed as the status window shows; should the recorder be quicker than that,
+    // it answers busy for two seconds after flushing its cache, and the burn still runs.
+    Desktop desktop("immed-busy-ms 2000\n", true);
+    WriteLayout(desktop.dir, 3000);
+    VisualCueWindow& window = desktop.visualCue;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Drop(window, desktop.dir / "disc.cue");
+    if (QTest::currentTestFailed()) return;
+
+    TStatusWindow& status = desktop.statusWindow;
+    Burn(desktop, [&] {
+      QTRY_VERIFY(status.CancelBtn->isVisible() && status.CancelBtn->isEnabled());
+      QTest::mouseClick(status.CancelBtn, Qt::LeftButton);
+    });
+    if (QTest::currentTestFailed()) return;
+    FinishWith(desktop, kLogRecordingCancelled);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!status.Debug->toPlainText().contains(Q(kLogRecordingComplete)));
+    QTRY_VERIFY(window.isVisible());
+  }
+};
+
+QTEST_MAIN(BurnEndToEndTest)
+#include "burn_end_to_end_uitest.moc"
