@@ -179,6 +179,19 @@ class QtSeamsTest : public QObject {
     QVERIFY(chosen);
     QCOMPARE(QString::fromStdString(*chosen), path);
 
+    // A name typed without an extension gets the prompt's own.
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return;
+      dialog->selectFile(dir.filePath("copy"));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    kl::FilePrompt suffixed{"Save Disc", "bin/cue (*.cue)", dir.path().toStdString(), ""};
+    suffixed.defaultSuffix = "cue";
+    const std::optional<std::string> named = ui.PromptSaveFile(suffixed);
+    QVERIFY(named);
+    QCOMPARE(QString::fromStdString(*named), dir.filePath("copy.cue"));
+
     OnNextModal([](QWidget* modal) {
       if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
     });
