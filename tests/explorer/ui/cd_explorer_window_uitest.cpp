@@ -291,6 +291,20 @@ class CDExplorerWindowTest : public QObject {
     w.OpenTrackBrowser = nullptr;
     QTest::mouseDClick(w.ListView1->viewport(), Qt::LeftButton, {}, rect.center());
     QVERIFY(rig.ui.BoxTexts().empty());
+
+    // Escape closes the window as its close button does: whoever runs it sees the close.
+    struct CloseSeen : QObject {
+      bool seen = false;
+      bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Close) seen = true;
+        return false;
+      }
+    } watcher;
+    w.installEventFilter(&watcher);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(watcher.seen);
+    QVERIFY(!w.isVisible());
+    w.removeEventFilter(&watcher);
   }
 };
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,7 +184,10 @@ class QtSeamsTest : public QObject {
     OnNextModal([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       if (!dialog) return;
-      dialog->selectFile(dir.filePath("copy"));
+      // Typed: selectFile leaves alone a name field that has the focus.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) return;
+      name->setText("copy");
       static_cast<QDialog*>(dialog)->accept();
     });
     kl::FilePrompt suffixed{"Save Disc", "bin/cue (*.cue)", dir.path().toStdString(), ""};
