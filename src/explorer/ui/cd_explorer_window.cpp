@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +29,19 @@ namespace {
 constexpr std::array<int, 7> kColumnWidths = {0, 45, 0, 70, 70, 100, 80};
 // Room for the longest mode text, "Data (ID Error)".
 constexpr std::string_view kWidestMode = kRowIdError;
+
+// The widest text a status bar panel shows, for panels that must not cut it.
+std::string WidestDiscType() {
+  std::string widest;
+  for (std::string_view type : {kDiscTypeCdDa, kDiscTypeCdI, kDiscTypeXa, kDiscTypeUnknown}) {
+    if (type.size() > widest.size()) widest = type;
+  }
+  return widest;
+}
+const std::string kWidestDiscSize =
+    std::string(kDiscSizePrefix) + "449999" + std::string(kDiscSizeSuffix);
+const std::string kWidestTracksSelected = "99/99" + std::string(kTracksSelectedSuffix);
+const std::string kWidestSectors = "449999" + std::string(kSectorsSuffix);
 
 }  // namespace
 
@@ -61,7 +75,8 @@ CDExplorerWindow::CDExplorerWindow(TCDExplorer& explorer, UiServices& ui, const 
   drive->addWidget(ReadingSpeedComboBox);
   drive->addWidget(Debug);
 
-  DiscStatusBar = AddStatusBar("DiscStatusBar", DiscStatusPanels, 155, 155);
+  DiscStatusBar = AddStatusBar("DiscStatusBar", DiscStatusPanels, {155, WidestDiscType()},
+                               {155, kWidestDiscSize});
 
   Panel1 = Named(new QFrame(this), "Panel1");
   Panel1->setToolTip(ToQString(kExplorerListHint));
@@ -92,7 +107,8 @@ CDExplorerWindow::CDExplorerWindow(TCDExplorer& explorer, UiServices& ui, const 
   panel->setContentsMargins(0, 0, 0, 0);
   panel->addWidget(ListView1);
 
-  StatusBar1 = AddStatusBar("StatusBar1", StatusBar1Panels, 190, 190);
+  StatusBar1 = AddStatusBar("StatusBar1", StatusBar1Panels, {190, kWidestTracksSelected},
+                            {190, kWidestSectors});
 
   auto* whole = new QVBoxLayout(this);
   whole->setMenuBar(MainMenu1);
@@ -102,8 +118,20 @@ CDExplorerWindow::CDExplorerWindow(TCDExplorer& explorer, UiServices& ui, const 
   whole->addWidget(DiscStatusBar);
   whole->addWidget(Panel1, 1);
   whole->addWidget(StatusBar1);
-  // The client area is the window's below its menu.
-  setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+  // The client area is the window's below its menu. It grows wider when the font needs more
+  // room for the list's headings or the status bars' texts: every one is read whole.
+  int listWidth =
+      2 * ListView1->frameWidth() + ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int c = 0; c < ListView1->columnCount(); ++c)
+    listWidth += ListView1->header()->sectionSize(c);
+  const int barWidth = std::max(DiscStatusPanels[0]->width() + DiscStatusPanels[1]->width(),
+                                StatusBar1Panels[0]->width() + StatusBar1Panels[1]->width()) +
+                       QFontMetrics(font()).horizontalAdvance(ToQString(kSessionsPrefix) + "99") +
+                       24;
+  const QMargins margins = whole->contentsMargins();
+  const int width = std::max({kClientWidth, listWidth + margins.left() + margins.right(),
+                              barWidth + margins.left() + margins.right()});
+  setFixedSize(width, kClientHeight + MainMenu1->sizeHint().height());
 
   connect(DriveComboBox, &QComboBox::currentIndexChanged, this,
           &CDExplorerWindow::DriveComboBoxChange);
@@ -207,13 +235,14 @@ void CDExplorerWindow::BuildMenu() {
   LoadCD1 = AddItem(drive, "LoadCD1", kMenuLoadCd, &CDExplorerWindow::LoadCDClick);
 }
 
-QFrame* CDExplorerWindow::AddStatusBar(const char* name, std::array<QLabel*, 3>& panels, int first,
-                                       int second) {
+QFrame* CDExplorerWindow::AddStatusBar(const char* name, std::array<QLabel*, 3>& panels,
+                                       const PanelWidth& first, const PanelWidth& second) {
   auto* bar = Named(new QFrame(this), name);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(2);
-  const int height = QFontMetrics(font()).height() + 6;
+  const QFontMetrics metrics(font());
+  const int height = metrics.height() + 6;
   for (size_t i = 0; i < panels.size(); ++i) {
     QLabel* panel = new QLabel(bar);
     panel->setObjectName(QString::fromLatin1(name) + "Panel" + QString::number(i));
@@ -223,9 +252,13 @@ QFrame* CDExplorerWindow::AddStatusBar(const char* name, std::array<QLabel*, 3>&
     panel->setFixedHeight(height);
     panels[i] = panel;
   }
+  // The described width, or the widest text the panel shows when the font needs more.
+  const auto widthOf = [&metrics](const PanelWidth& panel) {
+    return std::max(panel.width, metrics.horizontalAdvance(ToQString(panel.widestText)) + 16);
+  };
+  panels[0]->setFixedWidth(widthOf(first));
+  panels[1]->setFixedWidth(widthOf(second));
   // The last panel takes the rest of the bar, as a status bar's last panel does.
-  panels[0]->setFixedWidth(first);
-  panels[1]->setFixedWidth(second);
   row->addWidget(panels[0]);
   row->addWidget(panels[1]);
   row->addWidget(panels[2], 1);

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "browser/track_browser.h"
@@ -103,7 +104,12 @@ class CDExplorerWindow : public QDialog {
   void AddPair(QMenu* menu, QAction*& first, const char* firstName, std::string_view firstCaption,
                QAction*& second, const char* secondName, std::string_view secondCaption,
                bool firstChecked);
-  QFrame* AddStatusBar(const char* name, std::array<QLabel*, 3>& panels, int first, int second);
+  struct PanelWidth {
+    int width;
+    std::string widestText;
+  };
+  QFrame* AddStatusBar(const char* name, std::array<QLabel*, 3>& panels, const PanelWidth& first,
+                       const PanelWidth& second);
   void BuildMenu();
   // Check marks and the hidden Debug box → the explorer's options.
   void StoreOptions();
