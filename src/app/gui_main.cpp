@@ -10,6 +10,8 @@
 
 #include "app/cli/command_line.h"
 #include "browser/ui/file_sector_browser_window.h"
+#include "explorer/cd_explorer.h"
+#include "explorer/ui/cd_explorer_window.h"
 #include "layout/bin_chunker.h"
 #include "layout/track_scanner.h"
 #include "layout/ui/chunker_dialog.h"
@@ -97,8 +99,17 @@ int main(int argc, char** argv) {
     browser.exec();
     owner->show();
   };
+  // The CD Explorer, over the first drive found; without a drive the main window refuses it.
+  std::unique_ptr<kl::TCDExplorer> explorer;
+  std::unique_ptr<kl::CDExplorerWindow> explorerWindow;
+  if (devices && !devices->DriveList().empty()) {
+    explorer = std::make_unique<kl::TCDExplorer>(*windows.uiThread, *windows.statusPage, ui,
+                                                 devices->Context());
+    explorerWindow = std::make_unique<kl::CDExplorerWindow>(*explorer, ui, devices->DriveList());
+  }
   kl::ToolWindows tools;
   tools.visualCue = &visualCue;
+  tools.cdExplorer = explorerWindow.get();
   tools.about = windows.aboutForm.get();
   tools.deviceInformation = windows.deviceInformationForm.get();
   tools.fileSystemBuilder = windows.fileSystemBuilderForm.get();

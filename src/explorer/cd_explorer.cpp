@@ -150,8 +150,10 @@ bool TCDExplorer::CopyTracksClick() {
     services_.Error(kNoTracksSelected);
     return false;
   }
-  const auto name = services_.PromptSaveFile(
-      FilePrompt{"", "ISO, PCM and WAV (*.ISO *.WAV *.PCM *.iso *.wav *.pcm)", "", ""});
+  FilePrompt prompt;
+  prompt.filter = std::string(kTrackCopyFilter);
+  prompt.defaultSuffix = std::string(kTrackCopySuffix);
+  const auto name = services_.PromptSaveFile(prompt);
   if (!name) return false;
   return StartCopyTracks(*name);
 }
@@ -165,6 +167,8 @@ bool TCDExplorer::StartCopyTracks(const std::string& fileName) {
   state_.StartCopy();
   anyFailed_ = false;
   failedAtEnd_ = false;
+  // Set on every copy: the status window must not show a window an earlier operation hid.
+  status_.SetHiddenForm(OwnerForm);
   status_.SetOperation(kCopyingTracksCaption);
   status_.HideWriteCache = true;
   status_.Show();
@@ -205,7 +209,10 @@ bool TCDExplorer::CopyDiscClick() {
     services_.Error(kNoTracksToCopy);
     return false;
   }
-  const auto name = services_.PromptSaveFile(FilePrompt{"", "bin/cue (*.CUE *.cue)", "", ""});
+  FilePrompt prompt;
+  prompt.filter = std::string(kDiscCopyFilter);
+  prompt.defaultSuffix = std::string(kDiscCopySuffix);
+  const auto name = services_.PromptSaveFile(prompt);
   if (!name) return false;
   return StartCopyDisc(*name);
 }
@@ -242,6 +249,7 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
   state_.StartCopy();
   anyFailed_ = false;
   failedAtEnd_ = false;
+  status_.SetHiddenForm(OwnerForm);
   status_.SetOperation(kCopyingDiscCaption);
   status_.HideWriteCache = true;
   status_.Show();

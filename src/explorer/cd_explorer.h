@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ class TCDExplorer {
   TCDExplorer& operator=(const TCDExplorer&) = delete;
 
   ExplorerOptions Options;
+  // The window a copy hides while the status window shows, told false to hide and true to show
+  // again; none on the command line.
+  std::function<void(bool visible)> OwnerForm;
 
   // DriveComboBoxChange: the drive and its reading speeds, the first ("Max") chosen.
   void SetDrive(const TDriveData& drive);

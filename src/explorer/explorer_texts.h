@@ -43,6 +43,12 @@ inline constexpr std::string_view kSectorsSuffix = " sectors";
 inline constexpr std::string_view kMegabytesSuffix = " MB";
 
 // ---- copy commands ----
+// The save prompts: file types and the extension a name without one is given.
+inline constexpr std::string_view kTrackCopyFilter =
+    "ISO, PCM and WAV (*.ISO *.WAV *.PCM *.iso *.wav *.pcm)";
+inline constexpr std::string_view kTrackCopySuffix = "iso";
+inline constexpr std::string_view kDiscCopyFilter = "bin/cue (*.CUE *.cue)";
+inline constexpr std::string_view kDiscCopySuffix = "cue";
 inline constexpr std::string_view kCopyingTracksCaption = "[Copying Tracks]";
 inline constexpr std::string_view kCopyingDiscCaption = "[Copying Disc]";
 inline constexpr std::string_view kUnableToChangeSpeed = "Unable to change reading speed";

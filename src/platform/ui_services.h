@@ -24,6 +24,8 @@ struct FilePrompt {
   std::string filter;
   std::string directory;
   std::string fileName;
+  // Save prompts: the extension (without its dot) given to a chosen name that has none.
+  std::string defaultSuffix = {};
 };
 
 class UiServices {

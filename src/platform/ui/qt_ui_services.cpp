@@ -91,9 +91,16 @@ std::vector<std::string> QtUiServices::PromptOpenFiles(const FilePrompt& prompt)
 
 std::optional<std::string> QtUiServices::PromptSaveFile(const FilePrompt& prompt) {
   return OnGuiThread<std::optional<std::string>>([&] {
-    return Chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                               ToQString(prompt.title), StartPath(prompt),
-                                               ToQString(prompt.filter)));
+    // A dialog of its own rather than getSaveFileName: only it appends a default extension.
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(prompt.title), StartPath(prompt),
+                       ToQString(prompt.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(ToQString(prompt.defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+      return std::optional<std::string>();
+    }
+    return Chosen(dialog.selectedFiles().front());
   });
 }
 

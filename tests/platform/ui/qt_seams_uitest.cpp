@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,6 +179,22 @@ class QtSeamsTest : public QObject {
     QCOMPARE(title, QString("Save Cue Sheet"));
     QVERIFY(chosen);
     QCOMPARE(QString::fromStdString(*chosen), path);
+
+    // A name typed without an extension gets the prompt's own.
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return;
+      // Typed: selectFile leaves alone a name field that has the focus.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) return;
+      name->setText("copy");
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    kl::FilePrompt suffixed{"Save Disc", "bin/cue (*.cue)", dir.path().toStdString(), ""};
+    suffixed.defaultSuffix = "cue";
+    const std::optional<std::string> named = ui.PromptSaveFile(suffixed);
+    QVERIFY(named);
+    QCOMPARE(QString::fromStdString(*named), dir.filePath("copy.cue"));
 
     OnNextModal([](QWidget* modal) {
       if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();

@@ -1,0 +1,417 @@
+#include "explorer/ui/cd_explorer_window.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+
+#include "explorer/cd_explorer.h"
+#include "explorer/explorer_texts.h"
+#include "explorer/ui/explorer_window_texts.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui_services.h"
+
+namespace kl {
+
+namespace {
+
+// Widths of the list's columns; 0 where the list leaves it to the caption. A caption wider than
+// its column widens it, so that no heading is cut at a larger font.
+constexpr std::array<int, 7> kColumnWidths = {0, 45, 0, 70, 70, 100, 80};
+// Room for the longest mode text, "Data (ID Error)".
+constexpr std::string_view kWidestMode = kRowIdError;
+
+// The widest text a status bar panel shows, for panels that must not cut it.
+std::string WidestDiscType() {
+  std::string widest;
+  for (std::string_view type : {kDiscTypeCdDa, kDiscTypeCdI, kDiscTypeXa, kDiscTypeUnknown}) {
+    if (type.size() > widest.size()) widest = type;
+  }
+  return widest;
+}
+const std::string kWidestDiscSize =
+    std::string(kDiscSizePrefix) + "449999" + std::string(kDiscSizeSuffix);
+const std::string kWidestTracksSelected = "99/99" + std::string(kTracksSelectedSuffix);
+const std::string kWidestSectors = "449999" + std::string(kSectorsSuffix);
+
+}  // namespace
+
+CDExplorerWindow::CDExplorerWindow(TCDExplorer& explorer, UiServices& ui, const TDriveList& drives,
+                                   QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      explorer_(explorer),
+      ui_(ui),
+      drives_(drives) {
+  setObjectName("CDExplorerForm");
+  setWindowTitle(ToQString(kExplorerCaption));
+
+  BuildMenu();
+
+  DriveComboBox = Named(new QComboBox(this), "DriveComboBox");
+  // A drive line is long ("00:01  VENDOR PRODUCT REV"): the list shows it whole.
+  DriveComboBox->setMinimumContentsLength(32);
+  Label5 = Named(new QLabel(ToQString(kReadingSpeedLabel), this), "Label5");
+  ReadingSpeedComboBox = Named(new QComboBox(this), "ReadingSpeedComboBox");
+  ReadingSpeedComboBox->setMinimumContentsLength(5);
+  Label5->setBuddy(ReadingSpeedComboBox);
+  Debug = Named(new QCheckBox(ToQString(kExplorerDebugCaption), this), "Debug");
+  Debug->setChecked(false);
+  Debug->setVisible(false);
+  auto* drive = new QHBoxLayout;
+  drive->addWidget(DriveComboBox, 1);
+  drive->addSpacing(12);
+  drive->addWidget(Label5);
+  drive->addWidget(ReadingSpeedComboBox);
+  drive->addWidget(Debug);
+
+  DiscStatusBar = AddStatusBar("DiscStatusBar", DiscStatusPanels, {155, WidestDiscType()},
+                               {155, kWidestDiscSize});
+
+  Panel1 = Named(new QFrame(this), "Panel1");
+  Panel1->setToolTip(ToQString(kExplorerListHint));
+  ListView1 = Named(new QTreeWidget(Panel1), "ListView1");
+  ListView1->setRootIsDecorated(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setAllColumnsShowFocus(true);
+  // The panel's hint is the list's: the list itself shows none of its own.
+  ListView1->setToolTip(Panel1->toolTip());
+  QStringList captions;
+  for (std::string_view caption : kExplorerColumns) captions << ToQString(caption);
+  ListView1->setHeaderLabels(captions);
+  ListView1->header()->setSectionsClickable(false);
+  ListView1->header()->setSectionsMovable(false);
+  ListView1->header()->setStretchLastSection(false);
+  const QFontMetrics header(ListView1->header()->font());
+  const QFontMetrics rows(ListView1->font());
+  for (int c = 0; c < ListView1->columnCount(); ++c) {
+    int width =
+        std::max(kColumnWidths[static_cast<size_t>(c)], header.horizontalAdvance(captions[c]) + 16);
+    if (c == 2) width = std::max(width, rows.horizontalAdvance(ToQString(kWidestMode)) + 16);
+    ListView1->header()->resizeSection(c, width);
+  }
+  auto* panel = new QVBoxLayout(Panel1);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->addWidget(ListView1);
+
+  StatusBar1 = AddStatusBar("StatusBar1", StatusBar1Panels, {190, kWidestTracksSelected},
+                            {190, kWidestSectors});
+
+  auto* whole = new QVBoxLayout(this);
+  whole->setMenuBar(MainMenu1);
+  whole->setContentsMargins(6, 6, 6, 0);
+  whole->setSpacing(4);
+  whole->addLayout(drive);
+  whole->addWidget(DiscStatusBar);
+  whole->addWidget(Panel1, 1);
+  whole->addWidget(StatusBar1);
+  // The client area is the window's below its menu. It grows wider when the font needs more
+  // room for the list's headings or the status bars' texts: every one is read whole.
+  int listWidth =
+      2 * ListView1->frameWidth() + ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int c = 0; c < ListView1->columnCount(); ++c)
+    listWidth += ListView1->header()->sectionSize(c);
+  const int barWidth = std::max(DiscStatusPanels[0]->width() + DiscStatusPanels[1]->width(),
+                                StatusBar1Panels[0]->width() + StatusBar1Panels[1]->width()) +
+                       QFontMetrics(font()).horizontalAdvance(ToQString(kSessionsPrefix) + "99") +
+                       24;
+  const QMargins margins = whole->contentsMargins();
+  const int width = std::max({kClientWidth, listWidth + margins.left() + margins.right(),
+                              barWidth + margins.left() + margins.right()});
+  setFixedSize(width, kClientHeight + MainMenu1->sizeHint().height());
+
+  connect(DriveComboBox, &QComboBox::currentIndexChanged, this,
+          &CDExplorerWindow::DriveComboBoxChange);
+  connect(ReadingSpeedComboBox, &QComboBox::currentIndexChanged, this,
+          &CDExplorerWindow::SpeedChanged);
+  connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &CDExplorerWindow::SelectionChanged);
+  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    const int row = ListView1->indexOfTopLevelItem(item);
+    if (row >= 0 && OpenTrackBrowser) {
+      OpenTrackBrowser(BrowserEntries(), static_cast<size_t>(row), this);
+    }
+  });
+
+  // A copy hides this window while its status window shows, and shows it again as that closes.
+  explorer_.OwnerForm = [this](bool visible) {
+    if (visible) returningFromCopy_ = true;
+    setVisible(visible);
+    returningFromCopy_ = false;
+  };
+
+  // FormCreate
+  {
+    const QSignalBlocker blocker(DriveComboBox);
+    for (const TDriveListEntry& entry : drives_) DriveComboBox->addItem(ToQString(entry.text));
+    if (!drives_.empty()) DriveComboBox->setCurrentIndex(0);
+  }
+  Reload();
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+CDExplorerWindow::~CDExplorerWindow() {
+  explorer_.OwnerForm = nullptr;
+}
+
+QAction* CDExplorerWindow::AddItem(QMenu* menu, const char* name, std::string_view caption,
+                                   void (CDExplorerWindow::*slot)()) {
+  QAction* action = Named(menu->addAction(ToQString(caption)), name);
+  if (slot) connect(action, &QAction::triggered, this, slot);
+  return action;
+}
+
+void CDExplorerWindow::AddPair(QMenu* menu, QAction*& first, const char* firstName,
+                               std::string_view firstCaption, QAction*& second,
+                               const char* secondName, std::string_view secondCaption,
+                               bool firstChecked) {
+  first = AddItem(menu, firstName, firstCaption);
+  second = AddItem(menu, secondName, secondCaption);
+  auto* group = new QActionGroup(menu);
+  group->setExclusive(true);
+  for (QAction* action : {first, second}) {
+    action->setCheckable(true);
+    group->addAction(action);
+  }
+  (firstChecked ? first : second)->setChecked(true);
+}
+
+void CDExplorerWindow::BuildMenu() {
+  MainMenu1 = Named(new QMenuBar(this), "MainMenu1");
+
+  QMenu* action = MainMenu1->addMenu(ToQString(kMenuAction));
+  Refresh = AddItem(action, "Refresh", kMenuRefreshToc, &CDExplorerWindow::GetTOC);
+  action->addSeparator();
+  TrackBrowser =
+      AddItem(action, "TrackBrowser", kMenuTrackBrowser, &CDExplorerWindow::TrackBrowserClick);
+  CopyTracks = AddItem(action, "CopyTracks", kMenuCopyTracks, &CDExplorerWindow::CopyTracksClick);
+  CopyDisc = AddItem(action, "CopyDisc", kMenuCopyDisc, &CDExplorerWindow::CopyDiscClick);
+
+  QMenu* options = MainMenu1->addMenu(ToQString(kMenuOptions));
+  QMenu* toc = options->addMenu(ToQString(kMenuToc));
+  QMenu* method = toc->addMenu(ToQString(kMenuMethod));
+  AddPair(method, TOC, "TOC", kMenuToc, TOCFull, "TOCFull", kMenuTocFull, false);
+  connect(TOC, &QAction::triggered, this, &CDExplorerWindow::TOCClick);
+  connect(TOCFull, &QAction::triggered, this, &CDExplorerWindow::TOCFullClick);
+  AddressReportingFormat =
+      Named(toc->addMenu(ToQString(kMenuAddressReportingFormat)), "AddressReportingFormat");
+  AddPair(AddressReportingFormat, MSF, "MSF", kMenuMsf, LBA, "LBA", kMenuLba, true);
+  LegacySupport = AddItem(toc, "LegacySupport", kMenuLegacySupport);
+  LegacySupport->setCheckable(true);
+
+  QMenu* trackRipper = options->addMenu(ToQString(kMenuTrackRipper));
+  QMenu* audio = trackRipper->addMenu(ToQString(kMenuAudioTracks));
+  AddPair(audio, WAV, "WAV", kMenuWav, RawPCM, "RawPCM", kMenuRawPcm, true);
+  QMenu* data = trackRipper->addMenu(ToQString(kMenuDataTracks));
+  QMenu* mode1 = data->addMenu(ToQString(kMenuMode1));
+  AddPair(mode1, Mode1Cooked, "Mode1Cooked", kMenu2048Bytes, Mode1Raw, "Mode1Raw", kMenu2352Bytes,
+          true);
+  QMenu* mode2 = data->addMenu(ToQString(kMenuMode2));
+  AddPair(mode2, Mode2Cooked, "Mode2Cooked", kMenu2336Bytes, Mode2Raw, "Mode2Raw", kMenu2352Bytes,
+          false);
+
+  QMenu* discRipper = options->addMenu(ToQString(kMenuDiscRipper));
+  SubQ = AddItem(discRipper, "SubQ", kMenuAnalyzeSubQ);
+  SubQ->setCheckable(true);
+  SubQ->setChecked(true);
+
+  QMenu* drive = MainMenu1->addMenu(ToQString(kMenuDriveFunctions));
+  EjectCD1 = AddItem(drive, "EjectCD1", kMenuEjectCd, &CDExplorerWindow::EjectCDClick);
+  LoadCD1 = AddItem(drive, "LoadCD1", kMenuLoadCd, &CDExplorerWindow::LoadCDClick);
+}
+
+QFrame* CDExplorerWindow::AddStatusBar(const char* name, std::array<QLabel*, 3>& panels,
+                                       const PanelWidth& first, const PanelWidth& second) {
+  auto* bar = Named(new QFrame(this), name);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  const QFontMetrics metrics(font());
+  const int height = metrics.height() + 6;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    QLabel* panel = new QLabel(bar);
+    panel->setObjectName(QString::fromLatin1(name) + "Panel" + QString::number(i));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setIndent(4);
+    panel->setFixedHeight(height);
+    panels[i] = panel;
+  }
+  // The described width, or the widest text the panel shows when the font needs more.
+  const auto widthOf = [&metrics](const PanelWidth& panel) {
+    return std::max(panel.width, metrics.horizontalAdvance(ToQString(panel.widestText)) + 16);
+  };
+  panels[0]->setFixedWidth(widthOf(first));
+  panels[1]->setFixedWidth(widthOf(second));
+  // The last panel takes the rest of the bar, as a status bar's last panel does.
+  row->addWidget(panels[0]);
+  row->addWidget(panels[1]);
+  row->addWidget(panels[2], 1);
+  return bar;
+}
+
+// ---- showing the explorer ----
+
+void CDExplorerWindow::Reload() {
+  reloading_ = true;
+  const QSignalBlocker blocker(ListView1);
+  ListView1->clear();
+  const auto& rows = explorer_.Rows();
+  QList<QTreeWidgetItem*> items;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    QStringList columns;
+    for (const std::string& text : explorer_.ColumnTexts(i))
+      columns << QString::fromStdString(text);
+    auto* item = new QTreeWidgetItem(columns);
+    // Numbers to the right, the mode to the left.
+    for (int c : {0, 1, 3, 4, 5, 6}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    items << item;
+  }
+  ListView1->addTopLevelItems(items);
+  const std::vector<bool>& selected = explorer_.Selected();
+  for (size_t i = 0; i < rows.size() && i < selected.size(); ++i) {
+    items[static_cast<qsizetype>(i)]->setSelected(selected[i]);
+  }
+  ShowPanels();
+  reloading_ = false;
+}
+
+void CDExplorerWindow::ShowPanels() {
+  for (size_t i = 0; i < 3; ++i) {
+    DiscStatusPanels[i]->setText(QString::fromStdString(explorer_.DiscStatusTexts()[i]));
+    StatusBar1Panels[i]->setText(QString::fromStdString(explorer_.SelectionTexts()[i]));
+  }
+}
+
+// ListView1Click: any change of the selection, by mouse or keyboard.
+void CDExplorerWindow::SelectionChanged() {
+  if (reloading_) return;
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    explorer_.SelectRow(static_cast<size_t>(i), ListView1->topLevelItem(i)->isSelected());
+  }
+  explorer_.UpdateSelectionTotals();
+  ShowPanels();
+}
+
+std::vector<TrackBrowserEntry> CDExplorerWindow::BrowserEntries() const {
+  std::vector<TrackBrowserEntry> entries;
+  for (const TTrackData& row : explorer_.Rows()) entries.push_back({row.Mode, row.StartLBA});
+  return entries;
+}
+
+void CDExplorerWindow::StoreOptions() {
+  ExplorerOptions& options = explorer_.Options;
+  options.tocFull = TOCFull->isChecked();
+  options.msf = MSF->isChecked();
+  options.legacy = LegacySupport->isChecked();
+  options.ripper.wav = WAV->isChecked();
+  options.ripper.mode1Cooked = Mode1Cooked->isChecked();
+  options.ripper.mode2Cooked = Mode2Cooked->isChecked();
+  options.subQ = SubQ->isChecked();
+  options.debug = Debug->isChecked();
+}
+
+// ---- events ----
+
+void CDExplorerWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Shown again after being minimised, or as a copy's status window closes, is not a new
+  // showing: the drive and speed chosen for the copy stay.
+  if (event->spontaneous() || returningFromCopy_) return;
+  // FormShow
+  DriveComboBoxChange();
+  // The menu's entry follows the menu (QMenu keeps its action in step).
+  AddressReportingFormat->setEnabled(!TOCFull->isChecked());
+}
+
+void CDExplorerWindow::reject() {
+  close();
+}
+
+void CDExplorerWindow::closeEvent(QCloseEvent* event) {
+  // Closed, not rejected: whoever runs the window waits for its close.
+  event->accept();
+}
+
+// ---- handlers ----
+
+void CDExplorerWindow::DriveComboBoxChange() {
+  const int index = DriveComboBox->currentIndex();
+  if (index < 0 || static_cast<size_t>(index) >= drives_.size()) return;
+  explorer_.SetDrive(*drives_[static_cast<size_t>(index)].drive);
+  const QSignalBlocker blocker(ReadingSpeedComboBox);
+  ReadingSpeedComboBox->clear();
+  for (const TSpeedEntry& speed : explorer_.ReadingSpeeds()) {
+    ReadingSpeedComboBox->addItem(QString::fromStdString(speed.text), speed.kbPerSecond);
+  }
+  ReadingSpeedComboBox->setCurrentIndex(ReadingSpeedComboBox->count() > 0 ? 0 : -1);
+}
+
+void CDExplorerWindow::SpeedChanged(int index) {
+  const TSpeedList& speeds = explorer_.ReadingSpeeds();
+  if (index >= 0 && static_cast<size_t>(index) < speeds.size()) {
+    explorer_.SelectSpeed(speeds[static_cast<size_t>(index)]);
+  }
+}
+
+void CDExplorerWindow::GetTOC() {
+  StoreOptions();
+  explorer_.GetTOC();
+  Reload();
+}
+
+void CDExplorerWindow::TrackBrowserClick() {
+  const std::vector<bool>& selected = explorer_.Selected();
+  const auto first = std::find(selected.begin(), selected.end(), true);
+  if (first == selected.end()) {
+    ui_.Error(kNoTracksSelected);
+    return;
+  }
+  if (OpenTrackBrowser) {
+    OpenTrackBrowser(BrowserEntries(), static_cast<size_t>(first - selected.begin()), this);
+  }
+}
+
+void CDExplorerWindow::CopyTracksClick() {
+  StoreOptions();
+  explorer_.CopyTracksClick();
+}
+
+void CDExplorerWindow::CopyDiscClick() {
+  StoreOptions();
+  explorer_.CopyDiscClick();
+}
+
+void CDExplorerWindow::EjectCDClick() {
+  explorer_.EjectCDClick();
+  Reload();
+}
+
+void CDExplorerWindow::LoadCDClick() {
+  explorer_.LoadCDClick();
+}
+
+void CDExplorerWindow::TOCClick() {
+  AddressReportingFormat->setEnabled(true);
+}
+
+void CDExplorerWindow::TOCFullClick() {
+  AddressReportingFormat->setEnabled(false);
+}
+
+}  // namespace kl

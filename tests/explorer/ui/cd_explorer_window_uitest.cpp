@@ -1,0 +1,312 @@
+// The "CD Explorer" window over a mixed-mode disc in the emulated drive: the list and both status
+// bars after "Refresh TOC", the menus' check-mark pairs, the selection totals, a disc copy run
+// through the status window, and the double click that opens the track browser.
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "explorer/cd_explorer.h"
+#include "explorer/explorer_texts.h"
+#include "explorer/ui/cd_explorer_window.h"
+#include "platform/clock.h"
+#include "platform/scripted_ui_services.h"
+#include "platform/ui/qt_ui_thread.h"
+#include "scsi/device_layer.h"
+#include "status/ui/status_window.h"
+#include "support/temp_dir.h"
+#include "vdrive/disc_image.h"
+#include "vdrive/emulated_adapter.h"
+
+using namespace kl;
+
+namespace {
+
+std::vector<uint8_t> Noise(size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> data(bytes);
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
+  return data;
+}
+
+// `silent` zero sectors, then `sounding` sectors of noise.
+std::vector<uint8_t> Audio(int silent, int sounding, unsigned seed) {
+  std::vector<uint8_t> data(static_cast<size_t>(silent) * 2352, 0);
+  const std::vector<uint8_t> noise = Noise(static_cast<size_t>(sounding) * 2352, seed);
+  data.insert(data.end(), noise.begin(), noise.end());
+  return data;
+}
+
+QStringList Texts(const std::array<QLabel*, 3>& panels) {
+  QStringList texts;
+  for (const QLabel* panel : panels) texts << panel->text();
+  return texts;
+}
+
+QStringList RowTexts(const QTreeWidget* list, int row) {
+  QStringList texts;
+  for (int c = 0; c < list->columnCount(); ++c) texts << list->topLevelItem(row)->text(c);
+  return texts;
+}
+
+// A Mode 1 data track of 300 sectors, then two audio tracks with their pauses: pressed into the
+// emulated drive's disc, and the explorer window on that drive, its status window beside it.
+struct Rig {
+  Rig() {
+    test::WriteFile(dir / "data.iso", Noise(300 * 2048, 1));
+    test::WriteFile(dir / "a2.bin", Audio(150, 400, 2));
+    test::WriteFile(dir / "a3.bin", Audio(100, 350, 3));
+    std::ofstream(dir / "mixed.cue", std::ios::binary)
+        << "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+           "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+           "    INDEX 01 00:02:00\n"
+           "FILE \"a3.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n"
+           "    INDEX 01 00:01:25\n";
+    std::string error;
+    vdrive::PressResult pressed;
+    if (vdrive::BlankDisc(folder, 80, error) ||
+        vdrive::PressImage(folder, dir / "mixed.cue", ui, pressed, error)) {
+      qFatal("pressing the disc failed: %s", error.c_str());
+    }
+    // The program area as 2352-byte blocks, taken while no drive holds the folder.
+    vdrive::ExportResult exported;
+    if (vdrive::ExportDisc(folder, dir / "pressed.cue", exported, error)) {
+      qFatal("exporting the disc failed: %s", error.c_str());
+    }
+    discBlocks = test::ReadFile(exported.bin.string());
+    layer = std::make_unique<DeviceLayer>(MakeEmulatedAdapter({folder}, &error), clock, ui);
+    layer->HostAdapterInquiry();
+    statusWindow.SetPage(&status);
+    explorer = std::make_unique<TCDExplorer>(uiThread, status, ui, layer->Context());
+    window = std::make_unique<CDExplorerWindow>(*explorer, ui, layer->DriveList());
+    window->show();
+  }
+
+  void Select(std::initializer_list<int> rows) {
+    window->ListView1->clearSelection();
+    for (int row : rows) window->ListView1->topLevelItem(row)->setSelected(true);
+  }
+
+  test::TempDir dir;
+  std::filesystem::path folder = dir / "disc";
+  std::vector<uint8_t> discBlocks;
+  ScriptedUiServices ui;
+  SystemClock clock;
+  QtUiThread uiThread;
+  TStatusWindow statusWindow;
+  TStatusPage status{uiThread, statusWindow, "Kestralune"};
+  std::unique_ptr<DeviceLayer> layer;
+  std::unique_ptr<TCDExplorer> explorer;
+  std::unique_ptr<CDExplorerWindow> window;
+};
+
+const QStringList kDiscPanels = {"Disc Type: CD-DA or CD-ROM", "Disc Size: 1300 (Sectors)",
+                                 "Sessions: 1"};
+const QList<QStringList> kRows = {{"1", "1", "Mode1", "00:02.00", "0", "450", "1"},
+                                  {"1", "2", "Audio", "00:08.00", "450", "500", "1"},
+                                  {"1", "3", "Audio", "00:14.50", "950", "350", "1"}};
+
+}  // namespace
+
+class CDExplorerWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The TOC, read both ways, fills the list and both status bars; selecting rows sums them.
+  void RefreshListsTheDiscAndSelectionSums() {
+    Rig rig;
+    CDExplorerWindow& w = *rig.window;
+    QCOMPARE(w.windowTitle(), QString("CD Explorer"));
+    QCOMPARE(w.DriveComboBox->count(), 1);
+    QCOMPARE(w.ReadingSpeedComboBox->itemText(0), QString("Max"));
+    QVERIFY(!w.Debug->isVisible());
+    QCOMPARE(w.ListView1->headerItem()->text(5), QString("Est Size (Sectors)"));
+
+    w.Refresh->trigger();
+    QCOMPARE(w.ListView1->topLevelItemCount(), 3);
+    for (int row = 0; row < 3; ++row) QCOMPARE(RowTexts(w.ListView1, row), kRows[row]);
+    QCOMPARE(Texts(w.DiscStatusPanels), kDiscPanels);
+    QCOMPARE(Texts(w.StatusBar1Panels),
+             (QStringList{"0/3 Track(s) Selected", "0 sectors", "0 MB"}));
+
+    // Mode 1 counts 2048 bytes a sector, audio 2352: 921,600 + 823,200 bytes.
+    rig.Select({0, 2});
+    QCOMPARE(Texts(w.StatusBar1Panels),
+             (QStringList{"2/3 Track(s) Selected", "800 sectors", "2 MB"}));
+    QCOMPARE(rig.explorer->SelectedSectors(), 800);
+
+    // The TOC method with LBA addresses lists the same disc.
+    w.TOC->trigger();
+    w.LBA->trigger();
+    w.Refresh->trigger();
+    QCOMPARE(w.ListView1->topLevelItemCount(), 3);
+    for (int row = 0; row < 3; ++row) QCOMPARE(RowTexts(w.ListView1, row), kRows[row]);
+    QCOMPARE(Texts(w.DiscStatusPanels), kDiscPanels);
+    QVERIFY(rig.ui.BoxTexts().empty());
+
+    // Ejected, the list empties and the tray is open until "Load CD".
+    w.EjectCD1->trigger();
+    QCOMPARE(w.ListView1->topLevelItemCount(), 0);
+    w.Refresh->trigger();
+    QCOMPARE(rig.ui.BoxTexts(), std::vector<std::string>{std::string(kTestUnitReadyFailed)});
+    w.LoadCD1->trigger();
+    w.Refresh->trigger();
+    QCOMPARE(w.ListView1->topLevelItemCount(), 3);
+  }
+
+  // Each pair has exactly one check mark, the clicked one (clicked twice it stays); the address
+  // format can be chosen only with the "TOC" method; the options reach the explorer.
+  void CheckMarkPairsAndAddressFormat() {
+    Rig rig;
+    CDExplorerWindow& w = *rig.window;
+    QVERIFY(w.TOCFull->isChecked());
+    QVERIFY(!w.AddressReportingFormat->menuAction()->isEnabled());
+    struct Pair {
+      QAction* initially;
+      QAction* other;
+    };
+    for (const Pair& pair : {Pair{w.TOCFull, w.TOC}, Pair{w.MSF, w.LBA}, Pair{w.WAV, w.RawPCM},
+                             Pair{w.Mode1Cooked, w.Mode1Raw}, Pair{w.Mode2Raw, w.Mode2Cooked}}) {
+      const QString name = pair.initially->objectName();
+      QVERIFY2(pair.initially->isChecked() && !pair.other->isChecked(), qPrintable(name));
+      pair.other->trigger();
+      QVERIFY2(!pair.initially->isChecked() && pair.other->isChecked(), qPrintable(name));
+      pair.other->trigger();
+      QVERIFY2(pair.other->isChecked(), qPrintable(name));
+      pair.initially->trigger();
+      QVERIFY2(pair.initially->isChecked() && !pair.other->isChecked(), qPrintable(name));
+    }
+    QVERIFY(w.SubQ->isChecked());
+    QVERIFY(!w.LegacySupport->isChecked());
+
+    w.TOC->trigger();
+    QVERIFY(w.AddressReportingFormat->menuAction()->isEnabled());
+    w.TOCFull->trigger();
+    QVERIFY(!w.AddressReportingFormat->menuAction()->isEnabled());
+
+    w.TOC->trigger();
+    w.LBA->trigger();
+    w.RawPCM->trigger();
+    w.Mode2Cooked->trigger();
+    w.SubQ->trigger();
+    w.Refresh->trigger();
+    const ExplorerOptions& options = rig.explorer->Options;
+    QVERIFY(!options.tocFull);
+    QVERIFY(!options.msf);
+    QVERIFY(!options.ripper.wav);
+    QVERIFY(options.ripper.mode1Cooked);
+    QVERIFY(options.ripper.mode2Cooked);
+    QVERIFY(!options.subQ);
+
+    // Nothing listed, nothing selected: the boxes, and no prompt.
+    w.EjectCD1->trigger();
+    rig.ui.Clear();
+    w.TrackBrowser->trigger();
+    w.CopyTracks->trigger();
+    w.CopyDisc->trigger();
+    QCOMPARE(rig.ui.BoxTexts(), (std::vector<std::string>{std::string(kNoTracksSelected),
+                                                          std::string(kNoTracksSelected),
+                                                          std::string(kNoTracksToCopy)}));
+    QVERIFY(rig.ui.Prompts().empty());
+  }
+
+  // "Copy Disc": the cue sheet's name from the save prompt, the window hidden while the status
+  // window shows the copy, the BIN the disc's blocks, and the window back once OK is clicked.
+  void CopyDiscThroughTheStatusWindow() {
+    Rig rig;
+    CDExplorerWindow& w = *rig.window;
+    w.Refresh->trigger();
+    w.ReadingSpeedComboBox->setCurrentIndex(w.ReadingSpeedComboBox->count() - 1);
+    const QString speed = w.ReadingSpeedComboBox->currentText();
+    const std::string cue = rig.dir / "copy.image.cue";
+    rig.ui.QueueFiles({cue});
+    w.CopyDisc->trigger();
+
+    const std::vector<RecordedPrompt> prompts = rig.ui.Prompts();
+    QCOMPARE(prompts.size(), size_t{1});
+    QCOMPARE(prompts[0].kind, RecordedPrompt::Kind::kSave);
+    QCOMPARE(prompts[0].prompt.filter, std::string(kDiscCopyFilter));
+    QCOMPARE(prompts[0].prompt.defaultSuffix, std::string("cue"));
+    QVERIFY(!w.isVisible());
+    QTRY_VERIFY(rig.statusWindow.isVisible());
+    QCOMPARE(rig.statusWindow.Operation->text(), QString("[Copying Disc]"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.statusWindow.OKButton->isVisible(), 60000);
+    const QStringList log = rig.statusWindow.Debug->toPlainText().split('\n');
+    QCOMPARE(log.last(), QString("Disc copy successful"));
+    // Not "Max": no speed line.
+    QVERIFY(speed != "Max");
+    QVERIFY(!log.contains("Reading speed set to " + speed));
+    QCOMPARE(rig.discBlocks.size(), size_t{1300} * 2352);
+    QVERIFY(test::ReadFile(rig.dir / "copy.bin") == rig.discBlocks);
+
+    // The chosen speed survives the window's return.
+    QTest::mouseClick(rig.statusWindow.OKButton, Qt::LeftButton);
+    QVERIFY(!rig.statusWindow.isVisible());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.ReadingSpeedComboBox->currentText(), speed);
+    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
+      rig.Select({1});
+      w.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/cd_explorer.png");
+    }
+  }
+
+  // A double click on a row opens the track browser over every row, at that row; "Track
+  // Browser" opens it at the first selected row.
+  void DoubleClickOpensTheTrackBrowser() {
+    Rig rig;
+    CDExplorerWindow& w = *rig.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Refresh->trigger();
+    std::vector<TrackBrowserEntry> entries;
+    size_t opened = 99;
+    QWidget* owner = nullptr;
+    w.OpenTrackBrowser = [&](const std::vector<TrackBrowserEntry>& e, size_t row, QWidget* o) {
+      entries = e;
+      opened = row;
+      owner = o;
+    };
+    const QRect rect = w.ListView1->visualItemRect(w.ListView1->topLevelItem(2));
+    QVERIFY(rect.isValid());
+    // The press of a double click comes first: the view acts only on the row pressed.
+    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(w.ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(opened, size_t{2});
+    QCOMPARE(owner, static_cast<QWidget*>(&w));
+    QCOMPARE(entries.size(), size_t{3});
+    QCOMPARE(entries[0].mode, std::string("Mode1"));
+    QCOMPARE(entries[0].startLba, 0);
+    QCOMPARE(entries[2].mode, std::string("Audio"));
+    QCOMPARE(entries[2].startLba, 950);
+
+    rig.Select({1, 2});
+    w.TrackBrowser->trigger();
+    QCOMPARE(opened, size_t{1});
+
+    // Without a hook the double click does nothing.
+    w.OpenTrackBrowser = nullptr;
+    QTest::mouseDClick(w.ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    QVERIFY(rig.ui.BoxTexts().empty());
+
+    // Escape closes the window as its close button does: whoever runs it sees the close.
+    struct CloseSeen : QObject {
+      bool seen = false;
+      bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Close) seen = true;
+        return false;
+      }
+    } watcher;
+    w.installEventFilter(&watcher);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(watcher.seen);
+    QVERIFY(!w.isVisible());
+    w.removeEventFilter(&watcher);
+  }
+};
+
+QTEST_MAIN(CDExplorerWindowTest)
+#include "cd_explorer_window_uitest.moc"
