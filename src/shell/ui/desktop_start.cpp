@@ -16,7 +16,8 @@ DesktopWindows StartDesktop(ShellServices services,
   windows.uiThread = std::make_unique<QtUiThread>();
   windows.form1 = std::make_unique<TForm1>(services);
   windows.creationOrder.push_back(windows.form1->objectName().toStdString());
-  // The Visual Cue and CD Explorer windows come here as they are built.
+  // The Visual Cue and CD Explorer windows come after the status page: the operations behind
+  // them report to it, and the program creates them once it exists.
   windows.deviceInformationForm = std::make_unique<TDeviceInformationForm>(drives);
   windows.creationOrder.push_back(windows.deviceInformationForm->objectName().toStdString());
   const std::string homePage =

@@ -1,6 +1,7 @@
 // A burn as a user makes it, through the real windows and the emulated recorder: a cue sheet
 // dropped on the "Visual Cue" window, Burn from its menu, the "Drive Selector", the status
-// window to its end; then the disc copied back and compared with the layout's images.
+// window to its end; then the disc copied back through the main window's CD Explorer and
+// compared with the layout's images.
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -14,19 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "explorer/cd_explorer.h"
+#include "app/ui/desktop_program.h"
 #include "explorer/explorer_texts.h"
+#include "explorer/ui/cd_explorer_window.h"
 #include "formats/edc_ecc.h"
 #include "layout/ui/visual_cue_window.h"
 #include "layout/visual_cue_layout.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/scripted_ui_services.h"
-#include "platform/ui/qt_ui_thread.h"
+#include "platform/settings.h"
 #include "recording/drive_selector_form.h"
 #include "recording/recording_texts.h"
 #include "recording/ui/drive_selector_dialog.h"
 #include "scsi/device_layer.h"
-#include "status/status_page.h"
 #include "status/ui/status_window.h"
 #include "support/temp_dir.h"
 #include "vdrive/emulated_adapter.h"
@@ -61,40 +63,41 @@ std::string WriteLayout(const test::TempDir& dir, int32_t songSectors) {
   return dir / "disc.cue";
 }
 
-// The windows of the program over one emulated recorder with a blank CD-R, wired as the
-// program wires them; boxes are scripted and counted.
-struct Desktop {
+// The desktop program, put together as main() puts it, over one emulated recorder with a blank
+// CD-R; boxes and file prompts are scripted and recorded.
+struct Program {
   // `faults`: the drive's faults file; `realTime`: the drive's busy answers are waited for as
   // the program waits for them, not passed at once.
-  explicit Desktop(const std::string& faults = "", bool realTime = false) {
+  explicit Program(const std::string& faults = "", bool realTime = false) {
     std::filesystem::create_directories(dir.Path() / "disc");
     if (!faults.empty()) {
       test::WriteFile(dir / "disc/faults.txt", std::vector<uint8_t>(faults.begin(), faults.end()));
     }
-    std::string error;
-    auto adapter = EmulatedAdapter::Open({dir.Path() / "disc"}, error);
-    if (!adapter) qFatal("%s", error.c_str());
+    ShellServices services;
+    services.ui = &boxes;
+    services.settings = &settings;
+    services.desktop = &webBrowser;
     Clock& clock = realTime ? static_cast<Clock&>(systemClock) : fakeClock;
-    layer = std::make_unique<DeviceLayer>(std::move(adapter), clock, boxes);
-    layer->HostAdapterInquiry();
-    statusWindow.SetPage(&status);
-    form = std::make_unique<TDriveSelectorForm>(uiThread, boxes, status, layer->Context(),
-                                                layer->RecorderList());
-    selector = std::make_unique<DriveSelectorDialog>(*form, &visualCue);
-    visualCue.Burner->SetDriveSelector(selector.get());
+    program = std::make_unique<DesktopProgram>(services, [&] {
+      std::string error;
+      auto adapter = EmulatedAdapter::Open({dir.Path() / "disc"}, error);
+      if (!adapter) qFatal("%s", error.c_str());
+      auto layer = std::make_unique<DeviceLayer>(std::move(adapter), clock, boxes);
+      layer->HostAdapterInquiry();
+      return layer;
+    });
   }
+
+  VisualCueWindow& VisualCue() { return program->VisualCue(); }
+  TStatusWindow& StatusWindow() { return program->StatusWindow(); }
 
   test::TempDir dir;
   ScriptedUiServices boxes;
+  MemorySettings settings;
+  RecordingDesktop webBrowser;
   FakeClock fakeClock;
   SystemClock systemClock;
-  std::unique_ptr<DeviceLayer> layer;
-  QtUiThread uiThread;
-  TStatusWindow statusWindow;
-  TStatusPage status{uiThread, statusWindow, "Kestralune"};
-  VisualCueWindow visualCue{boxes};
-  std::unique_ptr<TDriveSelectorForm> form;
-  std::unique_ptr<DriveSelectorDialog> selector;
+  std::unique_ptr<DesktopProgram> program;
 };
 
 // Drops the file on the window as a file manager does.
@@ -113,9 +116,9 @@ void Drop(QWidget& window, const std::string& file) {
 
 // Burn from the window's menu; in the "Drive Selector" DAO with the cache and without Test Burn,
 // then OK. `whileRunning` is called on the user-interface thread as the status window shows.
-void Burn(Desktop& desktop, const std::function<void()>& whileRunning = {}) {
-  VisualCueBurner& burner = *desktop.visualCue.Burner;
-  DriveSelectorDialog& selector = *desktop.selector;
+void Burn(Program& desktop, const std::function<void()>& whileRunning = {}) {
+  VisualCueBurner& burner = *desktop.VisualCue().Burner;
+  DriveSelectorDialog& selector = *desktop.program->DriveSelector();
   bool chosen = false;
   QTimer::singleShot(0, &selector, [&] {
     QTRY_VERIFY(selector.isVisible());
@@ -126,8 +129,8 @@ void Burn(Desktop& desktop, const std::function<void()>& whileRunning = {}) {
     selector.TestBurnCheckBox->setChecked(false);
     chosen = true;
     if (whileRunning) {
-      QTimer::singleShot(0, &desktop.statusWindow, [&desktop, whileRunning] {
-        QTRY_VERIFY(desktop.statusWindow.isVisible());
+      QTimer::singleShot(0, &desktop.StatusWindow(), [&desktop, whileRunning] {
+        QTRY_VERIFY(desktop.StatusWindow().isVisible());
         whileRunning();
       });
     }
@@ -139,7 +142,7 @@ void Burn(Desktop& desktop, const std::function<void()>& whileRunning = {}) {
   watchdog.callOnTimeout(&selector, &QDialog::reject);
   watchdog.start(30000);
 
-  burner.ContextMenu->popup(desktop.visualCue.mapToGlobal(QPoint(20, 60)));
+  burner.ContextMenu->popup(desktop.VisualCue().mapToGlobal(QPoint(20, 60)));
   QTRY_VERIFY(burner.ContextMenu->isVisible());
   QVERIFY(burner.BurnItem->isEnabled());
   QTest::mouseClick(burner.ContextMenu, Qt::LeftButton, Qt::NoModifier,
@@ -149,8 +152,8 @@ void Burn(Desktop& desktop, const std::function<void()>& whileRunning = {}) {
 }
 
 // Waits for the status window's OK, checks the log's last line and presses OK.
-void FinishWith(Desktop& desktop, std::string_view lastLine) {
-  TStatusWindow& status = desktop.statusWindow;
+void FinishWith(Program& desktop, std::string_view lastLine) {
+  TStatusWindow& status = desktop.StatusWindow();
   QTRY_VERIFY_WITH_TIMEOUT(status.OKButton->isVisible(), 90000);
   const QString log = status.Debug->toPlainText();
   QVERIFY2(log.trimmed().split('\n').last() == Q(lastLine), qPrintable(log));
@@ -165,10 +168,10 @@ class BurnEndToEndTest : public QObject {
 
  private slots:
   void BurnedLayoutCopiesBackToItsImages() {
-    Desktop desktop;
+    Program desktop;
     const int32_t songSectors = 500;
     const std::string cue = WriteLayout(desktop.dir, songSectors);
-    VisualCueWindow& window = desktop.visualCue;
+    VisualCueWindow& window = desktop.VisualCue();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Drop(window, cue);
@@ -182,20 +185,39 @@ class BurnEndToEndTest : public QObject {
     // The window that started the burn is back once the status window is closed.
     QTRY_VERIFY(window.isVisible());
 
-    // TODO(CD Explorer window): once the window lands, read the disc back through it instead:
-    // its Load and Refresh TOC showing two tracks, Copy Disc with the save dialog answered, and
-    // the status window ending with "Disc copy successful". Until then the explorer's core does
-    // the same steps and reports to the same status window.
-    TCDExplorer explorer(desktop.uiThread, desktop.status, desktop.boxes, desktop.layer->Context());
-    explorer.SetDrive(*desktop.layer->RecorderList().front().drive);
-    // The recording ejected the disc, as the "Eject CD" box asked.
-    explorer.LoadCDClick();
-    explorer.GetTOC();
-    QCOMPARE(explorer.Rows().size(), size_t{2});
+    window.close();
+
+    // The main window's CD Explorer: Load CD (the recording ejected the disc), Refresh TOC,
+    // Copy Disc under the name the save prompt is given; the explorer hides while the status
+    // window copies and is back after OK.
+    TForm1& form = desktop.program->MainWindow();
+    CDExplorerWindow& explorer = *desktop.program->CDExplorer();
     const std::string copyCue = desktop.dir / "copy.cue";
-    QVERIFY(explorer.StartCopyDisc(copyCue));
-    FinishWith(desktop, kDiscCopySuccessful);
-    if (QTest::currentTestFailed()) return;
+    desktop.boxes.QueueFiles({copyCue});
+    int listed = -1;
+    bool copied = false;
+    QTimer::singleShot(0, &explorer, [&] {
+      QTRY_VERIFY(explorer.isVisible());
+      explorer.LoadCD1->trigger();
+      explorer.Refresh->trigger();
+      listed = explorer.ListView1->topLevelItemCount();
+      explorer.CopyDisc->trigger();
+      FinishWith(desktop, kDiscCopySuccessful);
+      QTRY_VERIFY(explorer.isVisible());
+      copied = true;
+    });
+    // Whatever happens above, the explorer closes and the main window's button returns.
+    int ticks = 0;
+    QTimer closer;
+    closer.callOnTimeout(&explorer, [&] {
+      if (copied || ++ticks > 1200) explorer.close();
+    });
+    closer.start(100);
+    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
+    closer.stop();
+    QVERIFY(copied);
+    QCOMPARE(listed, 2);
+    QVERIFY(form.isVisible());
 
     // The copy holds the ISO's user data in valid Mode 1 sectors, then the song exactly.
     VisualCueLayout copy(desktop.boxes);
@@ -231,15 +253,15 @@ class BurnEndToEndTest : public QObject {
   void CancelDuringTheBurn() {
     // Cancel is pressed as the status window shows; should the recorder be quicker than that,
     // it answers busy for two seconds after flushing its cache, and the burn still runs.
-    Desktop desktop("immed-busy-ms 2000\n", true);
+    Program desktop("immed-busy-ms 2000\n", true);
     WriteLayout(desktop.dir, 3000);
-    VisualCueWindow& window = desktop.visualCue;
+    VisualCueWindow& window = desktop.VisualCue();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Drop(window, desktop.dir / "disc.cue");
     if (QTest::currentTestFailed()) return;
 
-    TStatusWindow& status = desktop.statusWindow;
+    TStatusWindow& status = desktop.StatusWindow();
     Burn(desktop, [&] {
       QTRY_VERIFY(status.CancelBtn->isVisible() && status.CancelBtn->isEnabled());
       QTest::mouseClick(status.CancelBtn, Qt::LeftButton);
