@@ -14,6 +14,7 @@
 #include "formats/edc_ecc.h"
 #include "platform/scripted_ui_services.h"
 #include "support/temp_dir.h"
+#include "support/ui/screenshot.h"
 
 using namespace kl;
 
@@ -141,14 +142,13 @@ class FileSectorBrowserWindowTest : public QObject {
 
     // The picture for the documentation names the file as a user's would be named, not by the
     // temporary folder of the test.
-    const QByteArray shots = qgetenv("KL_SCREENSHOT_DIR");
-    if (!shots.isEmpty()) {
+    if (test::ScreenshotsWanted()) {
       const QString saved = QDir::currentPath();
       QDir::setCurrent(QString::fromStdString(dir.Path().string()));
       FileSectorBrowserWindow shown(boxes, Mode1Track("game.bin", 3));
       shown.show();
       QVERIFY(QTest::qWaitForWindowExposed(&shown));
-      shown.grab().save(QString::fromLocal8Bit(shots) + "/track_browser.png");
+      test::SaveScreenshot(shown, "track_browser.png");
       QDir::setCurrent(saved);
     }
   }

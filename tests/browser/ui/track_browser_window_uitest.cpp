@@ -18,6 +18,7 @@
 #include "platform/scripted_ui_services.h"
 #include "scsi/drive_data.h"
 #include "support/temp_dir.h"
+#include "support/ui/screenshot.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/emulated_adapter.h"
 
@@ -93,10 +94,7 @@ class TrackBrowserWindowTest : public QObject {
     QCOMPARE(window.CurrentSectorEdit->text(), QString("10"));
     QVERIFY(disc.ui.BoxTexts().empty());
 
-    // The picture for the documentation, when asked for.
-    const QByteArray grabDir = qgetenv("KL_GRAB_DIR");
-    if (!grabDir.isEmpty())
-      window.grab().save(QString::fromLocal8Bit(grabDir) + "/track_browser_disc.png");
+    test::SaveScreenshot(window, "track_browser_disc.png");
   }
 
   // Whole blocks with their sub-channel, so "Sub Q Channel" can be ticked and shows the Q the

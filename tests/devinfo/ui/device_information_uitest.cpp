@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "devinfo/ui/device_information_form.h"
+#include "support/ui/screenshot.h"
 
 using namespace kl;
 
@@ -41,9 +42,7 @@ class DeviceInformationTest : public QObject {
     QCOMPARE(form.CDCapabilitiesListView->item(6, 1)->text(), QString("Yes"));
     QVERIFY(form.CDCapabilitiesListView->isEnabled());
     // tools/screenshots.sh collects the windows of the tests that name a folder.
-    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
-      form.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/device-information.png");
-    }
+    test::SaveScreenshot(form, "device-information.png");
 
     // The reader's page was not read: its list is disabled and keeps the recorder's rows.
     form.DeviceComboBox->setCurrentIndex(1);

@@ -20,6 +20,7 @@
 #include "scsi/device_layer.h"
 #include "status/ui/status_window.h"
 #include "support/temp_dir.h"
+#include "support/ui/screenshot.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/emulated_adapter.h"
 
@@ -249,9 +250,9 @@ class CDExplorerWindowTest : public QObject {
     QVERIFY(!rig.statusWindow.isVisible());
     QVERIFY(w.isVisible());
     QCOMPARE(w.ReadingSpeedComboBox->currentText(), speed);
-    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
+    if (test::ScreenshotsWanted()) {
       rig.Select({1});
-      w.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/cd_explorer.png");
+      test::SaveScreenshot(w, "cd_explorer.png");
     }
   }
 

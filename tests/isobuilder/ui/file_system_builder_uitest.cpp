@@ -12,6 +12,7 @@
 #include "platform/scripted_ui_services.h"
 #include "platform/ui/qt_ui_thread.h"
 #include "support/temp_dir.h"
+#include "support/ui/screenshot.h"
 
 using namespace kl;
 
@@ -69,9 +70,7 @@ class FileSystemBuilderTest : public QObject {
     QVERIFY(form.isVisible());
     QCOMPARE(form.FileSystemBuilder->topLevelItemCount(), 2);
     // tools/screenshots.sh collects the windows of the tests that name a folder.
-    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
-      form.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/file-system-builder.png");
-    }
+    test::SaveScreenshot(form, "file-system-builder.png");
   }
 };
 

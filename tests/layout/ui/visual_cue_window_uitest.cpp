@@ -27,6 +27,7 @@
 #include "recording/ui/recorder_bench.h"
 #include "status/status_page.h"
 #include "support/temp_dir.h"
+#include "support/ui/screenshot.h"
 
 using namespace kl;
 
@@ -64,11 +65,6 @@ QStringList Column(const QTreeWidget* list, int column) {
 }
 
 // The window's picture for the documentation, when a folder is named for it.
-void SaveScreenshot(QWidget& window, const char* name) {
-  const QByteArray dir = qgetenv("KL_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) window.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
-}
-
 }  // namespace
 
 class VisualCueWindowTest : public QObject {
@@ -125,7 +121,7 @@ class VisualCueWindowTest : public QObject {
       QVERIFY2(item->isEnabled() == rowItems, qPrintable(item->text()));
     }
     QCOMPARE(burner.BurnItem->isEnabled(), burn);
-    if (rowItems && burn) SaveScreenshot(*burner.ContextMenu, "visual_cue_menu.png");
+    if (rowItems && burn) test::SaveScreenshot(*burner.ContextMenu, "visual_cue_menu.png");
     burner.ContextMenu->hide();
   }
 
@@ -161,7 +157,7 @@ class VisualCueWindowTest : public QObject {
     QCOMPARE(window.Burner->DiscTypeLabel->text(), QString("DiscType: CD-DA or CD-ROM"));
     QCOMPARE(window.Burner->TotalSectorsPanel->text(),
              QString("Total Sectors: %1").arg(150 + 426 + 150 + 300));
-    SaveScreenshot(window, "visual_cue.png");
+    test::SaveScreenshot(window, "visual_cue.png");
 
     // A drop with nothing local in it is not taken.
     QMimeData web;
@@ -340,7 +336,7 @@ class VisualCueWindowTest : public QObject {
     QCOMPARE(dialog.AudioComboBox->currentText(), QString("Wav"));
     QVERIFY(dialog.width() >= ChunkerDialog::kClientWidth);
     QVERIFY(dialog.height() >= ChunkerDialog::kClientHeight);
-    SaveScreenshot(dialog, "chunker_options.png");
+    test::SaveScreenshot(dialog, "chunker_options.png");
 
     dialog.Mode1ComboBox->setCurrentText("2352");
     dialog.Mode2ComboBox->setCurrentText("2336");

@@ -12,6 +12,7 @@
 #include "recording/ui/recorder_bench.h"
 #include "scsi/mmc_commands.h"
 #include "support/temp_dir.h"
+#include "support/ui/screenshot.h"
 #include "vdrive/disc_folder.h"
 
 using namespace kl;
@@ -72,10 +73,7 @@ class DriveSelectorDialogTest : public QObject {
     QVERIFY(dialog.TestBurnCheckBox->isChecked());
     QVERIFY(!dialog.DebugCheckBox->isChecked());
     QVERIFY(bench.boxes.BoxTexts().empty());
-    const QByteArray shots = qgetenv("KL_SCREENSHOT_DIR");
-    if (!shots.isEmpty() && methods.size() == 3) {
-      dialog.grab().save(QString::fromLocal8Bit(shots) + "/drive_selector.png");
-    }
+    if (methods.size() == 3) test::SaveScreenshot(dialog, "drive_selector.png");
 
     QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());

@@ -16,6 +16,7 @@
 #include "shell/ui/desktop_start.h"
 #include "shell/ui/main_window.h"
 #include "support/temp_dir.h"
+#include "support/ui/screenshot.h"
 
 using namespace kl;
 namespace fs = std::filesystem;
@@ -284,9 +285,7 @@ class SkinTest : public QObject {
     QCOMPARE(about.windowModality(), Qt::NonModal);
     QCOMPARE(about.size(), QSize(254, 328));
     // tools/screenshots.sh collects the windows of the tests that name a folder.
-    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
-      about.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/about.png");
-    }
+    test::SaveScreenshot(about, "about.png");
     QCOMPARE(about.HomePageButton->geometry(), QRect(90, 236, 75, 75));
     QTest::mouseClick(about.HomePageButton, Qt::LeftButton);
     QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/"});

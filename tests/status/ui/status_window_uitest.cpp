@@ -9,6 +9,7 @@
 #include "platform/ui/qt_ui_thread.h"
 #include "status/status_page.h"
 #include "status/ui/status_window.h"
+#include "support/ui/screenshot.h"
 
 using namespace kl;
 
@@ -82,9 +83,7 @@ class StatusWindowTest : public QObject {
     worker.join();
     QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Burn [25%]"));
     // tools/screenshots.sh collects the windows of the tests that name a folder.
-    if (qEnvironmentVariableIsSet("KL_GRAB_DIR")) {
-      w.grab().save(qEnvironmentVariable("KL_GRAB_DIR") + "/status-window.png");
-    }
+    test::SaveScreenshot(w, "status-window.png");
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QString("Thread1: writing track 1"));
 
