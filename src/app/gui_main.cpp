@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QProcess>
 #include <QStringList>
 
 #include <filesystem>
@@ -56,7 +57,12 @@ int main(int argc, char** argv) {
   services.associateFileTypes = [] {
     kl::WriteFileAssociations(kl::UserDataHome(),
                               QCoreApplication::applicationFilePath().toStdString(),
-                              kl::SystemDataDirs());
+                              kl::SystemDataDirs(), [](const std::filesystem::path& mimeDir) {
+                                // The desktop's own tool, given the folder as one argument
+                                // and no shell; where it is missing nothing is said.
+                                QProcess::startDetached("update-mime-database",
+                                                        {QString::fromStdString(mimeDir.string())});
+                              });
   };
   kl::DesktopProgram program(services,
                              [&] { return kl::StartDeviceLayer(ui, clock, std::move(emulated)); });

@@ -15,7 +15,9 @@ namespace kl {
 namespace {
 
 // Writes `text` to `target` unless it holds exactly that already.
-bool WriteIfChanged(const std::filesystem::path& target, const std::string& text) {
+// `written` is set when the file was (re)written.
+bool WriteIfChanged(const std::filesystem::path& target, const std::string& text,
+                    bool* written = nullptr) {
   std::error_code error;
   {
     std::ifstream in(target, std::ios::binary);
@@ -28,7 +30,9 @@ bool WriteIfChanged(const std::filesystem::path& target, const std::string& text
   if (error) return true;
   ReplaceOptions options;
   options.mode = 0644;
-  return AtomicReplaceFile(target, text, options);
+  if (AtomicReplaceFile(target, text, options)) return true;
+  if (written) *written = true;
+  return false;
 }
 
 bool SystemKnows(std::string_view type, const std::vector<std::filesystem::path>& systemDirs) {
@@ -137,7 +141,8 @@ std::vector<std::filesystem::path> SystemDataDirs() {
 }
 
 bool WriteFileAssociations(const std::filesystem::path& dataHome, std::string_view programPath,
-                           const std::vector<std::filesystem::path>& systemDirs) {
+                           const std::vector<std::filesystem::path>& systemDirs,
+                           const std::function<void(const std::filesystem::path&)>& mimeChanged) {
   if (dataHome.empty() || !dataHome.is_absolute()) return true;
   bool failed = WriteIfChanged(dataHome / "applications" / "kestralune.desktop",
                                DesktopEntryText(programPath));
@@ -146,8 +151,10 @@ bool WriteFileAssociations(const std::filesystem::path& dataHome, std::string_vi
     if (!SystemKnows(type, systemDirs)) missing.push_back(type);
   }
   if (!missing.empty()) {
-    failed |=
-        WriteIfChanged(dataHome / "mime" / "packages" / "kestralune.xml", MimePackageText(missing));
+    bool written = false;
+    failed |= WriteIfChanged(dataHome / "mime" / "packages" / "kestralune.xml",
+                             MimePackageText(missing), &written);
+    if (written && mimeChanged) mimeChanged(dataHome / "mime");
   }
   for (const BundledIcon& icon : BundledIcons()) {
     failed |= WriteIfChanged(dataHome / "icons" / "hicolor" / icon.path, std::string(icon.bytes));

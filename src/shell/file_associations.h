@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,11 @@ std::vector<std::filesystem::path> SystemDataDirs();
 // Writes the desktop entry, the icons (program, cue sheet, CD image) in the hicolor theme and,
 // for the types that no folder of `systemDirs` defines, the MIME package, each only when
 // missing or different. True when something could not be written;
-// the program says nothing of it.
-bool WriteFileAssociations(const std::filesystem::path& dataHome, std::string_view programPath,
-                           const std::vector<std::filesystem::path>& systemDirs);
+// the program says nothing of it. A package only takes effect once the MIME folder's database
+// is rebuilt: `mimeChanged` is called with that folder whenever the package was written.
+bool WriteFileAssociations(
+    const std::filesystem::path& dataHome, std::string_view programPath,
+    const std::vector<std::filesystem::path>& systemDirs,
+    const std::function<void(const std::filesystem::path&)>& mimeChanged = {});
 
 }  // namespace kl

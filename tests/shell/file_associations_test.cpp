@@ -54,7 +54,12 @@ TEST(FileAssociations, WrittenUnderDataHomeOnlyWhereMissing) {
   std::filesystem::create_directories(system.Path() / "mime" / "application");
   std::ofstream(system.Path() / "mime" / "application" / "x-cd-image.xml") << "x";
 
-  ASSERT_FALSE(WriteFileAssociations(data.Path(), "/opt/kl/kestralune", {system.Path()}));
+  // The MIME database is rebuilt when the package is written, and only then.
+  std::vector<std::filesystem::path> rebuilt;
+  const auto rebuild = [&](const std::filesystem::path& dir) { rebuilt.push_back(dir); };
+  ASSERT_FALSE(WriteFileAssociations(data.Path(), "/opt/kl/kestralune", {system.Path()}, rebuild));
+  ASSERT_FALSE(WriteFileAssociations(data.Path(), "/opt/kl/kestralune", {system.Path()}, rebuild));
+  EXPECT_EQ(rebuilt, std::vector<std::filesystem::path>{data.Path() / "mime"});
   const std::string entry = Slurp(data.Path() / "applications" / "kestralune.desktop");
   EXPECT_NE(entry.find("Exec=\"/opt/kl/kestralune\" %f\n"), std::string::npos);
   EXPECT_NE(entry.find("MimeType=application/x-cue;application/x-cd-image;\n"), std::string::npos);
