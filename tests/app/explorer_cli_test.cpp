@@ -15,6 +15,7 @@
 #include "app/cli/interrupt.h"
 #include "formats/cue.h"
 #include "platform/scripted_ui_services.h"
+#include "support/audio_samples.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -22,25 +23,12 @@ namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Audio;
+using test::Noise;
 using test::Outcome;
 using test::RunCommand;
 
 constexpr const char* kDrive = "00:00";
-
-std::vector<uint8_t> Noise(size_t bytes, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> data(bytes);
-  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
-  return data;
-}
-
-// `silent` zero sectors, then `sounding` sectors of noise.
-std::vector<uint8_t> Audio(int silent, int sounding, unsigned seed) {
-  std::vector<uint8_t> data(static_cast<size_t>(silent) * 2352, 0);
-  const std::vector<uint8_t> noise = Noise(static_cast<size_t>(sounding) * 2352, seed);
-  data.insert(data.end(), noise.begin(), noise.end());
-  return data;
-}
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

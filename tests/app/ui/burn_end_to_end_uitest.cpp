@@ -31,6 +31,7 @@
 #include "scsi/device_layer.h"
 #include "status/ui/status_window.h"
 #include "support/temp_dir.h"
+#include "support/ui/file_drop.h"
 #include "vdrive/emulated_adapter.h"
 
 using namespace kl;
@@ -100,20 +101,6 @@ struct Program {
   std::unique_ptr<DesktopProgram> program;
 };
 
-// Drops the file on the window as a file manager does.
-void Drop(QWidget& window, const std::string& file) {
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
-  const QPoint at = window.rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &enter);
-  QVERIFY(enter.isAccepted());
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &drop);
-  QVERIFY(drop.isAccepted());
-  QCoreApplication::processEvents();
-}
-
 // Burn from the window's menu; in the "Drive Selector" DAO with the cache and without Test Burn,
 // then OK. `whileRunning` is called on the user-interface thread as the status window shows.
 void Burn(Program& desktop, const std::function<void()>& whileRunning = {}) {
@@ -174,7 +161,7 @@ class BurnEndToEndTest : public QObject {
     VisualCueWindow& window = desktop.VisualCue();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    Drop(window, cue);
+    test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(cue))});
     if (QTest::currentTestFailed()) return;
     QCOMPARE(window.Burner->TrackList->topLevelItemCount(), 2);
 
@@ -258,7 +245,7 @@ class BurnEndToEndTest : public QObject {
     VisualCueWindow& window = desktop.VisualCue();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    Drop(window, desktop.dir / "disc.cue");
+    test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(desktop.dir / "disc.cue"))});
     if (QTest::currentTestFailed()) return;
 
     TStatusWindow& status = desktop.StatusWindow();

@@ -19,29 +19,17 @@
 #include "platform/ui/qt_ui_thread.h"
 #include "scsi/device_layer.h"
 #include "status/ui/status_window.h"
+#include "support/audio_samples.h"
 #include "support/temp_dir.h"
 #include "support/ui/screenshot.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/emulated_adapter.h"
 
 using namespace kl;
+using test::Audio;
+using test::Noise;
 
 namespace {
-
-std::vector<uint8_t> Noise(size_t bytes, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> data(bytes);
-  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
-  return data;
-}
-
-// `silent` zero sectors, then `sounding` sectors of noise.
-std::vector<uint8_t> Audio(int silent, int sounding, unsigned seed) {
-  std::vector<uint8_t> data(static_cast<size_t>(silent) * 2352, 0);
-  const std::vector<uint8_t> noise = Noise(static_cast<size_t>(sounding) * 2352, seed);
-  data.insert(data.end(), noise.begin(), noise.end());
-  return data;
-}
 
 QStringList Texts(const std::array<QLabel*, 3>& panels) {
   QStringList texts;

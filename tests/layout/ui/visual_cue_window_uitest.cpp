@@ -27,6 +27,7 @@
 #include "recording/ui/recorder_bench.h"
 #include "status/status_page.h"
 #include "support/temp_dir.h"
+#include "support/ui/file_drop.h"
 #include "support/ui/screenshot.h"
 
 using namespace kl;
@@ -42,20 +43,6 @@ std::vector<uint8_t> IsoImage(int sectors) {
   std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * 2048, 0);
   std::memcpy(bytes.data() + 16 * 2048 + 1, "CD001", 5);
   return bytes;
-}
-
-// Drops the URLs on the window as a file manager does and waits for the import.
-void Drop(QWidget& window, const QList<QUrl>& urls) {
-  QMimeData data;
-  data.setUrls(urls);
-  const QPoint at = window.rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &enter);
-  QVERIFY(enter.isAccepted());
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &drop);
-  QVERIFY(drop.isAccepted());
-  QCoreApplication::processEvents();
 }
 
 QStringList Column(const QTreeWidget* list, int column) {
@@ -142,10 +129,10 @@ class VisualCueWindowTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.DropHint->text(), Q(kVisualCueDropHint));
-    Drop(window, {QUrl::fromLocalFile(QString::fromStdString(audio)),
-                  QUrl::fromLocalFile(QString::fromStdString(folder)),
-                  QUrl::fromLocalFile(QString::fromStdString(gone)),
-                  QUrl::fromLocalFile(QString::fromStdString(image))});
+    test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(audio)),
+                            QUrl::fromLocalFile(QString::fromStdString(folder)),
+                            QUrl::fromLocalFile(QString::fromStdString(gone)),
+                            QUrl::fromLocalFile(QString::fromStdString(image))});
 
     QCOMPARE(boxes.BoxTexts(),
              (std::vector<std::string>{std::string(kImportDirectory), TrackFileNotFound(gone)}));
