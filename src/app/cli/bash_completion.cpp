@@ -13,22 +13,6 @@ namespace {
 
 constexpr std::string_view kFunction = "_kestralune_cli";
 
-// What a value is completed with: its choices, folders, files, or nothing (a number, a list).
-std::string ValueCompletion(const CliOption& option) {
-  if (!option.choices.empty()) {
-    std::string words;
-    for (std::string_view choice : option.choices) {
-      words += words.empty() ? "" : " ";
-      words += choice;
-    }
-    return "compgen -W \"" + words + "\" -- \"$cur\"";
-  }
-  if (option.valueName == "DIR") return "compgen -d -- \"$cur\"";
-  static const std::set<std::string_view> kPaths = {"FILE", "BASE", "NAME", "PATH"};
-  if (kPaths.contains(option.valueName)) return "compgen -f -- \"$cur\"";
-  return {};
-}
-
 std::string Words(const std::vector<std::string_view>& words) {
   std::string text;
   for (std::string_view word : words) {
@@ -36,6 +20,15 @@ std::string Words(const std::vector<std::string_view>& words) {
     text += word;
   }
   return text;
+}
+
+// What a value is completed with: its choices, folders, files, or nothing (a number, a list).
+std::string ValueCompletion(const CliOption& option) {
+  if (!option.choices.empty()) return "compgen -W \"" + Words(option.choices) + "\" -- \"$cur\"";
+  if (option.valueName == "DIR") return "compgen -d -- \"$cur\"";
+  static const std::set<std::string_view> kPaths = {"FILE", "BASE", "NAME", "PATH"};
+  if (kPaths.contains(option.valueName)) return "compgen -f -- \"$cur\"";
+  return {};
 }
 
 std::string OptionNames(const std::vector<CliOption>& options) {
