@@ -14,6 +14,7 @@
 #include "layout/visual_cue_layout.h"
 #include "platform/scripted_ui_services.h"
 #include "support/cli_run.h"
+#include "support/other_tools.h"
 #include "support/temp_dir.h"
 
 namespace kl {
@@ -248,20 +249,10 @@ TEST_F(BurnCli, FailuresEndWithTheirExitStatus) {
   EXPECT_EQ(burned.status, kExitFailed);
 }
 
-// What a command prints on its standard output, or nothing when it cannot be run.
 std::optional<std::string> Capture(const std::string& command) {
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return text;
+  return test::Capture(command + " 2>/dev/null");
 }
-
-bool Installed(const std::string& tool) {
-  return Capture("command -v " + tool).has_value();
-}
+using test::Installed;
 
 // An ISO 9660 image burned disc-at-once reads in tools that share no code with this program:
 // libcdio's cd-info finds the track in the exported cue sheet, and isoinfo the file in the

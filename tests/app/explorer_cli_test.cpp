@@ -17,6 +17,7 @@
 #include "platform/scripted_ui_services.h"
 #include "support/audio_samples.h"
 #include "support/cli_run.h"
+#include "support/other_tools.h"
 #include "support/temp_dir.h"
 
 namespace kl {
@@ -438,25 +439,15 @@ TEST(ExplorerCli, InterruptCancelsTheCopy) {
 namespace kl {
 namespace {
 
-// What a shell command printed; nothing when it could not run.
+using test::Installed;
 std::optional<std::string> CommandOutput(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return text;
-}
-
-bool HaveTool(const std::string& name) {
-  return CommandOutput("command -v " + name + " >/dev/null 2>&1 && echo yes").has_value();
+  return test::Capture(command);
 }
 
 // Other programs read the copy's cue sheet as they read the pressed disc's: cuetools sees the
 // same track breaks, libcdio the same tracks and lead-out.
 TEST(ExplorerCli, OtherToolsReadTheDiscCopy) {
-  if (!HaveTool("cuebreakpoints") || !HaveTool("cd-info")) {
+  if (!Installed("cuebreakpoints") || !Installed("cd-info")) {
     GTEST_SKIP() << "cuetools or libcdio-utils is not installed";
   }
   Disc disc;
