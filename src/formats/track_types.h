@@ -18,13 +18,27 @@ struct TTrackIndex {
   int32_t Length = 0;    // sectors up to the next index (the last one runs to the track's end)
 };
 
+// Bytes of a track's INDEX 00 that lie in another file, ahead of the track's own: a cue sheet
+// that leaves each gap at the end of the previous track's file. Read before the track's own
+// bytes; a last part-sector is completed with silence.
+struct TTrackLeadPiece {
+  std::string FileName;  // empty when the track has none
+  int64_t Offset = 0;
+  int64_t Bytes = 0;
+
+  friend bool operator==(const TTrackLeadPiece&, const TTrackLeadPiece&) = default;
+};
+
+// Where a track's sectors come from, for every reader alike: the lead piece (if any), then the
+// image file from StartOffset up to EndOffset (SizeInBytes bytes, not always whole sectors), then
+// silence up to SizeInSectors.
 struct TTrackImageData {
   bool HasIndexZero = false;
   int32_t Pregap = 0;         // pregap sectors the file does not hold
   int32_t StartOffset = 0;    // byte offset of the track's first stored sector
-  int32_t SizeInSectors = 0;  // sectors held in the file, an INDEX 00 part included
+  int32_t SizeInSectors = 0;  // stored sectors, an INDEX 00 part and the lead piece included
   int32_t TrackNumber = 0;
-  int32_t SizeInBytes = 0;
+  int32_t SizeInBytes = 0;  // bytes the image file holds for the track, from StartOffset
   int32_t IndexCount = 0;
   std::array<TTrackIndex, kMaxTrackIndexes> Indexes{};
   int32_t EndSector = 0;
@@ -39,6 +53,8 @@ struct TTrackImageData {
   std::string FileExt;   // single-file import: extension as typed, dot included
   std::string FileType;  // cue import: type word of the FILE line
   int32_t SourceBPS = 2352;
+  TTrackLeadPiece Lead;
+  bool SwapBytes = false;  // big-endian audio (MOTOROLA): every 16-bit sample swapped as read
 
   friend bool operator==(const TTrackImageData&, const TTrackImageData&) = default;
 };
