@@ -52,6 +52,8 @@ kl::TTrackImageData Track(kl::TrackMode mode, int bytesPerSector, const std::str
   track.SourceBPS = bytesPerSector;
   track.FileName = file;
   track.SizeInSectors = kSectors;
+  track.SizeInBytes = kSectors * bytesPerSector;
+  track.EndOffset = track.SizeInBytes;
   track.IndexCount = 1;
   track.Indexes[0] = {1, 0, kSectors};
   return track;

@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int bps = track.SourceBPS;
       if (bps < 1 || bps > kRawWithSubSize) __builtin_trap();
       if (track.StartOffset < 0 || track.SizeInSectors < 0 ||
-          track.SizeInBytes != int64_t{track.SizeInSectors} * bps ||
+          track.SizeInBytes > int64_t{track.SizeInSectors} * bps ||
+          (track.SizeInSectors > 0 &&
+           track.SizeInBytes <= int64_t{track.SizeInSectors - 1} * bps) ||
           track.EndOffset != int64_t{track.StartOffset} + track.SizeInBytes ||
           track.EndOffset > kMaxImageFileSize) {
         __builtin_trap();

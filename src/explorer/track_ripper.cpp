@@ -110,8 +110,9 @@ void TrackRipper::Execute() {
     return;
   }
   if (wav) {
-    const TWavHeader header = BuildWavHeader(kWavSampleRate, kWavBits, track.SizeBytes);
-    if (WriteFull(file.Fd(), header.data(), header.size())) failed = true;
+    if (WriteWavHeader(file.Fd(), BuildWavHeader(kWavSampleRate, kWavBits, track.SizeBytes))) {
+      failed = true;
+    }
   }
   trackCounter_ = 0;
   overall_ = args_.sectorsDone;
@@ -163,9 +164,10 @@ void TrackRipper::Execute() {
   if (wav && !writeFailed) {
     // The header tells the audio really written, not the estimate: a track that ended early
     // would otherwise claim bytes the file does not hold.
-    const TWavHeader header =
-        BuildWavHeader(kWavSampleRate, kWavBits, static_cast<int32_t>(bytesWritten_));
-    if (WriteAt(file.Fd(), header.data(), header.size(), 0)) writeFailed = failed = true;
+    if (WriteWavHeader(file.Fd(), BuildWavHeader(kWavSampleRate, kWavBits,
+                                                 static_cast<int32_t>(bytesWritten_)))) {
+      writeFailed = failed = true;
+    }
   }
   if (file.Close()) writeFailed = failed = true;
   if (writeFailed) status_.Log("Unable to write " + name + ": " + ErrnoText());

@@ -8,6 +8,7 @@
 
 #include "formats/calculations.h"
 #include "formats/text.h"
+#include "formats/track_file_probe.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -272,7 +273,7 @@ class CueReader {
     if (!image) return true;
     const fs::path imagePath(image->path);
     const int64_t fileSize = image->size;
-    if (fileSize > kMaxImageFileSize) {
+    if (image->offset + fileSize > kMaxImageFileSize) {
       error_ = ImageTooLargeText(imagePath.string());
       return true;
     }
@@ -297,15 +298,25 @@ class CueReader {
       record.FileName = imagePath.string();
       record.FilePath = WithSeparator(imagePath.parent_path());
       record.FileType = file.type;
+      // Raw audio in big-endian order; a WAV file says its own order.
+      record.SwapBytes = file.type == "MOTOROLA" && !image->wav;
       const int32_t bps = record.SourceBPS;
       const int32_t first = record.Indexes[0].Position;
-      const int64_t endSector =
-          i + 1 < n ? file.tracks[i + 1].record.Indexes[0].Position : RoundHalfEven(fileSize, bps);
+      // The last track takes the rest of the file: audio to its last sample, the part-sector
+      // completed with silence as it is written; data in whole sectors, as before.
+      const bool audio = record.Mode == TrackMode::kAudio;
+      const int64_t usable = audio ? WholeAudioFrames(fileSize) : fileSize;
+      const int64_t endSector = i + 1 < n ? file.tracks[i + 1].record.Indexes[0].Position
+                                : audio   ? (usable + bps - 1) / bps
+                                          : RoundHalfEven(fileSize, bps);
       const int64_t sectors = endSector - first;
       // The first track starts at its first INDEX, so that the bytes a reader takes from
       // StartOffset are the sectors the track counts.
-      const int64_t start = i == 0 ? int64_t{first} * bps : tracks.back().EndOffset;
-      const int64_t end = start + sectors * bps;
+      const int64_t start =
+          i == 0 ? image->offset + int64_t{first} * bps : int64_t{tracks.back().EndOffset};
+      // The bytes the file holds for the track: fewer than its sectors only at the file's end.
+      const int64_t held = std::min(sectors * bps, image->offset + usable - start);
+      const int64_t end = start + std::max<int64_t>(held, 0);
       if (end > kMaxImageFileSize) {
         error_ = ImageTooLargeText(imagePath.string());
         return true;
@@ -313,7 +324,7 @@ class CueReader {
       record.EndSector = static_cast<int32_t>(endSector);
       record.StartOffset = static_cast<int32_t>(start);
       record.SizeInSectors = static_cast<int32_t>(sectors);
-      record.SizeInBytes = static_cast<int32_t>(sectors * bps);
+      record.SizeInBytes = static_cast<int32_t>(end - start);
       record.EndOffset = static_cast<int32_t>(end);
       const int last = record.IndexCount - 1;
       for (int k = 0; k < last; ++k) {
@@ -356,13 +367,15 @@ class ImageLocator {
     if (!image) return std::nullopt;
     std::error_code ec;
     const fs::path imagePath = fs::absolute(*image, ec).lexically_normal();
-    std::ifstream probe(imagePath, std::ios::binary);
-    const auto size = fs::file_size(imagePath, ec);
-    if (!probe || ec) {
-      ui_.Error(kCueImageNotFoundByUser);
+    // The content decides how the file is read: a WAV file's audio is its data chunk, and
+    // audio the program cannot decode is refused here, by name, not burned as noise.
+    const TrackFileProbe probe = ProbeTrackFile(imagePath.string());
+    if (!probe.region) {
+      ui_.Error(probe.error);
       return std::nullopt;
     }
-    return CueImageFile{imagePath.string(), static_cast<int64_t>(size)};
+    return CueImageFile{imagePath.string(), probe.region->size, probe.region->offset,
+                        probe.region->wav};
   }
 
  private:

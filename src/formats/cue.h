@@ -61,10 +61,13 @@ std::optional<std::filesystem::path> FindFileIgnoringCase(std::string_view name,
 // user has then been told why, and `result` is left empty.
 bool ImportCueSheet(const std::string& sheetName, std::vector<TTrackList>& result, UiServices& ui);
 
-// The image file of a FILE line as the import found it.
+// The image file of a FILE line as the import found it: the part of it the sheet's positions
+// count in (the whole file, or the data chunk of a WAV file, whatever the type word says).
 struct CueImageFile {
   std::string path;  // absolute, as the tracks name it
-  int64_t size = 0;
+  int64_t size = 0;  // bytes from `offset` on
+  int64_t offset = 0;
+  bool wav = false;
 };
 // Finds the image of a FILE line by its name as written. Nothing ends the reading: whoever
 // looked has told the user why, or the user gave up.

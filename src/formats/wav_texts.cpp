@@ -21,4 +21,14 @@ std::string WavFormatDescription(uint16_t tag, uint16_t channels, uint32_t rate,
          " bits";
 }
 
+std::string UndecodableAudioText(const std::string& fileName, std::string_view container) {
+  return fileName + " is " + std::string(container) +
+         "; the program burns audio from WAV files (16-bit stereo PCM at 44100 Hz) and raw CD "
+         "audio.  Convert it to WAV first.";
+}
+
+std::string TrackFileUnreadableText(const std::string& fileName, std::string_view why) {
+  return "Unable to use " + fileName + " as a track: " + std::string(why) + ".";
+}
+
 }  // namespace kl

@@ -1,11 +1,14 @@
 #include "formats/windows_wav.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 
 #include "formats/byte_order.h"
 #include "formats/wav_texts.h"
+#include "platform/file_io.h"
 
 namespace kl {
 
@@ -37,9 +40,9 @@ TWavHeader BuildWavHeader(int32_t sampleRate, uint16_t bitsPerSample, int32_t da
   return h;
 }
 
-bool WriteWavHeader(std::FILE* stream, const TWavHeader& header) {
-  if (std::fseek(stream, 0, SEEK_SET) != 0) return true;
-  return std::fwrite(header.data(), 1, header.size(), stream) != header.size();
+bool WriteWavHeader(int fd, const TWavHeader& header) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return true;
+  return WriteFull(fd, header.data(), header.size());
 }
 
 WavReadResult ReadWavAudio(const std::string& fileName) {

@@ -17,9 +17,9 @@ using TWavHeader = std::array<uint8_t, kWavHeaderSize>;
 
 // Two channels always; bytes per second and block align are derived from rate and bits.
 TWavHeader BuildWavHeader(int32_t sampleRate, uint16_t bitsPerSample, int32_t dataSize);
-// Writes the header at position 0 of the stream and leaves it positioned just after it.
-// Returns true when the write failed.
-bool WriteWavHeader(std::FILE* stream, const TWavHeader& header);
+// Writes the header at position 0 of the file and leaves the file positioned just after it:
+// every WAV the program writes gets its header here. Returns true when the write failed.
+[[nodiscard]] bool WriteWavHeader(int fd, const TWavHeader& header);
 
 // Where the audio of a WAV file lies.
 struct WavAudio {

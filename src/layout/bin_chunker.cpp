@@ -92,10 +92,10 @@ void TrackChunker::ConvertTrack() {
   const std::string extension = !audio ? ".iso" : (wav ? ".wav" : ".pcm");
   const std::string name = ChunkOutputName(baseName_, trackNumber_, mode, outputBps, extension);
 
-  TrackFile source = TrackFile::OpenForReading(track_.FileName);
-  if (!source.IsOpen()) {
+  TrackDataReader source;
+  if (const auto failure = source.Open(track_)) {
     // Without a line of its own the extraction would end as complete, one file short.
-    status_.Log(OpenForReadingFailed(track_.FileName, ErrnoText()));
+    status_.Log(OpenForReadingFailed(failure->fileName, failure->reason));
     status_.SetError();
     return;
   }
@@ -122,14 +122,14 @@ void TrackChunker::ConvertTrack() {
     status_.SetError();
     return;
   }
-  posix_fadvise(source.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   Outcome outcome = Outcome::kComplete;
   int64_t outputStart = 0;
   if (wav) {
-    const TWavHeader header =
-        BuildWavHeader(kWavSampleRate, kWavBits, track_.EndOffset - track_.StartOffset);
-    if (WriteAt(output.Fd(), header.data(), header.size(), 0)) {
+    // The header declares what follows it: every sector, cut to the output's size.
+    const int64_t dataSize = int64_t{track_.SizeInSectors} * outputBps;
+    if (WriteWavHeader(output.Fd(),
+                       BuildWavHeader(kWavSampleRate, kWavBits, static_cast<int32_t>(dataSize)))) {
       status_.Log(WriteFailed(name, ErrnoText()));
       status_.SetError();
       outcome = Outcome::kFailed;
@@ -139,7 +139,7 @@ void TrackChunker::ConvertTrack() {
   if (outcome == Outcome::kComplete) {
     try {
       outcome =
-          CopyThroughBuffer(source.Fd(), output.Fd(), CopyPlan{outputStart, outputBps, skip}, name);
+          CopyThroughBuffer(source, output.Fd(), CopyPlan{outputStart, outputBps, skip}, name);
     } catch (const std::exception& e) {
       // Handled here rather than in Execute, so that the partial file still goes below.
       status_.Log(WriteFailed(name, e.what()));
@@ -147,7 +147,6 @@ void TrackChunker::ConvertTrack() {
       outcome = Outcome::kFailed;
     }
   }
-  source.Close();
   if (output.Close() && outcome == Outcome::kComplete) {
     status_.Log(WriteFailed(name, ErrnoText()));
     status_.SetError();
@@ -163,26 +162,21 @@ void TrackChunker::ConvertTrack() {
   }
 }
 
-TrackChunker::Outcome TrackChunker::CopyThroughBuffer(int sourceFd, int outputFd,
+TrackChunker::Outcome TrackChunker::CopyThroughBuffer(const TrackDataReader& source, int outputFd,
                                                       const CopyPlan& plan,
                                                       const std::string& name) {
   const int bps = track_.SourceBPS;
   const int64_t size = track_.SizeInSectors;
   // The next piece is read on the other core while this one is cut and written.
-  SectorReadAhead reader(sourceFd, track_.StartOffset + converted_ * bps, bps, size - converted_,
-                         kChunkReadSectors);
+  SectorReadAhead reader(source, converted_, bps, size - converted_, kChunkReadSectors);
   int64_t outOffset = plan.outputStart + converted_ * plan.outputBps;
   int blockSectors = 0;
   for (SectorReadAhead::Piece piece = reader.Next(); piece.sectors > 0; piece = reader.Next()) {
-    if (piece.error != 0) {
-      errno = piece.error;
-      status_.Log(ReadFailed(track_.FileName, ErrnoText()));
+    if (piece.error) {
+      status_.Log(ReadFailed(piece.error->fileName, piece.error->reason));
       status_.SetError();
       return Outcome::kFailed;
     }
-    const size_t bytes = static_cast<size_t>(piece.sectors) * bps;
-    // Past the source's end: zero sectors.
-    std::memset(piece.data + piece.got, 0, bytes - static_cast<size_t>(piece.got));
     // Cut in place: each output sector lies at or before the bytes it comes from.
     for (int j = 0; j < piece.sectors && (plan.skip != 0 || plan.outputBps != bps); ++j) {
       std::memmove(piece.data + static_cast<size_t>(j) * plan.outputBps,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/track_reader.h"
 #include "formats/track_types.h"
 #include "layout/visual_cue_layout.h"
 #include "status/row_chain.h"
@@ -57,7 +58,7 @@ class TrackChunker : public StatusWorker {
   // The sectors from the source into the output, whole or cut, through a buffer small enough
   // to stay in the cache. (The kernel's file-to-file copy was measured slower here whenever the
   // offsets are not page-aligned, and a BIN's track offsets rarely are.)
-  Outcome CopyThroughBuffer(int sourceFd, int outputFd, const CopyPlan& plan,
+  Outcome CopyThroughBuffer(const TrackDataReader& source, int outputFd, const CopyPlan& plan,
                             const std::string& name);
   // After a block of sectors: counts, progress, cancel. Returns true when cancelled.
   bool BlockDone(int count);

@@ -1,16 +1,14 @@
 #include "layout/read_ahead.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
-
-#include "platform/file_io.h"
 
 namespace kl {
 
-SectorReadAhead::SectorReadAhead(int fd, int64_t offset, int bps, int64_t sectors, int pieceSectors)
-    : fd_(fd),
-      offset_(offset),
+SectorReadAhead::SectorReadAhead(const TrackDataReader& source, int64_t first, int bps,
+                                 int64_t sectors, int pieceSectors)
+    : source_(source),
+      first_(first),
       bps_(bps),
       sectors_(sectors),
       pieceSectors_(pieceSectors),
@@ -37,9 +35,9 @@ SectorReadAhead::~SectorReadAhead() {
 void SectorReadAhead::ReadPiece(int64_t index, Slot& slot) const {
   const int64_t first = index * pieceSectors_;
   const int n = static_cast<int>(std::min<int64_t>(pieceSectors_, sectors_ - first));
-  const size_t bytes = static_cast<size_t>(n) * bps_;
-  const int64_t got = ReadAt(fd_, slot.buffer.data(), bytes, offset_ + first * bps_);
-  slot.piece = Piece{slot.buffer.data(), n, got < 0 ? 0 : got, got < 0 ? errno : 0};
+  slot.piece =
+      Piece{slot.buffer.data(), n,
+            source_.ReadSectors(first_ + first, n, slot.buffer.data(), static_cast<size_t>(bps_))};
 }
 
 void SectorReadAhead::Run() {
@@ -51,7 +49,7 @@ void SectorReadAhead::Run() {
       if (stop_) return;
     }
     ReadPiece(index, slot);  // the slot is the reader's until it is marked full
-    const bool failed = slot.piece.error != 0;
+    const bool failed = slot.piece.error.has_value();
     {
       std::lock_guard lock(mutex_);
       slot.full = true;
@@ -78,7 +76,7 @@ SectorReadAhead::Piece SectorReadAhead::Next() {
     changed_.wait(lock, [&] { return slot.full; });
   }
   ++next_;
-  if (slot.piece.error != 0) next_ = pieces_;  // nothing follows a failed read
+  if (slot.piece.error.has_value()) next_ = pieces_;  // nothing follows a failed read
   return slot.piece;
 }
 

@@ -1,4 +1,4 @@
-// Reads a run of sectors from a file one piece ahead of its consumer, on another thread, so that
+// Reads a run of a track's sectors one piece ahead of its consumer, on another thread, so that
 // reading a piece and writing the one before it overlap on two cores. Two buffers take turns:
 // the consumer owns a piece until it asks for the next one.
 #pragma once
@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "formats/track_reader.h"
 #include "platform/prefaulted_buffer.h"
 
 namespace kl {
@@ -16,13 +18,14 @@ class SectorReadAhead {
  public:
   struct Piece {
     uint8_t* data = nullptr;
-    int sectors = 0;  // sectors asked for
-    int64_t got = 0;  // bytes read; fewer than asked only at the end of the file
-    int error = 0;    // errno of a failed read; nothing follows it
+    int sectors = 0;                      // sectors asked for, each of the track's SourceBPS bytes
+    std::optional<TrackReadError> error;  // a failed read; nothing follows it
   };
 
-  // `sectors` sectors of `bps` bytes from byte `offset` of `fd`, in pieces of `pieceSectors`.
-  SectorReadAhead(int fd, int64_t offset, int bps, int64_t sectors, int pieceSectors);
+  // `sectors` sectors of `bps` bytes from the track's stored sector `first` on, in pieces of
+  // `pieceSectors`. `source` must stay open while this object lives.
+  SectorReadAhead(const TrackDataReader& source, int64_t first, int bps, int64_t sectors,
+                  int pieceSectors);
   ~SectorReadAhead();
   SectorReadAhead(const SectorReadAhead&) = delete;
   SectorReadAhead& operator=(const SectorReadAhead&) = delete;
@@ -39,8 +42,8 @@ class SectorReadAhead {
   void Run();
   void ReadPiece(int64_t index, Slot& slot) const;
 
-  int fd_;
-  int64_t offset_;
+  const TrackDataReader& source_;
+  int64_t first_;
   int bps_;
   int64_t sectors_;
   int pieceSectors_;

@@ -58,15 +58,14 @@ void TrackChecker::CheckTrack() {
     return;
   }
 
-  TrackFile file = TrackFile::OpenForReading(track_.FileName);
-  if (!file.IsOpen()) {
+  TrackDataReader file;
+  if (const auto failure = file.Open(track_)) {
     // A track that could not be looked at must not end as a clean scan.
-    status_.Log(OpenForReadingFailed(track_.FileName, ErrnoText()));
+    status_.Log(OpenForReadingFailed(failure->fileName, failure->reason));
     status_.SetError();
     done_ += size;
     return;
   }
-  posix_fadvise(file.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   // Both cores take blocks in turn from a shared counter, each reading through a buffer of its
   // own small enough to stay in its cache. This thread logs the finished blocks in sector order
@@ -120,8 +119,8 @@ void TrackChecker::CheckTrack() {
       for (const std::string& line : result.lines) status_.Log(line);
       result.lines = {};
       corrupt = corrupt || result.fault;
-      if (result.readError != 0) {
-        status_.Log(ReadFailed(track_.FileName, std::strerror(result.readError)));
+      if (result.readError) {
+        status_.Log(ReadFailed(result.readError->fileName, result.readError->reason));
         status_.SetError();
         halted = true;
         return;
@@ -149,8 +148,8 @@ void TrackChecker::CheckTrack() {
         const int64_t block = claim();
         if (block < 0) break;
         BlockResult& result = results[static_cast<size_t>(block)];
-        CheckRange(file.Fd(), block * kCheckBlockSectors, blockSectors(block), buffer, result);
-        if (result.readError != 0) stop = true;  // nothing past an unreadable place is looked at
+        CheckRange(file, block * kCheckBlockSectors, blockSectors(block), buffer, result);
+        if (result.readError) stop = true;  // nothing past an unreadable place is looked at
         result.done.store(true, std::memory_order_release);
         if (logsHere) logFinished();
       }
@@ -170,15 +169,14 @@ void TrackChecker::CheckTrack() {
   SecondCore partner;
   partner.RunBoth([&] { checkBlocks(theirs, false); }, [&] { checkBlocks(mine, true); });
   logFinished();  // the blocks the other core ended last
-  file.Close();
   if (corrupt) {
     status_.Log(kCorruptTrack);
     status_.SetError();
   }
 }
 
-void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, PrefaultedBuffer& buffer,
-                              BlockResult& out) const {
+void TrackChecker::CheckRange(const TrackDataReader& source, int64_t firstSector, int count,
+                              PrefaultedBuffer& buffer, BlockResult& out) const {
   const bool mode1 = track_.Mode == TrackMode::kMode1;
   const bool mode2 = track_.Mode == TrackMode::kMode2;
   const int bps = track_.SourceBPS;
@@ -188,14 +186,9 @@ void TrackChecker::CheckRange(int fd, int64_t firstSector, int count, Prefaulted
   for (int done = 0; done < count;) {
     const int n = std::min(kCheckReadBytes / bps, count - done);
     const int64_t sector = firstSector + done;
-    const size_t bytes = static_cast<size_t>(n) * bps;
-    const int64_t got = ReadAt(fd, buffer.data(), bytes, track_.StartOffset + sector * bps);
-    if (got < 0) {
-      out.readError = errno;
-      break;
-    }
-    // Sectors the file does not hold read as zeros, and fail as such.
-    std::memset(buffer.data() + got, 0, bytes - static_cast<size_t>(got));
+    // Sectors the track does not hold read as zeros, and fail as such.
+    out.readError = source.ReadSectors(sector, n, buffer.data(), static_cast<size_t>(bps));
+    if (out.readError) break;
     if (mode1 || mode2) {  // other data modes are read, but not checked
       for (int j = 0; j < n; ++j) {
         const uint8_t* data = buffer.data() + static_cast<size_t>(j) * bps;

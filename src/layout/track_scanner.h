@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/track_reader.h"
 #include "formats/track_types.h"
 #include "layout/visual_cue_layout.h"
 #include "platform/prefaulted_buffer.h"
@@ -42,15 +44,15 @@ class TrackChecker : public StatusWorker {
   struct alignas(64) BlockResult {
     std::vector<std::string> lines;
     bool fault = false;
-    int readError = 0;  // errno of a failed read
+    std::optional<TrackReadError> readError;  // a failed read
     // Set (release) by the core that checked the block once the fields above are final; the
     // logging thread reads them only after seeing it (acquire).
     std::atomic<bool> done{false};
   };
   void CheckTrack();
   // Reads and checks `count` sectors from `firstSector` on, through `buffer`.
-  void CheckRange(int fd, int64_t firstSector, int count, PrefaultedBuffer& buffer,
-                  BlockResult& out) const;
+  void CheckRange(const TrackDataReader& source, int64_t firstSector, int count,
+                  PrefaultedBuffer& buffer, BlockResult& out) const;
 
   TStatusPage& status_;
   const TTrackImageData track_;

@@ -9,7 +9,7 @@
 #include "formats/calculations.h"
 #include "formats/cue.h"
 #include "formats/text.h"
-#include "formats/windows_wav.h"
+#include "formats/track_file_probe.h"
 #include "layout/layout_texts.h"
 #include "platform/ui_services.h"
 
@@ -127,18 +127,18 @@ bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {
     track.SourceBPS = hit->bps;
   } else {
     track.Mode = TrackMode::kAudio;
-    if (lowerExt == ".wav") {
-      // The audio lies where the file's data chunk says, not at a fixed 44 bytes: headers
-      // with further chunks are common.
-      const WavReadResult wav = ReadWavAudio(fileName);
-      if (!wav.audio) {
-        ui_.Error(wav.error);
-        return true;
-      }
-      track.StartOffset = static_cast<int32_t>(wav.audio->dataOffset);
-      track.SizeInBytes = static_cast<int32_t>(wav.audio->dataSize);
-      track.EndOffset = static_cast<int32_t>(wav.audio->dataOffset + wav.audio->dataSize);
+    // The content decides, as in a cue sheet: a WAV file's audio is its data chunk (headers
+    // with further chunks are common, and so are WAV files named otherwise), and audio the
+    // program cannot decode is refused rather than burned as noise.
+    const TrackFileProbe probe = ProbeTrackFile(fileName);
+    if (!probe.region) {
+      ui_.Error(probe.error);
+      return true;
     }
+    track.StartOffset = static_cast<int32_t>(probe.region->offset);
+    const int64_t held = WholeAudioFrames(probe.region->size);
+    track.SizeInBytes = static_cast<int32_t>(held);
+    track.EndOffset = static_cast<int32_t>(probe.region->offset + held);
   }
 
   if (track.Mode != TrackMode::kAudio) {

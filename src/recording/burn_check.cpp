@@ -8,6 +8,31 @@
 
 namespace kl {
 
+namespace {
+
+// The file must be a readable file that holds `needed` bytes (a last part-sector of a track is
+// completed with silence as it is written, so only the bytes the track holds count).
+std::optional<std::string> FileRefusal(const std::string& number, const std::string& fileName,
+                                       int64_t needed) {
+  const UniqueFd fd(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.IsOpen() || fstat(fd.Fd(), &info) != 0) {
+    return "Cannot burn: the image file of track " + number + " cannot be read: " + fileName +
+           " (" + ErrnoText() + ").";
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return "Cannot burn: the image file of track " + number + " is not a file: " + fileName + ".";
+  }
+  if (info.st_size < needed) {
+    return "Cannot burn: the image file of track " + number + " is shorter than the track (" +
+           std::to_string(info.st_size) + " bytes, " + std::to_string(needed) +
+           " needed): " + fileName + ".";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> BurnRefusal(const std::vector<TTrackImageData>& tracks) {
   if (tracks.size() > static_cast<size_t>(kMaxDiscTracks)) {
     return "Cannot burn: a CD holds at most 99 tracks, and the layout has " +
@@ -20,23 +45,15 @@ std::optional<std::string> BurnRefusal(const std::vector<TTrackImageData>& track
       return "Cannot burn: track " + number +
              " is shorter than 4 seconds (300 sectors), which recorders refuse.";
     }
-    const UniqueFd fd(open(track.FileName.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (!fd.IsOpen() || fstat(fd.Fd(), &info) != 0) {
-      return "Cannot burn: the image file of track " + number +
-             " cannot be read: " + track.FileName + " (" + ErrnoText() + ").";
+    if (auto refusal = FileRefusal(number, track.FileName,
+                                   int64_t{track.StartOffset} + int64_t{track.SizeInBytes})) {
+      return refusal;
     }
-    if (!S_ISREG(info.st_mode)) {
-      return "Cannot burn: the image file of track " + number +
-             " is not a file: " + track.FileName + ".";
-    }
-    const int64_t needed =
-        static_cast<int64_t>(track.StartOffset) +
-        static_cast<int64_t>(track.SizeInSectors) * static_cast<int64_t>(track.SourceBPS);
-    if (info.st_size < needed) {
-      return "Cannot burn: the image file of track " + number + " is shorter than the track (" +
-             std::to_string(info.st_size) + " bytes, " + std::to_string(needed) +
-             " needed): " + track.FileName + ".";
+    if (!track.Lead.FileName.empty() && track.Lead.Bytes > 0) {
+      if (auto refusal =
+              FileRefusal(number, track.Lead.FileName, track.Lead.Offset + track.Lead.Bytes)) {
+        return refusal;
+      }
     }
   }
   return std::nullopt;

@@ -63,15 +63,13 @@ DaoTrackPackets::DaoTrackPackets(const TTrackImageData& track, uint8_t trackNumb
       clock_(track) {}
 
 bool DaoTrackPackets::Open() {
-  return reader_.Open(track_.FileName, track_.StartOffset);
+  return reader_.Open(track_);
 }
 
 bool DaoTrackPackets::Fill(TPacket& packet) {
   const int32_t fromImage = std::clamp(track_.SizeInSectors - next_, 0, packet.SectorCount);
   const int offset = DaoSourceOffset(track_.SourceBPS);
-  if (fromImage > 0 &&
-      reader_.ReadSectors(packet.Data.data() + offset, static_cast<size_t>(track_.SourceBPS),
-                          kDaoBlockSize, fromImage)) {
+  if (fromImage > 0 && reader_.ReadSectors(packet.Data.data() + offset, kDaoBlockSize, fromImage)) {
     return true;
   }
   const bool data = ctlAdr_ == kDataCtlAdr;

@@ -147,7 +147,7 @@ SaoSession::PhaseEnd SaoSession::SendSectors(const TTrackImageData& track, int32
     packet.SectorCount = std::min(perPacket, sectors - done);
     packet.ByteCount = packet.SectorCount * sectorSize;
     if (file) {
-      if (file->Read(packet.Data.data(), static_cast<size_t>(packet.ByteCount))) {
+      if (file->Read(packet.Data.data(), packet.SectorCount)) {
         Log(file->FailureLine());
         return PhaseEnd::kFailed;
       }
@@ -190,7 +190,7 @@ bool SaoSession::SendTracks(std::string_view captionPrefix) {
     Log(ProcessingTrackLine(trackNumber_, TrackModeName(track), size));
     TrackImageReader file;
     PhaseEnd end = PhaseEnd::kFailed;
-    if (file.Open(track.FileName, track.StartOffset)) {
+    if (file.Open(track)) {
       Log(file.FailureLine());
     } else {
       end = SendSectors(track, size, &file, done, length);

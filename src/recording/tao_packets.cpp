@@ -58,8 +58,7 @@ bool TaoTrackSource::Open() {
     failure_ = IllegalBpsLine(track_);
     return true;
   }
-  const int64_t skipped = int64_t{IndexZeroLength(track_)} * track_.SourceBPS;
-  if (reader_.Open(track_.FileName, int64_t{track_.StartOffset} + skipped)) {
+  if (reader_.Open(track_, IndexZeroLength(track_))) {
     failure_ = reader_.FailureLine();
     return true;
   }
@@ -70,7 +69,7 @@ bool TaoTrackSource::Fill(TPacket& packet, int32_t lba, int32_t sectors) {
   packet.Lba = lba;
   packet.SectorCount = sectors;
   packet.ByteCount = sectors * writtenSize_;
-  if (reader_.Read(packet.Data.data(), static_cast<size_t>(sectors) * track_.SourceBPS)) {
+  if (reader_.Read(packet.Data.data(), sectors)) {
     failure_ = reader_.FailureLine();
     return true;
   }

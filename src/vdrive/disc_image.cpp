@@ -14,6 +14,7 @@
 #include "formats/calculations.h"
 #include "formats/cue.h"
 #include "formats/edc_ecc.h"
+#include "formats/track_reader.h"
 #include "formats/text.h"
 #include "platform/file_io.h"
 #include "vdrive/disc_folder.h"
@@ -186,8 +187,11 @@ bool WriteTrack(const PressTrack& plan, const DiscCodes& codes, SlotWriter& writ
     sub.Put(0, lba, slot);
     if (writer.Done()) return true;
   }
-  std::ifstream file(image.FileName, std::ios::binary);
-  file.seekg(image.StartOffset);
+  TrackDataReader file;
+  if (file.Open(image)) {
+    error = ImageReadText(image.FileName);
+    return true;
+  }
   const auto bps = static_cast<size_t>(image.SourceBPS);
   std::vector<uint8_t> sectors(static_cast<size_t>(kChunkBlocks) * bps);
   // The index that covers each file sector, from the track's index table.
@@ -196,8 +200,7 @@ bool WriteTrack(const PressTrack& plan, const DiscCodes& codes, SlotWriter& writ
   int index = image.IndexCount > 0 ? image.Indexes[0].Number : 1;
   for (int32_t done = 0; done < image.SizeInSectors;) {
     const int32_t n = std::min(kChunkBlocks, image.SizeInSectors - done);
-    if (!file.read(reinterpret_cast<char*>(sectors.data()),
-                   static_cast<std::streamsize>(n * bps))) {
+    if (file.ReadSectors(done, n, sectors.data(), bps)) {
       error = ImageReadText(image.FileName);
       return true;
     }
@@ -326,6 +329,8 @@ bool PressImage(const fs::path& dir, const fs::path& image, UiServices& ui, Pres
     track.SourceBPS = kMode1UserSize;
     track.FileName = image.string();
     track.SizeInSectors = static_cast<int32_t>(size / kMode1UserSize);
+    track.SizeInBytes = track.SizeInSectors * kMode1UserSize;
+    track.EndOffset = track.SizeInBytes;
     track.IndexCount = 1;
     track.Indexes[0] = {1, 0, track.SizeInSectors};
     tracks.push_back(track);

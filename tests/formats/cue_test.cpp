@@ -198,25 +198,45 @@ TEST(Cue, FirstTrackStartsAtItsFirstIndex) {
   ExpectTracks(lists, {{{1, "Mode1", 2352, 0, 0, 2 * 2352, 8, {{1, 2, 8}}, "a.bin"}}}, dir.Path());
 }
 
-// A file that ends in part of a sector: the last track ends at the nearest whole sector,
-// halves to even, so its size neither drops a nearly whole sector nor counts a sliver.
-TEST(Cue, LastTrackEndsAtTheNearestWholeSector) {
+// A file that ends in part of a sector. Audio is taken to its last whole sample (four bytes,
+// two channels), the part-sector completed with silence as it is written: no sample is lost and
+// no file refused. Data ends at the nearest whole sector, halves to even, so that a data track
+// neither drops a nearly whole sector nor counts a sliver.
+TEST(Cue, LastTrackOfAFileThatEndsInPartOfASector) {
   struct Case {
+    const char* mode;
     int64_t extraBytes;
     int sectors;
+    int64_t held;  // bytes the track holds
   };
-  const Case cases[] = {{1175, 10}, {1176, 10}, {1177, 11}, {3 * 1176, 12}, {2351, 11}};
+  const Case cases[] = {
+      {"AUDIO", 1175, 11, 10 * 2352 + 1172},
+      {"AUDIO", 1176, 11, 10 * 2352 + 1176},
+      {"AUDIO", 2351, 11, 10 * 2352 + 2348},
+      {"AUDIO", 3, 10, 10 * 2352},
+      {"AUDIO", 3 * 1176, 12, 11 * 2352 + 1176},
+      {"MODE1/2352", 1175, 10, 10 * 2352},
+      {"MODE1/2352", 1176, 10, 10 * 2352},
+      {"MODE1/2352", 1177, 11, 10 * 2352 + 1177},
+      {"MODE1/2352", 3 * 1176, 12, 11 * 2352 + 1176},
+      {"MODE1/2352", 2351, 11, 10 * 2352 + 2351},
+  };
   test::TempDir dir;
-  WriteText(dir.Path() / "p.cue", "FILE p.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.extraBytes);
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.extraBytes));
+    WriteText(dir.Path() / "p.cue",
+              std::string("FILE p.bin BINARY\nTRACK 01 ") + c.mode + "\nINDEX 01 00:00:00\n");
     MakeFile(dir.Path() / "p.bin", 10 * 2352 + c.extraBytes);
     ScriptedUiServices ui;
     std::vector<TTrackList> lists;
     ASSERT_FALSE(ImportCueSheet((dir.Path() / "p.cue").string(), lists, ui));
-    ExpectTracks(lists, {{{1, "Audio", 2352, 0, 0, 0, c.sectors, {{1, 0, c.sectors}}, "p.bin"}}},
-                 dir.Path());
-    EXPECT_EQ(lists[0][0].EndSector, c.sectors);
+    const TTrackImageData& track = lists.at(0).at(0);
+    EXPECT_EQ(track.SizeInSectors, c.sectors);
+    EXPECT_EQ(track.EndSector, c.sectors);
+    EXPECT_EQ(track.Indexes[0], (TTrackIndex{1, 0, c.sectors}));
+    EXPECT_EQ(track.StartOffset, 0);
+    EXPECT_EQ(track.SizeInBytes, c.held);
+    EXPECT_EQ(track.EndOffset, c.held);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "formats/windows_wav.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -38,12 +40,12 @@ TEST(WindowsWav, WriteOverwritesTheStartAndLeavesStreamAfterHeader) {
   test::TempDir dir;
   const std::string path = dir / "a.wav";
   test::WriteFile(path, std::vector<uint8_t>(100, 0xAA));
-  std::FILE* f = std::fopen(path.c_str(), "r+b");
-  ASSERT_NE(f, nullptr);
-  std::fseek(f, 80, SEEK_SET);
-  EXPECT_FALSE(WriteWavHeader(f, BuildWavHeader(44100, 16, 56)));
-  EXPECT_EQ(std::ftell(f), 44);
-  std::fclose(f);
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 80, SEEK_SET), 80);
+  EXPECT_FALSE(WriteWavHeader(fd, BuildWavHeader(44100, 16, 56)));
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 44);
+  ::close(fd);
   const auto bytes = test::ReadFile(path);
   ASSERT_EQ(bytes.size(), 100u);
   EXPECT_EQ(std::memcmp(bytes.data(), BuildWavHeader(44100, 16, 56).data(), 44), 0);

@@ -1,7 +1,9 @@
 #include "layout/bin_chunker.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
+#include <algorithm>
 
 #include <csignal>
 #include <cstdlib>
@@ -82,8 +84,8 @@ TEST(BinChunker, OptionsGiveTheExpectedFiles) {
        {{"out T01 Mode1 2048.iso", test::Cut(m1, 2352, 16, 2048)},
         {"out T02 Mode2 2352.iso", m2},
         {"out T03 Audio 2352.wav", WavFile(audio)},
-        // The header counts the source's bytes, sub-channel included; the data drops it.
-        {"out T04 Audio 2352.wav", WavFile(audio, 24480)}},
+        // The data drops the sub-channel, and the header counts the bytes that follow it.
+        {"out T04 Audio 2352.wav", WavFile(audio)}},
        {"Converting Mode1/2352 Track 1 --> Mode1/2048",
         "Converting Mode2/2352 Track 2 --> Mode2/2352",
         "Converting Audio/2352 Track 3 --> Audio/2352",
@@ -112,19 +114,32 @@ TEST(BinChunker, OptionsGiveTheExpectedFiles) {
   }
 }
 
-// A file shorter than its track gives zero sectors for the rest, whole or cut.
+// A track that holds fewer bytes than its sectors gives zeros for the rest, whole or cut; a file
+// that shrank below the bytes its track holds fails, and leaves no file behind.
 TEST(BinChunker, ShortSourceGivesZeros) {
   test::TempDir dir;
   const Bytes m1 = test::Mode1Sectors(3);
   test::WriteFile(dir / "short.bin", m1);
   test::StatusHarness h;
-  Chunk({Row(TrackMode::kMode1, 2352, dir / "short.bin", 5),
-         Row(TrackMode::kAudio, 2352, dir / "short.bin", 5)},
-        dir / "s", {}, h);
+  std::vector<LayoutRow> rows = {Row(TrackMode::kMode1, 2352, dir / "short.bin", 5),
+                                 Row(TrackMode::kAudio, 2352, dir / "short.bin", 5),
+                                 Row(TrackMode::kAudio, 2352, dir / "short.bin", 5)};
+  // The first two hold the file's three sectors; the third claims five, as if the file had
+  // shrunk since it was imported.
+  for (size_t r = 0; r < 2; ++r) {
+    rows[r].track.SizeInBytes = static_cast<int32_t>(m1.size());
+    rows[r].track.EndOffset = rows[r].track.SizeInBytes;
+  }
+  const auto log = Chunk(rows, dir / "s", {}, h);
   EXPECT_TRUE(test::ReadFile(dir / "s T01 Mode1 2048.iso") ==
               Concat(test::Cut(m1, 2352, 16, 2048), Bytes(2 * 2048, 0)));
   const Bytes padded = Concat(m1, Bytes(2 * 2352, 0));
   EXPECT_TRUE(test::ReadFile(dir / "s T02 Audio 2352.wav") == WavFile(padded));
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      ReadFailed(dir / "short.bin", "the file ends 7056 bytes further on")),
+            log.end());
+  EXPECT_FALSE(fs::exists(dir / "s T03 Audio 2352.wav"));
+  EXPECT_EQ(log.back(), kConversionAborted);
 }
 
 // bchunk, an independent tool, cuts the same bytes out of a raw BIN/CUE.

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 
-#include "platform/track_file.h"
 #include "support/temp_dir.h"
 
 namespace kl {
@@ -13,22 +11,38 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A track of 10-byte sectors over `file` from `offset`, holding `held` bytes.
+TTrackImageData Track(const std::string& file, int64_t offset, int64_t sectors, int64_t held) {
+  TTrackImageData track;
+  track.Mode = TrackMode::kMode1;
+  track.SourceBPS = 10;
+  track.FileName = file;
+  track.StartOffset = static_cast<int32_t>(offset);
+  track.SizeInSectors = static_cast<int32_t>(sectors);
+  track.SizeInBytes = static_cast<int32_t>(held);
+  track.EndOffset = static_cast<int32_t>(offset + held);
+  return track;
+}
+
 // Every piece, copied out before the next is asked for, as the chunker uses them.
 struct Collected {
   std::vector<int> sectors;
-  std::vector<int64_t> got;
   Bytes bytes;
-  int error = 0;
+  std::string error;
 };
 
-Collected Collect(int fd, int64_t offset, int bps, int64_t sectors, int pieceSectors) {
+Collected Collect(const TTrackImageData& track, int pieceSectors) {
   Collected out;
-  SectorReadAhead reader(fd, offset, bps, sectors, pieceSectors);
+  TrackDataReader source;
+  EXPECT_FALSE(source.Open(track));
+  SectorReadAhead reader(source, 0, track.SourceBPS, track.SizeInSectors, pieceSectors);
   for (auto piece = reader.Next(); piece.sectors > 0; piece = reader.Next()) {
     out.sectors.push_back(piece.sectors);
-    out.got.push_back(piece.got);
-    out.bytes.insert(out.bytes.end(), piece.data, piece.data + piece.got);
-    if (piece.error != 0) out.error = piece.error;
+    if (piece.error) {
+      out.error = piece.error->reason;
+    } else {
+      out.bytes.insert(out.bytes.end(), piece.data, piece.data + piece.sectors * 10);
+    }
   }
   // The run stays over.
   EXPECT_EQ(reader.Next().sectors, 0);
@@ -43,8 +57,6 @@ TEST(SectorReadAhead, PiecesInOrder) {
   Bytes file(40 * 10 + 7);
   for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 7 + i / 251);
   test::WriteFile(dir / "data", file);
-  TrackFile source = TrackFile::OpenForReading(dir / "data");
-  ASSERT_TRUE(source.IsOpen());
 
   struct Case {
     int64_t offset;
@@ -60,42 +72,47 @@ TEST(SectorReadAhead, PiecesInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", " << c.sectors << " sectors");
-    const Collected got = Collect(source.Fd(), c.offset, 10, c.sectors, c.pieceSectors);
+    const Collected got =
+        Collect(Track(dir / "data", c.offset, c.sectors, c.sectors * 10), c.pieceSectors);
     EXPECT_EQ(got.sectors, c.pieces);
-    EXPECT_EQ(got.error, 0);
+    EXPECT_EQ(got.error, "");
     EXPECT_TRUE(got.bytes ==
                 Bytes(file.begin() + c.offset, file.begin() + c.offset + c.sectors * 10));
   }
 }
 
-// Past the end of the file a piece says how much it holds; the pieces after it hold nothing.
-TEST(SectorReadAhead, ShortFile) {
+// Past the bytes a track holds its sectors are silence; a file that ends before those bytes
+// (it shrank since the import) fails the read, and nothing follows.
+TEST(SectorReadAhead, SilenceAfterTheTrackAndAShrunkFile) {
   test::TempDir dir;
   const Bytes file(25, 0x5A);
   test::WriteFile(dir / "short", file);
-  TrackFile source = TrackFile::OpenForReading(dir / "short");
-  ASSERT_TRUE(source.IsOpen());
-  const Collected got = Collect(source.Fd(), 0, 10, 8, 2);
+  Collected got = Collect(Track(dir / "short", 0, 8, 25), 2);
   EXPECT_EQ(got.sectors, (std::vector<int>{2, 2, 2, 2}));
-  EXPECT_EQ(got.got, (std::vector<int64_t>{20, 5, 0, 0}));
-  EXPECT_TRUE(got.bytes == file);
+  Bytes expected = file;
+  expected.resize(80, 0);
+  EXPECT_TRUE(got.bytes == expected);
+  EXPECT_EQ(got.error, "");
+
+  got = Collect(Track(dir / "short", 0, 8, 80), 2);
+  EXPECT_EQ(got.sectors, (std::vector<int>{2, 2}));
+  EXPECT_EQ(got.error, "the file ends 5 bytes further on");
 }
 
-// A failed read ends the run with its errno, whether the reader thread or Next read it; a
+// A failed read ends the run with its reason, whether the reader thread or Next read it; a
 // reader dropped part way stops without waiting for its consumer.
 TEST(SectorReadAhead, FailedReadEndsTheRun) {
   test::TempDir dir;
-  TrackFile folder = TrackFile::OpenForReading(dir.Path().string());
-  ASSERT_TRUE(folder.IsOpen());
   for (const int pieceSectors : {2, 8}) {
-    const Collected got = Collect(folder.Fd(), 0, 10, 8, pieceSectors);
+    const Collected got = Collect(Track(dir.Path().string(), 0, 8, 80), pieceSectors);
     EXPECT_EQ(got.sectors, (std::vector<int>{pieceSectors}));
-    EXPECT_EQ(got.error, EISDIR);
+    EXPECT_EQ(got.error, "Is a directory");
   }
 
   test::WriteFile(dir / "data", Bytes(1000, 1));
-  TrackFile source = TrackFile::OpenForReading(dir / "data");
-  SectorReadAhead reader(source.Fd(), 0, 10, 100, 5);
+  TrackDataReader source;
+  ASSERT_FALSE(source.Open(Track(dir / "data", 0, 100, 1000)));
+  SectorReadAhead reader(source, 0, 10, 100, 5);
   EXPECT_EQ(reader.Next().sectors, 5);
 }
 

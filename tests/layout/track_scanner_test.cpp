@@ -103,14 +103,20 @@ TEST(TrackScanner, PlantedFaults) {
   EXPECT_EQ(log, expected);
 }
 
-// A file shorter than its track: the missing sectors read as zeros and fail; a file that cannot
-// be opened is said so and fails the scan, and the next track is still checked.
+// A track that holds fewer sectors than it counts: the missing sectors read as zeros and fail; a
+// file that shrank since the import, or cannot be opened, is said so and fails the scan, and the
+// next track is still checked.
 TEST(TrackScanner, ShortAndMissingFiles) {
   test::TempDir dir;
   test::WriteFile(dir / "short.bin", test::Mode1Sectors(2));
   test::WriteFile(dir / "good.bin", test::Mode1Sectors(3));
   test::StatusHarness h;
-  const auto log = Scan(h, {Row(TrackMode::kMode1, 2352, dir / "short.bin", 4),
+  // Track 1 holds the file's two sectors and counts four; track 2 claims four sectors of a file
+  // that shrank to two since it was imported.
+  LayoutRow holding = Row(TrackMode::kMode1, 2352, dir / "short.bin", 4);
+  holding.track.SizeInBytes = 2 * 2352;
+  holding.track.EndOffset = holding.track.SizeInBytes;
+  const auto log = Scan(h, {holding, Row(TrackMode::kMode1, 2352, dir / "short.bin", 4),
                             Row(TrackMode::kMode1, 2352, dir / "gone.bin", 4),
                             Row(TrackMode::kMode1, 2352, dir / "good.bin", 3)});
   const std::vector<std::string> expected = {
@@ -121,8 +127,10 @@ TEST(TrackScanner, ShortAndMissingFiles) {
       Fault(kHeaderErrorText, 3),
       std::string(kCorruptTrack),
       "Checking Mode1/2352 Track 2",
-      OpenForReadingFailed(dir / "gone.bin", "No such file or directory"),
+      ReadFailed(dir / "short.bin", "the file ends 4704 bytes further on"),
       "Checking Mode1/2352 Track 3",
+      OpenForReadingFailed(dir / "gone.bin", "No such file or directory"),
+      "Checking Mode1/2352 Track 4",
       "",
       std::string(kVerificationFailed),
       std::string(kVerificationRisk)};

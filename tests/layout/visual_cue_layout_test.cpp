@@ -63,7 +63,8 @@ TEST(VisualCueLayout, ImportDetectsFormat) {
       {"raw2.img", WithIsoId(20 * 2352, 37657), TrackMode::kMode2, 2352, 0, 20 * 2352, 20},
       {"both.img", both, TrackMode::kMode1, 2048, 0, 40 * 2352, 40 * 2352 / 2048 + 1},
       {"short.img", std::vector<uint8_t>(100, 0), TrackMode::kAudio, 2352, 0, 100, 1},
-      {"song.raw", std::vector<uint8_t>(1000001, 0), TrackMode::kAudio, 2352, 0, 1000001, 426},
+      // A stray byte after the last whole sample is no audio.
+      {"song.raw", std::vector<uint8_t>(1000001, 0), TrackMode::kAudio, 2352, 0, 1000000, 426},
       {"TRACK.WAV", Wav({{"fmt ", FormatChunk(2)}, {"data", pcm}}), TrackMode::kAudio, 2352, 44,
        23520, 10},
       {"listed.wav",

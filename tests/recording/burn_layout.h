@@ -63,6 +63,8 @@ class BurnLayout {
       }
       // Each file starts with a sector of another track, so that the offset counts.
       track.StartOffset = wanted.bps;
+      track.SizeInBytes = wanted.sectors * wanted.bps;
+      track.EndOffset = track.StartOffset + track.SizeInBytes;
       track.FileName = (dir / ("track" + std::to_string(t + 1) + ".img")).string();
       std::vector<uint8_t> bytes(static_cast<size_t>(wanted.sectors + 1) * wanted.bps, 0xEE);
       for (int32_t j = 0; j < wanted.sectors; ++j) {

@@ -44,6 +44,8 @@ TTrackImageData MakeTrack(TrackMode mode, int bps, const std::string& file, int3
   track.FileName = file;
   track.StartOffset = offset;
   track.SizeInSectors = size;
+  track.SizeInBytes = size * bps;
+  track.EndOffset = offset + track.SizeInBytes;
   track.Pregap = pregap;
   track.Postgap = postgap;
   if (indexes.size() == 1) indexes[0].Length = size;

@@ -63,6 +63,8 @@ class DriveSelectorFormTest : public RecordingFixture {
     track.SourceBPS = 2352;
     track.Pregap = 150;
     track.SizeInSectors = sectors;
+    track.SizeInBytes = sectors * 2352;
+    track.EndOffset = track.SizeInBytes;
     track.Indexes[0] = {1, 0, sectors};
     track.IndexCount = 1;
     track.FileName = path;

@@ -332,6 +332,8 @@ class PressOverRecordingTest : public DriveFixture {
     track.SourceBPS = 2048;
     track.FileName = file.string();
     track.SizeInSectors = sectors;
+    track.SizeInBytes = sectors * 2048;
+    track.EndOffset = track.SizeInBytes;
     track.IndexCount = 1;
     track.Indexes[0] = {1, 0, sectors};
     return track;
