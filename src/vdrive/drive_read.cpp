@@ -241,6 +241,7 @@ std::vector<uint8_t> DriveCore::InvisibleTrackInformation() const {
 }
 
 Outcome DriveCore::ReadTrackInformation(ScsiRequest& request) {
+  if (faults_.trackInfoFailure) return Fail(*faults_.trackInfoFailure);
   const uint8_t* cdb = request.cdb.data();
   const DiscState& disc = State();
   const uint32_t number = LoadBe32(cdb + 2);
