@@ -7,6 +7,7 @@
 #include "browser/browser_texts.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 
 namespace kl {
 namespace {
@@ -44,16 +45,9 @@ std::string DumpLines(const uint8_t* buffer, int start, int count, int perLine) 
   return text;
 }
 
-std::array<uint8_t, 12> ExtractSubQ(const uint8_t* subchannel) {
-  std::array<uint8_t, 12> q{};
-  for (int i = 0; i < kSubchannelSize; ++i) {
-    if (subchannel[i] & 0x40) q[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-  }
-  return q;
-}
-
 std::string SubQLine(const SectorBuffer& buffer) {
-  const std::array<uint8_t, 12> q = ExtractSubQ(buffer.data() + kSubchannelStart);
+  std::array<uint8_t, kSubQSize> q{};
+  SubQFromPw(buffer.data() + kSubchannelStart, q.data());
   std::string line;
   for (size_t i = 0; i < q.size(); ++i) {
     char value[4];

@@ -27,8 +27,6 @@ struct DisplayOptions {
 // line's first byte, four digits) and each byte as "XX "; every line ends in '\n'.
 std::string DumpLines(const uint8_t* buffer, int start, int count, int perLine);
 
-// The 12 Q bytes of a raw P-W sub-channel block (bit 6 of each of its 96 bytes, in order).
-std::array<uint8_t, 12> ExtractSubQ(const uint8_t* subchannel);
 // The Q line of a 2448-byte sector (its sub-channel at byte 2352), the relative and absolute
 // times in brackets: "41 01 01 [00 00 00] 00 [00 02 00] 12 34  (from P-W Channel)".
 std::string SubQLine(const SectorBuffer& buffer);

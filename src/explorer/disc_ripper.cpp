@@ -11,6 +11,7 @@
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "formats/text.h"
 #include "platform/file_io.h"
 #include "scsi/mmc_commands.h"
@@ -220,7 +221,8 @@ void DiscRipper::AnalyseQ(int32_t requestAddress, int32_t sectors) {
     const uint8_t* sector = bufferA_.data() + static_cast<size_t>(k) * kRawWithSubSize;
     std::memcpy(bufferB_.data() + static_cast<size_t>(k) * kRawSectorSize, sector, kRawSectorSize);
     const int32_t address = requestAddress + k;
-    const std::array<uint8_t, 12> q = SubQFromPw(sector + kRawSectorSize);
+    std::array<uint8_t, kSubQSize> q{};
+    SubQFromPw(sector + kRawSectorSize, q.data());
     // Only position data (ADR 1) carries a track and an index in bytes 1 and 2; a catalogue
     // number or ISRC frame there would read as a false pregap.
     if ((q[0] & 0x0F) != kQAdrPosition) continue;

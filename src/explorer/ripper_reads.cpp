@@ -43,14 +43,6 @@ bool IsTrackEnd(const TSenseInfo& sense, int64_t address, std::optional<int64_t>
   return readSome && IsPastRecordedSense(sense);
 }
 
-std::array<uint8_t, 12> SubQFromPw(const uint8_t* pw) {
-  std::array<uint8_t, 12> q{};
-  for (int i = 0; i < 96; ++i) {
-    if (pw[i] & 0x40) q[static_cast<size_t>(i / 8)] |= static_cast<uint8_t>(0x80 >> (i % 8));
-  }
-  return q;
-}
-
 SectorMode RowReadMode(std::string_view mode) {
   if (mode == kRowAudio) return SectorMode::kAudio;
   if (mode == kRowMode1) return SectorMode::kMode1;

@@ -40,9 +40,6 @@ std::optional<int64_t> RecordedTrackEnd(const ScsiContext& scsi, uint8_t haId, u
 bool IsTrackEnd(const TSenseInfo& sense, int64_t address, std::optional<int64_t> recordedEnd,
                 bool readSome);
 
-// The 12 Q bytes of a block's 96 raw P-W bytes: bit 6 of each byte, most significant first.
-std::array<uint8_t, 12> SubQFromPw(const uint8_t* pw);
-
 // The form READ CD reads a row's sectors in when they are read raw.
 SectorMode RowReadMode(std::string_view mode);
 

@@ -46,10 +46,23 @@ inline std::string DriveNotProbedText(std::string_view drive, std::string_view r
          "  Its write methods were not probed: it is listed as a reader.";
 }
 
+// Ends the start-up notice of a CD device whose node could not be used while other drives can.
+inline constexpr std::string_view kDriveNotListedText = "  The drive is not listed.";
+
 // Shown at start for a node another program holds exclusively: the drive behind it cannot even
 // be asked who it is.
 inline std::string SgNodeInUseText(std::string_view path) {
-  return DriveNotClaimedText(path, kDriveInUseText) + "  The drive is not listed.";
+  return DriveNotClaimedText(path, kDriveInUseText) + std::string(kDriveNotListedText);
+}
+
+// Shown at start for a CD device whose node will not open beside drives that do (the user is
+// not in the group that owns it, most often); `reason` names the node and says why, as
+// SgUnavailableText does when no node opens at all.
+inline std::string SgNodeUnusableText(std::string_view reason) {
+  std::string text(reason);
+  text += ".";
+  text += kDriveNotListedText;
+  return text;
 }
 
 // Shown at start when there are CD drives but no SCSI generic nodes at all; their block nodes

@@ -2,9 +2,16 @@
 // stand in for the kernel: busy nodes, read-only nodes and the answers of SG_IO.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kl {
+
+// The group that owns a device node, and whether the user is one of its members.
+struct SgNodeGroup {
+  std::string name;
+  bool userInGroup = false;
+};
 
 class SgSystem {
  public:
@@ -14,6 +21,9 @@ class SgSystem {
   virtual void Close(int fd) = 0;
   // 0, or -1 with `error` set to the errno.
   virtual int Ioctl(int fd, unsigned long request, void* argument, int& error) = 0;
+  // Who owns the device node `path`: what a refused open should tell the user. Nothing when
+  // `path` is not a device node or its owner cannot be told.
+  virtual std::optional<SgNodeGroup> OwningGroup(const std::string& path) = 0;
 };
 
 // The real calls.

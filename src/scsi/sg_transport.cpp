@@ -1,13 +1,11 @@
 #include "scsi/sg_transport.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include "scsi/scsi_texts.h"
 
@@ -18,52 +16,21 @@ namespace {
 
 constexpr int kSgVersionV3 = 30000;
 
-std::string GroupName(gid_t gid) {
-  std::vector<char> scratch(16384);
-  group entry{};
-  group* result = nullptr;
-  if (getgrgid_r(gid, &entry, scratch.data(), scratch.size(), &result) != 0 || !result) {
-    return std::to_string(gid);
-  }
-  return result->gr_name;
+std::string ReasonFor(SgSystem& system, const std::string& path, int error) {
+  std::optional<SgNodeGroup> owner;
+  if (error == EACCES || error == EPERM) owner = system.OwningGroup(path);
+  return owner ? SgOpenFailureReason(path, error, owner->name, owner->userInGroup)
+               : SgOpenFailureReason(path, error, "", false);
 }
 
-bool UserInGroup(gid_t gid) {
-  if (getegid() == gid) return true;
-  const int count = getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<size_t>(count));
-  const int got = getgroups(count, groups.data());
-  return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
-}
-
-// The group that owns the device node `path`, and whether the user is in it; nothing when it
-// cannot be told.
-std::optional<std::pair<std::string, bool>> OwningGroup(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
-    return std::nullopt;
-  }
-  return std::pair(GroupName(info.st_gid), UserInGroup(info.st_gid));
-}
-
-std::string ReasonFor(const std::string& path, int error) {
-  std::string group;
-  bool member = false;
-  if (error == EACCES || error == EPERM) {
-    if (const auto owner = OwningGroup(path)) std::tie(group, member) = *owner;
-  }
-  return SgOpenFailureReason(path, error, group, member);
-}
-
-std::string ClaimFailureReason(const SgNodeClaim::Failure& failure) {
+std::string ClaimFailureReason(SgSystem& system, const SgNodeClaim::Failure& failure) {
   if (failure.error == EBUSY) return std::string(kDriveInUseText);
   if (failure.readOnly) {
-    const auto owner = OwningGroup(failure.path);
+    const auto owner = system.OwningGroup(failure.path);
     return SgReadOnlyReason(failure.path,
-                            owner ? SgPermissionDetail(owner->first, owner->second) : "");
+                            owner ? SgPermissionDetail(owner->name, owner->userInGroup) : "");
   }
-  return ReasonFor(failure.path, failure.error);
+  return ReasonFor(system, failure.path, failure.error);
 }
 
 // Opens a node for the commands of the moment: read-write so that the write commands pass the
@@ -160,6 +127,8 @@ SgTransport::SgTransport(const SgPaths& paths, SgSystem& system) : system_(syste
     }
   }
 
+  // CD devices whose nodes would not open (not busy: refused, or not speaking SG_IO).
+  std::vector<std::pair<std::string, int>> refused;
   const SgAdapterMap map = MapSgNodes(nodes);
   for (const SgAddress& address : map.addresses) {
     const SgNode& node = nodes[address.node];
@@ -169,16 +138,21 @@ SgTransport::SgTransport(const SgPaths& paths, SgSystem& system) : system_(syste
           {address.haId, address.target, node.path, node.blockPath, node.maxTransfer});
     } else if (error == EBUSY) {
       notices_.push_back({BoxKind::kWarning, SgNodeInUseText(node.path)});
-    } else if (failedPath.empty()) {
-      failedPath = node.path;
-      failedError = error;
+    } else {
+      refused.emplace_back(node.path, error);
     }
   }
   if (!devices_.empty()) {
     adapterCount_ = map.adapterCount;
-  } else if (!failedPath.empty()) {
-    unavailableReason_ = ReasonFor(failedPath, failedError);
+    // The drives that work are listed; one the user cannot open would be missing from the list
+    // without a word, and it is mostly the group that keeps it out.
+    for (const auto& [path, error] : refused) {
+      notices_.push_back({BoxKind::kWarning, SgNodeUnusableText(ReasonFor(system, path, error))});
+    }
+    return;
   }
+  if (failedPath.empty() && !refused.empty()) std::tie(failedPath, failedError) = refused.front();
+  if (!failedPath.empty()) unavailableReason_ = ReasonFor(system, failedPath, failedError);
 }
 
 SgTransport::~SgTransport() = default;
@@ -258,7 +232,7 @@ std::unique_ptr<ScsiClaim> SgTransport::Claim(uint8_t haId, uint8_t target, std:
   std::unique_ptr<SgNodeClaim> claim =
       SgNodeClaim::Take(system_, device->path, device->blockPath, why);
   if (!claim) {
-    failure = ClaimFailureReason(why);
+    failure = ClaimFailureReason(system_, why);
     return nullptr;
   }
   RaiseReservedBuffer(system_, claim->Fd(), device->maxTransfer);

@@ -50,8 +50,9 @@ class SgTransport : public ScsiTransport {
   // True when CD devices exist but not one of their nodes could be used.
   bool Unavailable() const { return !unavailableReason_.empty(); }
   const std::string& UnavailableReason() const { return unavailableReason_; }
-  // What the start-up should tell the user: drives held by another program, the sg driver
-  // missing.
+  // What the start-up should tell the user: drives held by another program, drives whose node
+  // will not open beside drives that do (with the group that would let the user in), the sg
+  // driver missing.
   const std::vector<SgNotice>& Notices() const { return notices_; }
 
   int HostAdapterCount() override { return adapterCount_; }

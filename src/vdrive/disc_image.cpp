@@ -14,6 +14,7 @@
 #include "formats/calculations.h"
 #include "formats/cue.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "formats/text.h"
 #include "formats/track_reader.h"
 #include "platform/file_io.h"
@@ -390,7 +391,7 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
       std::memcpy(main, slot, kMainSize);
       std::memcpy(subchannel, slot + kMainSize, kSubSize);
       QFrame q;
-      ExtractQ(subchannel, q);
+      SubQFromPw(subchannel, q);
       if (LoadBe16(q + 10) != SubQCrc16(q)) continue;
       if ((q[0] & 0x0F) == 1 && q[1] == ByteToBcd(static_cast<uint8_t>(track->number))) {
         indexes[track->number].emplace(BcdToByte(q[2]), at);

@@ -440,6 +440,7 @@ Outcome DriveCore::ModeSelect(ScsiRequest& request) {
 }
 
 Outcome DriveCore::SetCdSpeed(ScsiRequest& request) {
+  if (faults_.setSpeedFailure) return Fail(*faults_.setSpeedFailure);
   const uint8_t* cdb = request.cdb.data();
   if ((cdb[1] & 0x03) > 1) return Fail(kSenseInvalidFieldInCdb);
   readSpeed_ = RoundSpeedDown(LoadBe16(cdb + 2));

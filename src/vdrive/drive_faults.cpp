@@ -107,7 +107,9 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
         {"cue-sheet", &DriveFaults::cueSheetFailure, kSenseInvalidFieldInList},
         {"sync-cache", &DriveFaults::syncCacheFailure, kSenseWriteError},
         {"close-track", &DriveFaults::closeTrackFailure, kSenseSessionFixation},
-        {"close-session", &DriveFaults::closeSessionFailure, kSenseSessionFixation}};
+        {"close-session", &DriveFaults::closeSessionFailure, kSenseSessionFixation},
+        {"set-speed", &DriveFaults::setSpeedFailure, kSenseInvalidFieldInCdb},
+        {"track-info", &DriveFaults::trackInfoFailure, kSenseInvalidFieldInCdb}};
     if (words[1] == "close") {
       TSenseInfo sense = kSenseSessionFixation;
       if (!OptionalSense(words, 2, sense)) return false;

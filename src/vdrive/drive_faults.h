@@ -57,6 +57,8 @@ struct DriveFaults {
   std::optional<TSenseInfo> syncCacheFailure;
   std::optional<TSenseInfo> closeTrackFailure;
   std::optional<TSenseInfo> closeSessionFailure;
+  std::optional<TSenseInfo> setSpeedFailure;
+  std::optional<TSenseInfo> trackInfoFailure;
   // Write types MODE SELECT accepts; 0 makes a reader.
   uint8_t writeMethods = kAllMethods;
   // Raw data block types MODE SELECT accepts.

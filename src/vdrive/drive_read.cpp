@@ -5,6 +5,7 @@
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "vdrive/drive_core.h"
 #include "vdrive/sense.h"
 
@@ -140,7 +141,7 @@ void DriveCore::ReadSubchannel(int32_t lba, const uint8_t* slot, uint8_t* sub) c
   const auto startsIndex = [track](int32_t at) { return at == track->first || at == track->start; };
   if (QKindAt(from, startsIndex(from), startsIndex(from - 1)) == QKind::kPosition) return;
   QFrame q;
-  ExtractQ(sub, q);
+  SubQFromPw(sub, q);
   RecordedQ(codes, track->control, track->number, 0, 0, from, startsIndex(from),
             startsIndex(from - 1), q);
   // Where the settings have no code of that kind, the block keeps its own Q.
@@ -240,6 +241,7 @@ std::vector<uint8_t> DriveCore::InvisibleTrackInformation() const {
 }
 
 Outcome DriveCore::ReadTrackInformation(ScsiRequest& request) {
+  if (faults_.trackInfoFailure) return Fail(*faults_.trackInfoFailure);
   const uint8_t* cdb = request.cdb.data();
   const DiscState& disc = State();
   const uint32_t number = LoadBe32(cdb + 2);
@@ -485,7 +487,7 @@ Outcome DriveCore::ReadCd(ScsiRequest& request) {
       uint8_t sub[kSubSize];
       ReadSubchannel(at, slot, sub);
       std::memset(block + size, 0, 16);
-      ExtractQ(sub, block + size);
+      SubQFromPw(sub, block + size);
     } else if (subChannel == 4) {
       std::memset(block + size, 0, kSubSize);  // no R-W on these discs
     }

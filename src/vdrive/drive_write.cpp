@@ -9,6 +9,7 @@
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "vdrive/drive_core.h"
 #include "vdrive/sense.h"
 
@@ -283,7 +284,7 @@ Outcome DriveCore::WriteRaw(ScsiRequest& request, int32_t lba, uint32_t count) {
     QFrame q;
     bool p = false;
     if (withPw) {
-      ExtractQ(block + kMainSize, q);
+      SubQFromPw(block + kMainSize, q);
       p = (block[kMainSize] & 0x80) != 0;
     } else {
       std::memcpy(q, block + kMainSize, 12);

@@ -161,14 +161,4 @@ void InterleaveSubchannel(const QFrame q, bool p, uint8_t* sub) {
   }
 }
 
-void ExtractQ(const uint8_t* sub, QFrame q) {
-  for (int byte = 0; byte < 12; ++byte) {
-    uint8_t value = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      value = static_cast<uint8_t>((value << 1) | ((sub[byte * 8 + bit] >> 6) & 1));
-    }
-    q[byte] = value;
-  }
-}
-
 }  // namespace kl::vdrive

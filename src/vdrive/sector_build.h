@@ -57,6 +57,5 @@ void RecordedQ(const DiscCodes& codes, uint8_t control, int track, int index, in
                int32_t lba, bool startsIndex, bool previousStartsIndex, QFrame q);
 // The 96 raw P-W bytes with P set in every bit or none, the Q bits and zero R-W.
 void InterleaveSubchannel(const QFrame q, bool p, uint8_t* sub);
-void ExtractQ(const uint8_t* sub, QFrame q);
 
 }  // namespace kl::vdrive

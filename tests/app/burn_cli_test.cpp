@@ -2,6 +2,7 @@
 // the software cache, gives a disc that carries the layout's tracks, indexes and data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -247,6 +248,22 @@ TEST_F(BurnCli, FailuresEndWithTheirExitStatus) {
   EXPECT_EQ(burned.err, "No CD drive at 00:05 (kestralune-cli drives lists the drives).\n");
   burned = RunCommand({"--virtual-drive", disc_, "burn", dir_ / "missing.cue", "--drive", "00:00"});
   EXPECT_EQ(burned.status, kExitFailed);
+}
+
+// A recorder that refuses SET CD SPEED records at the speed it has, and says so.
+TEST_F(BurnCli, ARefusedSpeedIsToldAndTheBurnGoesOn) {
+  ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+  const std::string text = "fail set-speed\n";
+  test::WriteFile(disc_ + "/faults.txt", std::vector<uint8_t>(text.begin(), text.end()));
+  const Outcome burned = Burn({"--method", "sao"});
+  ASSERT_EQ(burned.status, kExitOk) << burned.out << burned.err;
+  const std::vector<std::string> lines = test::Lines(burned.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Unable to set recording speed - Continuing at current setting"),
+            lines.end())
+      << burned.out;
+  EXPECT_EQ(lines.back(), "Recording complete");
+  CheckDisc("speed-refused", true);
 }
 
 std::optional<std::string> Capture(const std::string& command) {

@@ -13,6 +13,7 @@
 
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "formats/track_types.h"
 #include "scsi/mmc_commands.h"
 #include "support/temp_dir.h"
@@ -186,7 +187,7 @@ inline void CheckTrackReadsBack(const ScsiContext& scsi, const TDriveData& drive
         ++bad;
       }
       vdrive::QFrame q;
-      vdrive::ExtractQ(block + kRawSectorSize, q);
+      SubQFromPw(block + kRawSectorSize, q);
       const int index = at < start ? 0 : 1;
       const int32_t relative = at < start ? start - 1 - at : at - start;
       const Msf rel = FramesToBcdMsf(relative);

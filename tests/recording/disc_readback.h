@@ -18,6 +18,7 @@
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "formats/track_types.h"
 #include "recording/recording_tables.h"
 #include "scsi/mmc_commands.h"
@@ -57,15 +58,6 @@ inline std::vector<TrackPlace> PlaceTracks(const std::vector<TTrackImageData>& t
   }
   leadOut = cursor;
   return places;
-}
-
-// The Q of a raw 96-byte P-W block (bit 6 of each byte).
-inline std::array<uint8_t, 12> QOfSubchannel(const uint8_t* sub) {
-  std::array<uint8_t, 12> q{};
-  for (int i = 0; i < 96; ++i) {
-    if (sub[i] & 0x40) q[static_cast<size_t>(i / 8)] |= static_cast<uint8_t>(0x80 >> (i % 8));
-  }
-  return q;
 }
 
 // The index number the layout gives the k-th image sector of a track.
@@ -223,8 +215,10 @@ inline std::vector<std::string> ReadBackProblems(const ScsiContext& scsi, uint8_
       const std::string main = readback_detail::MainDataProblem(tracks[t], places[t], lba, block,
                                                                 files[tracks[t].FileName]);
       if (!main.empty()) problem(lba, main);
-      const std::string q = readback_detail::QProblem(tracks[t], places[t], static_cast<int>(t + 1),
-                                                      lba, QOfSubchannel(block + kRawSectorSize));
+      std::array<uint8_t, kSubQSize> subQ{};
+      SubQFromPw(block + kRawSectorSize, subQ.data());
+      const std::string q =
+          readback_detail::QProblem(tracks[t], places[t], static_cast<int>(t + 1), lba, subQ);
       if (!q.empty()) problem(lba, q);
     }
   }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct FakeSgNode {
   bool heldElsewhere = false;  // another program has it exclusively: every open is EBUSY
   bool mounted = false;        // a block node in use: O_EXCL opens are EBUSY
   int version = 30536;         // SG_GET_VERSION_NUM; 0: the ioctl fails with ENOTTY
+  std::string group{};         // the group that owns the node; empty: not a device node
+  bool userInGroup = false;
 };
 
 struct FakeOpen {
@@ -63,6 +66,11 @@ class FakeSgSystem : public SgSystem {
     return fd;
   }
   void Close(int fd) override { openNow.erase(fd); }
+  std::optional<SgNodeGroup> OwningGroup(const std::string& path) override {
+    auto it = nodes.find(path);
+    if (it == nodes.end() || it->second.group.empty()) return std::nullopt;
+    return SgNodeGroup{it->second.group, it->second.userInGroup};
+  }
   int Ioctl(int fd, unsigned long request, void* argument, int& error) override {
     error = 0;
     auto open = openNow.find(fd);

@@ -239,6 +239,46 @@ TEST_F(SgTransportTest, ANodeHeldByAnotherProgramAtStartIsToldAndLeftOut) {
   EXPECT_THAT(transport.DeviceAddresses(), ElementsAre(ScsiAddress{1, 0}));
 }
 
+// A CD device whose node will not open beside one that works is named once, with what would
+// let the user in; the working drive is listed as before.
+TEST_F(SgTransportTest, ANodeThatWillNotOpenBesideAWorkingDriveIsNamed) {
+  struct Case {
+    const char* name;
+    bool sgDriver;
+    const char* node;
+  };
+  const Case cases[] = {{"generic node", true, "sg2"}, {"block node without sg", false, "sr1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir root;
+    test::FakeSysfs machine(root.Path());
+    test::FakeSgSystem kernel;
+    kernel.sgIo = AnswerAsADrive;
+    machine.AddDevice("1:0:0:0", 5, c.sgDriver ? 1 : -1, 0);
+    machine.AddDevice("2:0:0:0", 5, c.sgDriver ? 2 : -1, 1);
+    if (!c.sgDriver) machine.RemoveGenericClass();
+    for (const char* name : {"sg1", "sg2", "sr0", "sr1"}) kernel.nodes[machine.Dev(name)] = {};
+    kernel.nodes[machine.Dev(c.node)] = {.openError = EACCES, .group = "cdrom"};
+    const std::string refused = machine.Dev(c.node);
+
+    ScriptedUiServices ui;
+    FakeClock clock;
+    auto layer = StartDeviceLayer(ui, clock, nullptr, machine.Paths(), kernel);
+    ASSERT_EQ(layer->DriveList().size(), 1u);
+    EXPECT_EQ(layer->DriveList()[0].text, "01:00  VENDOR PRODUCT 1.00");
+    const std::string named =
+        SgNodeUnusableText(SgOpenFailureReason(refused, EACCES, "cdrom", false));
+    EXPECT_EQ(named, "permission denied on " + refused +
+                         ": the user is not in the group \"cdrom\" that owns it; join the group "
+                         "\"cdrom\" and log in again.  The drive is not listed.");
+    std::vector<std::string> warnings;
+    for (const auto& box : ui.Boxes()) {
+      if (box.kind == BoxKind::kWarning) warnings.push_back(box.text);
+    }
+    EXPECT_THAT(warnings, ElementsAre(named));
+  }
+}
+
 // Start to finish on the fake kernel: a drive the user may only read is listed, not probed with
 // MODE SELECT, and the warning says why.
 TEST_F(SgTransportTest, AReadOnlyRecorderIsListedAsAReaderWithAWarning) {

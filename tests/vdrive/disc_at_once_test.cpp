@@ -6,6 +6,7 @@
 
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "raw_dao_stream.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/sector_build.h"
@@ -33,7 +34,7 @@ RawDaoStream DataAndAudio() {
 
 std::vector<uint8_t> QOf(const uint8_t* sub) {
   vdrive::QFrame q;
-  vdrive::ExtractQ(sub, q);
+  SubQFromPw(sub, q);
   return std::vector<uint8_t>(q, q + 12);
 }
 

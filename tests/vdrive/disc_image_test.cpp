@@ -6,6 +6,7 @@
 
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "platform/scripted_ui_services.h"
 #include "scsi/mmc_commands.h"
 #include "vdrive/disc_image.h"
@@ -48,7 +49,7 @@ int32_t DiscAddress(int32_t position) {
 
 std::vector<uint8_t> QOf(const uint8_t* sub) {
   vdrive::QFrame q;
-  vdrive::ExtractQ(sub, q);
+  SubQFromPw(sub, q);
   return std::vector<uint8_t>(q, q + 12);
 }
 

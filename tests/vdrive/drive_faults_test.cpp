@@ -92,6 +92,8 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "write-error 5\n"
                                             "fail close 5/72/03\n"
                                             "fail close-track 3/72/03\n"
+                                            "fail set-speed\n"
+                                            "fail track-info 2/3A/00\n"
                                             "end-of-track 5/63/00\n"
                                             "link-sense 3/02/00\n"
                                             "min-track-blocks 0\n"
@@ -124,6 +126,8 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   // "fail close" sets both closes, a later line one of them; the same for the read senses.
   EXPECT_EQ(faults.closeTrackFailure, (TSenseInfo{3, 0x72, 0x03}));
   EXPECT_EQ(faults.closeSessionFailure, (TSenseInfo{5, 0x72, 0x03}));
+  EXPECT_EQ(faults.setSpeedFailure, (TSenseInfo{5, 0x24, 0x00}));
+  EXPECT_EQ(faults.trackInfoFailure, (TSenseInfo{2, 0x3A, 0x00}));
   EXPECT_EQ(faults.runOutSense, (TSenseInfo{5, 0x63, 0x00}));
   EXPECT_EQ(faults.pastEndSense, (TSenseInfo{5, 0x63, 0x00}));
   EXPECT_EQ(faults.linkSense, (TSenseInfo{3, 0x02, 0x00}));

@@ -2,6 +2,7 @@
 // sub-channel some blocks off its main data, a full TOC in BCD.
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "platform/scripted_ui_services.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/sector_build.h"
@@ -29,7 +30,7 @@ class ReadingVariantsTest : public DriveFixture {
     const Answer answer = In(ReadCd(lba, 1, 0x10, 1), 2048 + 96);
     EXPECT_TRUE(answer.Good()) << lba;
     vdrive::QFrame q;
-    vdrive::ExtractQ(answer.data.data() + 2048, q);
+    SubQFromPw(answer.data.data() + 2048, q);
     return {std::vector<uint8_t>(answer.data.begin(), answer.data.begin() + 2048),
             std::vector<uint8_t>(q, q + 12)};
   }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "formats/byte_order.h"
+#include "formats/subchannel.h"
 #include "vdrive/disc_image.h"
 
 #include "formats/edc_ecc.h"
@@ -36,7 +37,7 @@ void UserBlock(int32_t lba, uint8_t* block) {
 
 std::vector<uint8_t> QOf(const std::vector<uint8_t>& subchannel) {
   vdrive::QFrame q;
-  vdrive::ExtractQ(subchannel.data(), q);
+  SubQFromPw(subchannel.data(), q);
   return std::vector<uint8_t>(q, q + 12);
 }
 
