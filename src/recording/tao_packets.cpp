@@ -30,7 +30,7 @@ int32_t TaoWrittenSectorSize(TrackMode mode) {
 int32_t TaoSourceOffset(const TTrackImageData& track) {
   // A raw source (2352 bytes, or more with sub-channel after them) starts with sync and header.
   const bool data = track.Mode == TrackMode::kMode1 || track.Mode == TrackMode::kMode2;
-  return data && track.SourceBPS >= kRawSectorSize ? kDataHeaderBytes : 0;
+  return data && RawSource(track) ? kDataHeaderBytes : 0;
 }
 
 int32_t TaoSectorsPerPacket(int32_t sourceBps) {

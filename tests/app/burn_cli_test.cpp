@@ -304,9 +304,7 @@ std::vector<uint8_t> SourceSector(TrackMode mode, int bps, int32_t s) {
 }
 
 // Every source sector size, in every method: the disc carries the user data of the source and
-// nothing of its sync, header or sub-channel. Disc-at-once and session-at-once send 2352-byte
-// sectors of their own making only from 2048, 2336 and 2352-byte sources, and refuse the others
-// before anything is recorded.
+// nothing of its sync, header or sub-channel.
 TEST(BurnCliSources, EverySourceSectorSizeRecordsItsUserData) {
   struct Source {
     int bps;
@@ -337,11 +335,6 @@ TEST(BurnCliSources, EverySourceSectorSizeRecordsItsUserData) {
       ASSERT_EQ(RunCommand({"vdisc", "blank", disc}).status, kExitOk);
       const Outcome burned = RunCommand({"--virtual-drive", disc, "burn", dir / "track.cue",
                                          "--drive", "00:00", "--method", method});
-      if (method != "tao" && source.bps > 2352) {
-        EXPECT_EQ(burned.status, kExitFailed) << what << "\n" << burned.out;
-        EXPECT_FALSE(ExportDisc(disc, dir / "none.cue")) << what << ": something was recorded";
-        continue;
-      }
       ASSERT_EQ(burned.status, kExitOk) << what << "\n" << burned.out << burned.err;
       const auto exported = ExportDisc(disc, dir / "copy.cue");
       ASSERT_TRUE(exported) << what;
