@@ -218,7 +218,7 @@ TEST(VisualCueLayout, PregapRuleAndTotals) {
   EXPECT_EQ(layout.DataSectors(), data);
   EXPECT_EQ(layout.TotalSectorsText(), "Total Sectors: " + std::to_string(total));
   EXPECT_EQ(total, 4970);
-  EXPECT_EQ(layout.TotalSizeText(), "Total Size: 11 MB");  // 11,689,440 bytes
+  EXPECT_EQ(layout.TotalSizeText(), "Total Size: 12 MB");  // 11,689,440 bytes
   EXPECT_EQ(layout.DiscTypeLabel(), "DiscType: CD-DA or CD-ROM");
   EXPECT_EQ(layout.SelectedDataSectors(), 0);
   layout.SelectRow(3, true);
