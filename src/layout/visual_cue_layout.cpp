@@ -8,6 +8,7 @@
 
 #include "formats/calculations.h"
 #include "formats/cue.h"
+#include "formats/short_tracks.h"
 #include "formats/text.h"
 #include "formats/track_file_probe.h"
 #include "layout/layout_texts.h"
@@ -185,11 +186,15 @@ void VisualCueLayout::RecomputeTotals() {
   dataSectors_ = 0;
   totalSectors_ = 0;
   selectedDataSectors_ = 0;
-  for (const LayoutRow& row : rows_) {
-    const int64_t data = TrackDataSectors(row.track);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const TTrackImageData& track = rows_[i].track;
+    const int64_t data = TrackDataSectors(track);
     dataSectors_ += data;
-    totalSectors_ += int64_t{row.track.Pregap} + row.track.SizeInSectors + row.track.Postgap;
-    if (row.selected) selectedDataSectors_ += data;
+    // What is burned: a short track is recorded completed to four seconds.
+    const TTrackImageData* next = i + 1 < rows_.size() ? &rows_[i + 1].track : nullptr;
+    totalSectors_ += int64_t{track.Pregap} + track.SizeInSectors + track.Postgap +
+                     CompleteShortTrack(track, next).added;
+    if (rows_[i].selected) selectedDataSectors_ += data;
   }
 }
 

@@ -66,6 +66,7 @@ class VisualCueLayout {
   std::array<std::string, 8> ColumnTexts(size_t row) const;
   SessionFormat DiscType() const { return discType_; }
   int64_t DataSectors() const { return dataSectors_; }
+  // What is burned: pregaps, data, postgaps, and the sectors a short track is completed with.
   int64_t TotalSectors() const { return totalSectors_; }
   int64_t SelectedDataSectors() const { return selectedDataSectors_; }
   std::string DiscTypeLabel() const;

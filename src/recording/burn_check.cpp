@@ -41,9 +41,11 @@ std::optional<std::string> BurnRefusal(const std::vector<TTrackImageData>& track
   for (size_t i = 0; i < tracks.size(); ++i) {
     const TTrackImageData& track = tracks[i];
     const std::string number = std::to_string(i + 1);
-    if (track.SizeInSectors - IndexZeroLength(track) < kMinTrackSectors) {
+    const TTrackImageData* next = i + 1 < tracks.size() ? &tracks[i + 1] : nullptr;
+    if (CompleteShortTrack(track, next).refused) {
       return "Cannot burn: track " + number +
-             " is shorter than 4 seconds (300 sectors), which recorders refuse.";
+             " is shorter than 4 seconds (300 sectors), which recorders refuse, and cannot be "
+             "completed: the next track follows it in the same file.";
     }
     if (auto refusal = FileRefusal(number, track.FileName,
                                    int64_t{track.StartOffset} + int64_t{track.SizeInBytes})) {

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "formats/short_tracks.h"
 #include "formats/track_types.h"
 
 namespace kl {
 
 inline constexpr int kMaxDiscTracks = 99;
-// Recorders refuse tracks shorter than four seconds.
-inline constexpr int32_t kMinTrackSectors = 300;
 
 // The reason the layout cannot be burned, as the box shows it; nothing when it can. Every image
-// file must be present, readable and hold all the bytes its track needs.
+// file must be present, readable and hold all the bytes its track needs; a track shorter than
+// four seconds must be one that can be completed (see short_tracks.h).
 std::optional<std::string> BurnRefusal(const std::vector<TTrackImageData>& tracks);
 
 }  // namespace kl

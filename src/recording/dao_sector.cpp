@@ -47,14 +47,14 @@ bool DaoLeadOutP(int32_t sector) {
 }
 
 bool DaoSourceFits(const TTrackImageData& track) {
-  if (track.SourceBPS == kRawSectorSize) return true;
+  if (RawSource(track)) return true;
   if (track.Mode == TrackMode::kMode1) return track.SourceBPS == kMode1UserSize;
   if (track.Mode == TrackMode::kMode2) return track.SourceBPS == kMode2SectorSize;
   return false;
 }
 
 int DaoSourceOffset(int sourceBps) {
-  return sourceBps == kRawSectorSize ? 0 : kUserDataOffset;
+  return sourceBps >= kRawSectorSize ? 0 : kUserDataOffset;
 }
 
 uint8_t DaoModeByte(const TTrackImageData& track) {

@@ -36,11 +36,13 @@ inline bool DaoTrackP(bool marking, int32_t length, int32_t sector) {
   return marking && length - sector <= kPMarkSectors;
 }
 
-// Whether the image's sectors can be made into sectors of the track's mode: raw 2352-byte
-// sectors for every mode, 2048 bytes of user data for Mode 1, 2336-byte sectors for Mode 2.
+// Whether the image's sectors can be made into sectors of the track's mode: raw sectors (with
+// or without sub-channel after them) for every mode, 2048 bytes of user data for Mode 1,
+// 2336-byte sectors for Mode 2.
 bool DaoSourceFits(const TTrackImageData& track);
-// Where in a sector's 2352 bytes its image bytes are read to: at 0 for raw sectors, at the user
-// data (16) for cooked ones, which are then completed in place.
+// Where in a sector's 2352 bytes its image bytes are read to: at 0 for raw sectors (sub-channel
+// bytes after them land in the block's P-Q, which is written afterwards), at the user data (16)
+// for cooked ones, which are then completed in place.
 int DaoSourceOffset(int sourceBps);
 // The mode byte of a data track's header: 1 for Mode 1, 2 otherwise.
 uint8_t DaoModeByte(const TTrackImageData& track);

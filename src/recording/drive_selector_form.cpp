@@ -1,5 +1,8 @@
 #include "recording/drive_selector_form.h"
 
+#include <algorithm>
+
+#include "formats/short_tracks.h"
 #include "platform/thread_priority.h"
 #include "platform/ui_services.h"
 #include "recording/burn_check.h"
@@ -109,6 +112,7 @@ bool TDriveSelectorForm::OKButtonClick() {
   status_.Log(std::string(kLogRecordingDevice) + drive_.VendorId + " " + drive_.ProductId);
   status_.Log(cacheOn_ ? kLogCacheEnabled : kLogCacheDisabled);
   status_.Log("");
+  CompleteShortTracks();
 
   const uint16_t writeSpeed = SpeedIndex >= 0 && static_cast<size_t>(SpeedIndex) < SpeedItems.size()
                                   ? SpeedItems[static_cast<size_t>(SpeedIndex)].kbPerSecond
@@ -130,24 +134,37 @@ bool TDriveSelectorForm::OKButtonClick() {
       break;
     case kMethodSAO:
       BuildCueSheet();
-      StartThread(MakeSaoThread(Context(), Params(), cueSheet_, Tracks, TotalSectors, cache),
+      StartThread(MakeSaoThread(Context(), Params(), cueSheet_, burned_, TotalSectors, cache),
                   &TDriveSelectorForm::RecordingEnded);
       break;
     default:
       BuildLeadInToc();
-      StartThread(MakeDaoThread(Context(), Params(), leadInToc_, Tracks, TotalSectors, cache),
+      StartThread(MakeDaoThread(Context(), Params(), leadInToc_, burned_, TotalSectors, cache),
                   &TDriveSelectorForm::RecordingEnded);
       break;
   }
   return true;
 }
 
+void TDriveSelectorForm::CompleteShortTracks() {
+  for (size_t i = 0; i < Tracks.size(); ++i) {
+    const TTrackImageData* next = i + 1 < Tracks.size() ? &Tracks[i + 1] : nullptr;
+    const int32_t added = CompleteShortTrack(Tracks[i], next).added;
+    if (added > 0) status_.Log(ShortTrackCompletedLine(i + 1, kMinTrackSectors - added, added));
+  }
+  burned_ = CompletedTracks(Tracks);
+  // Track-at-once now also writes each track's postgap, which the layout's data sectors leave
+  // out.
+  taoTotalSectors_ = TaoTotalSectors;
+  for (const TTrackImageData& track : burned_) taoTotalSectors_ += std::max(track.Postgap, 0);
+}
+
 void TDriveSelectorForm::BuildCueSheet() {
-  cueSheet_ = kl::BuildCueSheet(Tracks, boxes_);
+  cueSheet_ = kl::BuildCueSheet(burned_, boxes_);
 }
 
 void TDriveSelectorForm::BuildLeadInToc() {
-  leadInToc_ = kl::BuildLeadInToc(Tracks, DiscType);
+  leadInToc_ = kl::BuildLeadInToc(burned_, DiscType);
 }
 
 void TDriveSelectorForm::StartThread(std::unique_ptr<WorkerThread> thread,
@@ -160,10 +177,10 @@ void TDriveSelectorForm::StartThread(std::unique_ptr<WorkerThread> thread,
 
 void TDriveSelectorForm::StartTaoTrack() {
   const size_t index = static_cast<size_t>(TaoTrackIndex);
-  if (TaoTrackIndex >= 0 && index < Tracks.size()) {
-    const bool last = index + 1 == Tracks.size();
-    StartThread(MakeTaoThread(Context(), Params(), status_.ProgressSectors, TaoTotalSectors, last,
-                              Tracks[index], cacheOn_ ? PacketList.get() : nullptr),
+  if (TaoTrackIndex >= 0 && index < burned_.size()) {
+    const bool last = index + 1 == burned_.size();
+    StartThread(MakeTaoThread(Context(), Params(), status_.ProgressSectors, taoTotalSectors_, last,
+                              burned_[index], cacheOn_ ? PacketList.get() : nullptr),
                 &TDriveSelectorForm::TaoTrackEnded);
   }
   ++TaoTrackIndex;
@@ -172,7 +189,7 @@ void TDriveSelectorForm::StartTaoTrack() {
 void TDriveSelectorForm::TaoTrackEnded() {
   const bool stopped =
       status_.ErrorOccurred() || status_.WriterFailed() || status_.CancelRequested();
-  if (!stopped && static_cast<size_t>(TaoTrackIndex) < Tracks.size()) {
+  if (!stopped && static_cast<size_t>(TaoTrackIndex) < burned_.size()) {
     StartTaoTrack();
     return;
   }

@@ -93,6 +93,8 @@ class TDriveSelectorForm {
   // ---- inputs, set by the layout before each showing ----
   std::vector<TTrackImageData> Tracks;
   SessionFormat DiscType = SessionFormat::kCdDaOrCdRom;
+  // Every sector the layout records, short tracks completed; the track-at-once count is of the
+  // tracks' data from INDEX 01 on, postgaps not included.
   int64_t TotalSectors = 0;
   int64_t TaoTotalSectors = 0;
   // The window the status window hides while it shows.
@@ -106,9 +108,13 @@ class TDriveSelectorForm {
   const TDriveData& Drive() const { return drive_; }
   const std::vector<uint8_t>& CueSheet() const { return cueSheet_; }
   const std::vector<uint8_t>& LeadInToc() const { return leadInToc_; }
+  // The tracks handed to the writers: the layout's, each short track completed.
+  const std::vector<TTrackImageData>& BurnedTracks() const { return burned_; }
   bool RecordingRuns() const { return running_; }
 
  private:
+  // Logs and makes the tracks the writers get; the layout's own rows stay as they are.
+  void CompleteShortTracks();
   void BuildCueSheet();
   void BuildLeadInToc();
   void StartTaoTrack();
@@ -127,6 +133,8 @@ class TDriveSelectorForm {
   TDriveData drive_;
   std::vector<uint8_t> cueSheet_;
   std::vector<uint8_t> leadInToc_;
+  std::vector<TTrackImageData> burned_;
+  int64_t taoTotalSectors_ = 0;
   int TaoTrackIndex = 0;
   bool running_ = false;
   bool cacheOn_ = true;

@@ -23,6 +23,10 @@ void PutBcdTime(uint8_t* bytes, int32_t lba) {
 
 }  // namespace
 
+bool RawSource(const TTrackImageData& track) {
+  return track.SourceBPS >= kRawSectorSize && track.SourceBPS <= kRawWithSubSize;
+}
+
 uint8_t TrackCtlAdr(const TTrackImageData& track) {
   return GetCtlAdrFromMode(track.Mode);
 }
@@ -30,11 +34,11 @@ uint8_t TrackCtlAdr(const TTrackImageData& track) {
 CueDataForms TrackDataForms(const TTrackImageData& track) {
   switch (track.Mode) {
     case TrackMode::kMode1:
-      if (track.SourceBPS == kRawSectorSize) return {0x11, 0x14, false};
+      if (RawSource(track)) return {0x11, 0x14, false};
       if (track.SourceBPS == kMode1UserSize) return {0x10, 0x14, false};
       return {0x00, 0x14, true};
     case TrackMode::kMode2:
-      if (track.SourceBPS == kRawSectorSize) return {0x21, 0x24, false};
+      if (RawSource(track)) return {0x21, 0x24, false};
       if (track.SourceBPS == kMode2SectorSize) return {0x20, 0x24, false};
       return {0x00, 0x24, true};
     case TrackMode::kAudio:

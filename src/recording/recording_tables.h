@@ -22,6 +22,10 @@ inline constexpr uint8_t kLeadOutTrackNumber = 0xAA;
 inline constexpr std::string_view kIllegalBpsMode1 = "Illegal BPS detected for Mode 1 track";
 inline constexpr std::string_view kIllegalBpsMode2 = "Illegal BPS detected for Mode 2 track";
 
+// A source of whole 2352-byte sectors, sync and header included, with or without sub-channel
+// bytes after each (2368 with P-Q, 2448 with P-W): the recorder is sent the 2352.
+bool RawSource(const TTrackImageData& track);
+
 // 01h for an audio track, 41h (data track, ADR 1) for every other.
 uint8_t TrackCtlAdr(const TTrackImageData& track);
 

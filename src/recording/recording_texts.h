@@ -2,6 +2,8 @@
 // prefix of the thread that logs it ("Thread1: " or "Thread2: ").
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kl {
@@ -34,5 +36,12 @@ inline constexpr std::string_view kLogRecordingAborted = "Recording aborted due 
 inline constexpr std::string_view kLogRecordingCancelled = "Recording cancelled";
 inline constexpr std::string_view kLogRecordingComplete = "Recording complete";
 inline constexpr std::string_view kLogBeginningTaoBurn = "Beginning TAO Burn";
+
+// The setup's line for a track shorter than four seconds that it completes:
+// "Track 1 is 21 sectors long: 279 empty sectors added to reach 4 seconds".
+inline std::string ShortTrackCompletedLine(size_t trackNumber, int64_t sectors, int32_t added) {
+  return "Track " + std::to_string(trackNumber) + " is " + std::to_string(sectors) +
+         " sectors long: " + std::to_string(added) + " empty sectors added to reach 4 seconds";
+}
 
 }  // namespace kl

@@ -43,16 +43,17 @@ void FillZeroSectors(TPacket& packet, const TTrackImageData& track, int32_t sect
 
 int32_t SaoSectorSize(const TTrackImageData& track) {
   const int32_t bps = track.SourceBPS;
+  if (RawSource(track)) return kRawSectorSize;
   switch (track.Mode) {
     case TrackMode::kMode1:
-      return bps == kRawSectorSize || bps == kMode1UserSize ? bps : 0;
+      return bps == kMode1UserSize ? bps : 0;
     case TrackMode::kMode2:
-      return bps == kRawSectorSize || bps == kMode2SectorSize ? bps : 0;
+      return bps == kMode2SectorSize ? bps : 0;
     case TrackMode::kAudio:
     case TrackMode::kOther:
       break;
   }
-  return bps == kRawSectorSize ? bps : 0;
+  return 0;
 }
 
 int32_t SaoSectorsPerPacket(int32_t sectorSize) {
@@ -146,7 +147,19 @@ SaoSession::PhaseEnd SaoSession::SendSectors(const TTrackImageData& track, int32
     packet.Lba = lba_;
     packet.SectorCount = std::min(perPacket, sectors - done);
     packet.ByteCount = packet.SectorCount * sectorSize;
-    if (file) {
+    if (file && track.SourceBPS != sectorSize) {
+      // Raw sectors with sub-channel after them: the recorder takes the 2352 bytes before it.
+      const auto bps = static_cast<size_t>(track.SourceBPS);
+      scratch_.resize(bps * static_cast<size_t>(packet.SectorCount));
+      if (file->Read(scratch_.data(), packet.SectorCount)) {
+        Log(file->FailureLine());
+        return PhaseEnd::kFailed;
+      }
+      for (int32_t k = 0; k < packet.SectorCount; ++k) {
+        std::memcpy(packet.Data.data() + static_cast<size_t>(k) * kRawSectorSize,
+                    scratch_.data() + bps * static_cast<size_t>(k), kRawSectorSize);
+      }
+    } else if (file) {
       if (file->Read(packet.Data.data(), packet.SectorCount)) {
         Log(file->FailureLine());
         return PhaseEnd::kFailed;

@@ -19,8 +19,8 @@
 
 namespace kl {
 
-// Bytes per sector the cue sheet gives the track (its source's), or 0 when its source sectors
-// fit no data form of its mode.
+// Bytes per sector the cue sheet gives the track (its source's; 2352 for raw sectors with
+// sub-channel after them), or 0 when its source sectors fit no data form of its mode.
 int32_t SaoSectorSize(const TTrackImageData& track);
 // ⌊65536 ÷ bytes per sector⌋: 32, 28 or 27.
 int32_t SaoSectorsPerPacket(int32_t sectorSize);
@@ -72,6 +72,7 @@ class SaoSession {
   int32_t trackNumber_ = 0;
   int32_t lba_ = 0;
   std::unique_ptr<TPacket> packet_;
+  std::vector<uint8_t> scratch_;
 };
 
 class TSAONoCacheThread : public StatusWorker, private SaoSession {

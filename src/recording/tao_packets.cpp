@@ -1,5 +1,6 @@
 #include "recording/tao_packets.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/calculations.h"
@@ -27,8 +28,9 @@ int32_t TaoWrittenSectorSize(TrackMode mode) {
 }
 
 int32_t TaoSourceOffset(const TTrackImageData& track) {
+  // A raw source (2352 bytes, or more with sub-channel after them) starts with sync and header.
   const bool data = track.Mode == TrackMode::kMode1 || track.Mode == TrackMode::kMode2;
-  return data && track.SourceBPS == kRawSectorSize ? kDataHeaderBytes : 0;
+  return data && RawSource(track) ? kDataHeaderBytes : 0;
 }
 
 int32_t TaoSectorsPerPacket(int32_t sourceBps) {
@@ -46,7 +48,8 @@ void ConvertTaoSectors(uint8_t* data, int32_t count, int32_t sourceBps, int32_t 
 
 TaoTrackSource::TaoTrackSource(const TTrackImageData& track)
     : track_(track),
-      size_(track.SizeInSectors - IndexZeroLength(track)),
+      imageSize_(track.SizeInSectors - IndexZeroLength(track)),
+      size_(imageSize_ + std::max(track.Postgap, 0)),
       writtenSize_(TaoWrittenSectorSize(track.Mode)),
       offset_(TaoSourceOffset(track)),
       sectorsPerPacket_(TaoSectorsPerPacket(track.SourceBPS)) {}
@@ -69,11 +72,18 @@ bool TaoTrackSource::Fill(TPacket& packet, int32_t lba, int32_t sectors) {
   packet.Lba = lba;
   packet.SectorCount = sectors;
   packet.ByteCount = sectors * writtenSize_;
-  if (reader_.Read(packet.Data.data(), sectors)) {
+  const int32_t fromImage = std::clamp(imageSize_ - filled_, 0, sectors);
+  if (fromImage > 0 &&
+      reader_.Read(packet.Data.data(), fromImage)) {
     failure_ = reader_.FailureLine();
     return true;
   }
-  ConvertTaoSectors(packet.Data.data(), sectors, track_.SourceBPS, offset_, writtenSize_);
+  ConvertTaoSectors(packet.Data.data(), fromImage, track_.SourceBPS, offset_, writtenSize_);
+  // The postgap: zero user data, from which the recorder makes empty sectors of the track's
+  // mode (silence for audio).
+  std::memset(packet.Data.data() + static_cast<size_t>(fromImage) * writtenSize_, 0,
+              static_cast<size_t>(sectors - fromImage) * writtenSize_);
+  filled_ += sectors;
   return false;
 }
 

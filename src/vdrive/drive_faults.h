@@ -74,8 +74,9 @@ struct DriveFaults {
 
   // Raw disc-at-once: the drive writes the Q CRC itself, or records the host's bytes 10-11.
   bool rawPqCrcAsSent = false;
-  // Session-at-once: cue sheets with a track shorter than this are refused (0: no check); an
-  // INDEX 00 of no length is refused; a WRITE may run from blocks of one size into another.
+  // A track shorter than this is refused (0: no check): in session-at-once its cue sheet, in
+  // track-at-once its closing; an INDEX 00 of no length is refused; a WRITE may run from blocks
+  // of one size into another.
   int minTrackBlocks = 300;
   bool refuseEmptyPregap = false;
   bool writeAcrossBlockSizes = false;

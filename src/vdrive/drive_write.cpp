@@ -146,6 +146,12 @@ Outcome DriveCore::FinishTaoTrack() {
   if (!tao_) return {};
   const TaoRecording recording = *tao_;
   tao_.reset();
+  // A track shorter than four seconds breaks the Orange Book: this recorder, like many, will not
+  // close it (in simulation neither).
+  if (faults_.minTrackBlocks > 0 &&
+      recording.next - recording.track.start < faults_.minTrackBlocks) {
+    return Fail(kSenseCommandSequence);
+  }
   if (recording.test) {
     if (faults_.testWriteAdvances) simulatedEnd_ = recording.next + kRunOutBlocks;
     return {};

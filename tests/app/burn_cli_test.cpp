@@ -12,6 +12,7 @@
 
 #include "app/cli/cli.h"
 #include "formats/edc_ecc.h"
+#include "formats/track_types.h"
 #include "layout/visual_cue_layout.h"
 #include "platform/scripted_ui_services.h"
 #include "support/cli_run.h"
@@ -266,6 +267,214 @@ TEST_F(BurnCli, ARefusedSpeedIsToldAndTheBurnGoesOn) {
   CheckDisc("speed-refused", true);
 }
 
+// A disc exported as BIN/CUE and imported back: its tracks and the BIN.
+struct ExportedDisc {
+  std::vector<TTrackImageData> tracks;
+  std::vector<uint8_t> bin;
+
+  // The raw sector `k` after the track's INDEX 01; nullptr past the BIN.
+  const uint8_t* Sector(size_t track, int32_t k) const {
+    const TTrackImageData& t = tracks.at(track);
+    const int32_t indexZero = t.HasIndexZero ? t.Indexes[0].Length : 0;
+    const size_t at = static_cast<size_t>(t.StartOffset) + size_t(indexZero + k) * 2352;
+    return at + 2352 <= bin.size() ? bin.data() + at : nullptr;
+  }
+};
+
+std::optional<ExportedDisc> ExportDisc(const std::string& disc, const std::string& cue) {
+  if (RunCommand({"vdisc", "export", disc, cue}).status != kExitOk) return std::nullopt;
+  ScriptedUiServices ui;
+  VisualCueLayout layout(ui);
+  if (layout.ImportTrackFile(cue)) return std::nullopt;
+  ExportedDisc exported;
+  for (const LayoutRow& row : layout.Rows()) exported.tracks.push_back(row.track);
+  std::filesystem::path bin(cue);
+  exported.bin = test::ReadFile(bin.replace_extension(".bin"));
+  return exported;
+}
+
+// The bytes a reader gets of a recorded sector: all of an audio sector, a Mode 1 sector's 2048,
+// a Mode 2 sector's sub-header and data after sync and header.
+std::vector<uint8_t> UserData(TrackMode mode, const uint8_t* raw) {
+  if (mode == TrackMode::kAudio) return {raw, raw + 2352};
+  return {raw + 16, raw + 16 + (mode == TrackMode::kMode1 ? 2048 : 2336)};
+}
+
+// A source sector of the track's form: valid sectors of its mode, sub-channel bytes after them
+// that must never reach the disc.
+std::vector<uint8_t> SourceSector(TrackMode mode, int bps, int32_t s) {
+  std::vector<uint8_t> raw(2352);
+  for (size_t b = 0; b < raw.size(); ++b) raw[b] = Pattern(static_cast<size_t>(s) + 7000, b);
+  if (mode == TrackMode::kMode1) {
+    std::vector<uint8_t> user(raw.begin(), raw.begin() + 2048);
+    EncodeMode1Sector(user.data(), s, raw.data());
+  } else if (mode == TrackMode::kMode2) {
+    std::vector<uint8_t> form1(2336, 0);
+    std::copy(raw.begin(), raw.begin() + 2048, form1.begin() + 8);
+    EncodeMode2Form1Sector(form1.data(), s, raw.data());
+  }
+  if (bps == 2048) return {raw.begin() + 16, raw.begin() + 16 + 2048};
+  if (bps == 2336) return {raw.begin() + 16, raw.end()};
+  raw.resize(static_cast<size_t>(bps), 0xA5);
+  return raw;
+}
+
+// Every source sector size, in every method: the disc carries the user data of the source and
+// nothing of its sync, header or sub-channel.
+TEST(BurnCliSources, EverySourceSectorSizeRecordsItsUserData) {
+  struct Source {
+    int bps;
+    TrackMode mode;
+    const char* word;
+  };
+  const Source sources[] = {{2048, TrackMode::kMode1, "MODE1"}, {2336, TrackMode::kMode2, "MODE2"},
+                            {2352, TrackMode::kMode1, "MODE1"}, {2352, TrackMode::kMode2, "MODE2"},
+                            {2352, TrackMode::kAudio, "AUDIO"}, {2368, TrackMode::kMode1, "MODE1"},
+                            {2368, TrackMode::kMode2, "MODE2"}, {2368, TrackMode::kAudio, "AUDIO"},
+                            {2448, TrackMode::kMode1, "MODE1"}, {2448, TrackMode::kMode2, "MODE2"},
+                            {2448, TrackMode::kAudio, "AUDIO"}};
+  constexpr int32_t kSectors = 300;
+  test::TempDir dir;
+  const std::string disc = dir / "disc";
+  for (const Source& source : sources) {
+    std::vector<uint8_t> file;
+    for (int32_t s = 0; s < kSectors; ++s) {
+      const std::vector<uint8_t> sector = SourceSector(source.mode, source.bps, s);
+      file.insert(file.end(), sector.begin(), sector.end());
+    }
+    test::WriteFile(dir / "track.bin", file);
+    const std::string cue = std::string("FILE \"track.bin\" BINARY\n  TRACK 01 ") + source.word +
+                            "/" + std::to_string(source.bps) + "\n    INDEX 01 00:00:00\n";
+    test::WriteFile(dir / "track.cue", std::vector<uint8_t>(cue.begin(), cue.end()));
+    for (const std::string method : {"dao", "sao", "tao"}) {
+      const std::string what = method + " " + source.word + "/" + std::to_string(source.bps);
+      ASSERT_EQ(RunCommand({"vdisc", "blank", disc}).status, kExitOk);
+      const Outcome burned = RunCommand({"--virtual-drive", disc, "burn", dir / "track.cue",
+                                         "--drive", "00:00", "--method", method});
+      ASSERT_EQ(burned.status, kExitOk) << what << "\n" << burned.out << burned.err;
+      const auto exported = ExportDisc(disc, dir / "copy.cue");
+      ASSERT_TRUE(exported) << what;
+      ASSERT_EQ(exported->tracks.size(), 1u) << what;
+      int bad = 0;
+      for (int32_t s = 0; s < kSectors; ++s) {
+        const uint8_t* sector = exported->Sector(0, s);
+        ASSERT_NE(sector, nullptr) << what << " sector " << s;
+        const std::vector<uint8_t> raw = SourceSector(source.mode, 2352, s);
+        if (UserData(source.mode, sector) != UserData(source.mode, raw.data())) ++bad;
+      }
+      EXPECT_EQ(bad, 0) << what << ": sectors whose user data differs from the source";
+    }
+  }
+}
+
+// Tracks shorter than four seconds: a track that is a file of its own, or the last, is recorded
+// completed to 300 sectors (empty sectors of its mode, silence for audio) in every method, and
+// the burn log and the layout's total say so; a short track the next track continues in the
+// same file (a pressed album's one-second track) is refused by its number, nothing recorded.
+TEST(BurnCliShortTracks, ShortTracksAreCompletedOrRefused) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "files");
+  test::WriteFile(dir / "files/A.TXT", std::vector<uint8_t>(5000, 'a'));
+  test::WriteFile(dir / "files/B.TXT", std::vector<uint8_t>(3000, 'b'));
+  ASSERT_EQ(RunCommand({"mkiso", dir / "files", "--output", dir / "small.iso"}).status, kExitOk);
+  const std::vector<uint8_t> iso = test::ReadFile(dir / "small.iso");
+  ASSERT_EQ(iso.size() % 2048, 0u);
+  const auto isoSectors = static_cast<int32_t>(iso.size() / 2048);
+  ASSERT_LT(isoSectors, 300);
+  // 100 sectors of audio; an album of 375, 75 and 375 sectors.
+  std::vector<uint8_t> audio(825 * 2352);
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = Pattern(i / 2352 + 3000, i % 2352);
+  test::WriteFile(dir / "short.bin", {audio.begin(), audio.begin() + 100 * 2352});
+  test::WriteFile(dir / "album.bin", audio);
+  const auto writeCue = [&](const std::string& name, const std::string& text) {
+    test::WriteFile(dir / name, std::vector<uint8_t>(text.begin(), text.end()));
+    return dir / name;
+  };
+  const std::string isoThenSong =
+      writeCue("iso-song.cue",
+               "FILE \"small.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+               "FILE \"short.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+  const std::string album = writeCue(
+      "album.cue",
+      "FILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+      "  TRACK 02 AUDIO\n    INDEX 01 00:05:00\n  TRACK 03 AUDIO\n    INDEX 01 00:06:00\n");
+
+  struct Case {
+    std::string input;
+    std::vector<int32_t> lengths;  // each track's sectors in its file
+    std::vector<int32_t> added;    // sectors each track is completed with
+    std::string refusal;           // the box of a layout that cannot be burned
+  };
+  const std::string isoLine = "Track 1 is " + std::to_string(isoSectors) +
+                              " sectors long: " + std::to_string(300 - isoSectors) +
+                              " empty sectors added to reach 4 seconds";
+  const Case cases[] = {
+      {dir / "small.iso", {isoSectors}, {300 - isoSectors}, ""},
+      // A data track before the short one keeps its pregap rules; the ISO is completed too.
+      {isoThenSong, {isoSectors, 100}, {300 - isoSectors, 200}, ""},
+      {album,
+       {375, 75, 375},
+       {0, 0, 0},
+       "Cannot burn: track 2 is shorter than 4 seconds (300 sectors), which recorders refuse, "
+       "and cannot be completed: the next track follows it in the same file.\n"},
+  };
+  const std::string disc = dir / "disc";
+  for (const Case& c : cases) {
+    int64_t total = 0;
+    for (size_t t = 0; t < c.lengths.size(); ++t) total += c.lengths[t] + c.added[t];
+    if (c.refusal.empty()) {
+      // The layout counts what is burned: the completed tracks and the pregap of each mode change.
+      const Outcome shown = RunCommand({"layout", c.input});
+      ASSERT_EQ(shown.status, kExitOk) << shown.err;
+      EXPECT_EQ(test::Lines(shown.out).back(),
+                "Total Sectors: " + std::to_string(total + 150 * int64_t(c.lengths.size())))
+          << c.input;
+    }
+    for (const std::string method : {"dao", "sao", "tao"}) {
+      const std::string what = method + " " + c.input;
+      ASSERT_EQ(RunCommand({"vdisc", "blank", disc}).status, kExitOk);
+      const Outcome burned = RunCommand(
+          {"--virtual-drive", disc, "burn", c.input, "--drive", "00:00", "--method", method});
+      if (!c.refusal.empty()) {
+        EXPECT_EQ(burned.status, kExitFailed) << what;
+        EXPECT_EQ(burned.err, c.refusal) << what;
+        EXPECT_FALSE(ExportDisc(disc, dir / "none.cue")) << what << ": something was recorded";
+        continue;
+      }
+      ASSERT_EQ(burned.status, kExitOk) << what << "\n" << burned.out << burned.err;
+      const std::vector<std::string> lines = test::Lines(burned.out);
+      EXPECT_EQ(lines.at(3), isoLine) << what;
+      if (c.lengths.size() > 1) {
+        EXPECT_EQ(lines.at(4),
+                  "Track 2 is 100 sectors long: 200 empty sectors added to reach 4 "
+                  "seconds")
+            << what;
+      }
+      const auto exported = ExportDisc(disc, dir / "copy.cue");
+      ASSERT_TRUE(exported) << what;
+      ASSERT_EQ(exported->tracks.size(), c.lengths.size()) << what;
+      for (size_t t = 0; t < c.lengths.size(); ++t) {
+        const TrackMode mode = t == 0 ? TrackMode::kMode1 : TrackMode::kAudio;
+        ASSERT_EQ(exported->tracks[t].Mode, mode) << what;
+        int bad = 0;
+        for (int32_t s = 0; s < c.lengths[t] + c.added[t]; ++s) {
+          const uint8_t* sector = exported->Sector(t, s);
+          ASSERT_NE(sector, nullptr) << what << " track " << t + 1 << " sector " << s;
+          std::vector<uint8_t> expected = UserData(mode, sector);
+          std::fill(expected.begin(), expected.end(), 0);
+          if (s < c.lengths[t] && t == 0) {
+            expected.assign(iso.begin() + s * 2048, iso.begin() + (s + 1) * 2048);
+          } else if (s < c.lengths[t]) {
+            expected.assign(audio.begin() + s * 2352, audio.begin() + (s + 1) * 2352);
+          }
+          if (UserData(mode, sector) != expected) ++bad;
+        }
+        EXPECT_EQ(bad, 0) << what << ": track " << t + 1 << " differs from its file and silence";
+      }
+    }
+  }
+}
+
 std::optional<std::string> Capture(const std::string& command) {
   return test::Capture(command + " 2>/dev/null");
 }
@@ -284,10 +493,9 @@ TEST(BurnCliTools, BurnedIsoReadsInCdInfoAndIsoinfo) {
                 {"mkiso", dir / "files", "--output", dir / "image.iso", "--volume", "KESTRAL TEST"})
                 .status,
             kExitOk);
-  // Recorders take no track shorter than four seconds: pad the image to 300 sectors.
-  std::vector<uint8_t> iso = test::ReadFile(dir / "image.iso");
-  if (iso.size() < 300 * 2048u) iso.resize(300 * 2048u, 0);
-  test::WriteFile(dir / "image.iso", iso);
+  // Shorter than four seconds: the burn completes the track, and readers stop at the volume's
+  // end.
+  ASSERT_LT(test::ReadFile(dir / "image.iso").size(), 300 * 2048u);
   const std::string disc = dir / "disc";
   const Outcome burned = RunCommand(
       {"--virtual-drive", disc, "burn", dir / "image.iso", "--drive", "00:00", "--method", "dao"});

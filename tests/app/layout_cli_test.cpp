@@ -69,7 +69,7 @@ TEST(LayoutCli, LayoutPrintsRowsDiscTypeAndTotals) {
             "3\tAudio\t0\t0\t0\t10\t2352\tsong.WAV\n"
             "DiscType: CD-DA or CD-ROM\n"
             "Total Size: 3 MB\n"
-            "Total Sectors: 1160\n");
+            "Total Sectors: 1450\n");  // the WAV's 10 sectors burned as 300
 }
 
 // The question of a BIN dropped without its sheet is printed and answered No, unless --yes.
@@ -135,7 +135,7 @@ TEST(LayoutCli, ACueSheetsOwnModeWordIsShownAsWritten) {
             "3\tCdi\t150\t0\t0\t10\t2352\tkaraoke.bin\n"
             "DiscType: CD-DA or CD-ROM\n"
             "Total Size: 1 MB\n"
-            "Total Sectors: 330\n");
+            "Total Sectors: 620\n");  // the last track burned as 300
   outcome = RunCommand({"verify", cue});
   EXPECT_EQ(outcome.status, kExitOk);
   EXPECT_EQ(outcome.out,

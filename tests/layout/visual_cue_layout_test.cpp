@@ -212,11 +212,14 @@ TEST(VisualCueLayout, PregapRuleAndTotals) {
     total += t.Pregap + t.SizeInSectors + t.Postgap;
     data += t.SizeInSectors - (t.HasIndexZero ? t.Indexes[0].Length : 0);
   }
+  // Four tracks are shorter than four seconds from INDEX 01 on, none continued by the next in
+  // its file: what is burned counts them completed (50 + 100 + 100 + 74 sectors).
+  total += 324;
   EXPECT_EQ(layout.TotalSectors(), total);
   EXPECT_EQ(layout.DataSectors(), data);
   EXPECT_EQ(layout.TotalSectorsText(), "Total Sectors: " + std::to_string(total));
-  EXPECT_EQ(total, 4646);
-  EXPECT_EQ(layout.TotalSizeText(), "Total Size: 11 MB");  // 10,927,392 bytes
+  EXPECT_EQ(total, 4970);
+  EXPECT_EQ(layout.TotalSizeText(), "Total Size: 12 MB");  // 11,689,440 bytes
   EXPECT_EQ(layout.DiscTypeLabel(), "DiscType: CD-DA or CD-ROM");
   EXPECT_EQ(layout.SelectedDataSectors(), 0);
   layout.SelectRow(3, true);

@@ -82,9 +82,10 @@ class BurnLayout {
     for (const LayoutTrack& s : plan_) total += s.pregap + s.sectors + s.postgap;
     return total;
   }
+  // What track-at-once writes: each track from its INDEX 01 on, and its postgap.
   int64_t TaoTotalSectors() const {
     int64_t total = 0;
-    for (const LayoutTrack& s : plan_) total += s.sectors - s.indexZero;
+    for (const LayoutTrack& s : plan_) total += s.sectors - s.indexZero + s.postgap;
     return total;
   }
   const LayoutTrack& Planned(int t) const { return plan_[t]; }

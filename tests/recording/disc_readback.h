@@ -106,13 +106,13 @@ inline std::string MainDataProblem(const TTrackImageData& track, const TrackPlac
   if (mode == 1) {
     if (CheckMode1Sector(sector, lba, log)) return "Mode 1 codes: " + log.front();
     if (!inImage) return AllZero(sector + 16, sector + 2064) ? "" : "gap user data not zero";
-    const uint8_t* user = track.SourceBPS == kRawSectorSize ? source + 16 : source;
+    const uint8_t* user = track.SourceBPS >= kRawSectorSize ? source + 16 : source;
     return std::equal(sector + 16, sector + 2064, user) ? "" : "user data differs from file";
   }
   if (CheckMode2Sector(sector, lba, log)) return "Mode 2 codes: " + log.front();
   const int end = (sector[18] & 0x20) ? 2348 : 2072;
   if (!inImage) return AllZero(sector + 24, sector + end) ? "" : "gap user data not zero";
-  const uint8_t* data = track.SourceBPS == kRawSectorSize ? source + 16 : source;
+  const uint8_t* data = track.SourceBPS >= kRawSectorSize ? source + 16 : source;
   return std::equal(sector + 16, sector + end, data) ? "" : "sub-header or data differs";
 }
 

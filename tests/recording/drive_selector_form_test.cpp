@@ -105,6 +105,10 @@ TEST_F(DriveSelectorFormTest, OkRefusesWhatCannotBeBurnedBeforeSendingAnything) 
     std::vector<TTrackImageData> tracks;
     std::string boxStart;
   };
+  // A pressed album's one-second track: the next track continues its file.
+  const TTrackImageData oneSecond = AudioTrack("album.bin", 75, 475 * 2352);
+  TTrackImageData albumNext = AudioTrack("album.bin", 400, 475 * 2352);
+  albumNext.StartOffset = 75 * 2352;
   TTrackImageData missing = AudioTrack("gone.bin", 400);
   missing.FileName = dir_ / "not-there.bin";
   const std::vector<Case> cases = {
@@ -113,7 +117,10 @@ TEST_F(DriveSelectorFormTest, OkRefusesWhatCannotBeBurnedBeforeSendingAnything) 
        {AudioTrack("a.bin", 400), AudioTrack("short.bin", 400, 399 * 2352)},
        "Cannot burn: the image file of track 2 is shorter than the track (938448 bytes, "
        "940800 needed)"},
-      {"short track", {AudioTrack("tiny.bin", 299)}, "Cannot burn: track 1 is shorter than 4"},
+      {"short track of an album",
+       {AudioTrack("a.bin", 400), oneSecond, albumNext},
+       "Cannot burn: track 2 is shorter than 4 seconds (300 sectors), which recorders refuse, and "
+       "cannot be completed: the next track follows it in the same file."},
       {"100 tracks", std::vector<TTrackImageData>(100, AudioTrack("t.bin", 300)),
        "Cannot burn: a CD holds at most 99 tracks, and the layout has 100."},
   };

@@ -89,9 +89,11 @@ TEST(RecordingTablesTest, DataFormsByModeAndBytesPerSector) {
     bool illegal;
   };
   for (const Case& c : std::vector<Case>{{TrackMode::kMode1, 2352, 0x11, 0x14, false},
+                                         {TrackMode::kMode1, 2448, 0x11, 0x14, false},
                                          {TrackMode::kMode1, 2048, 0x10, 0x14, false},
                                          {TrackMode::kMode1, 2336, 0x00, 0x14, true},
                                          {TrackMode::kMode2, 2352, 0x21, 0x24, false},
+                                         {TrackMode::kMode2, 2368, 0x21, 0x24, false},
                                          {TrackMode::kMode2, 2336, 0x20, 0x24, false},
                                          {TrackMode::kMode2, 2048, 0x00, 0x24, true},
                                          {TrackMode::kAudio, 2352, 0x00, 0x01, false},

@@ -286,6 +286,8 @@ TEST_F(TaoBurnTest, NoDiscEndsAtTheDiscInformation) {
 }
 
 TEST_F(TaoBurnTest, AShortFileAbortsWithoutSendingUnreadBytes) {
+  // A recorder that closes a track of any length: the uncached track ends with what it sent.
+  InjectFaults("min-track-blocks 0\n");
   int trackNumber = 1;
   for (const bool cached : {false, true}) {
     SCOPED_TRACE(cached ? "cached" : "uncached");

@@ -69,6 +69,7 @@ TEST_F(DiscFolderTest, AWriteTheStoreCannotTakeIsAWriteError) {
   // Nothing of the refused write counts; once there is room again it can be sent again.
   ASSERT_EQ(NextWritable(), 100);
   ASSERT_TRUE(WriteBlocks(100, 27, 2048, UserBlock).Good());
+  ASSERT_TRUE(WriteBlocks(127, 173, 2048, UserBlock).Good());  // four seconds, closed
   ASSERT_TRUE(None(kSyncCache).Good());
   std::vector<uint8_t> expected(2048);
   UserBlock(110, expected.data());

@@ -145,7 +145,28 @@ TEST_F(TrackAtOnceTest, RunOutAndLinkBlocksCannotBeRead) {
   }
 }
 
+// Under four seconds a track breaks the Orange Book: it is not closed, in simulation neither,
+// unless the drive is told to take it.
+TEST_F(TrackAtOnceTest, ATrackShorterThanFourSecondsIsNotClosed) {
+  for (const bool test : {false, true}) {
+    ASSERT_TRUE(Select({1, 4, 8, test}).Good());
+    ASSERT_TRUE(WriteBlocks(0, 299, 2048, UserBlock).Good());
+    EXPECT_EQ(None(kSyncCache).sense, kSenseCommandSequence) << test;
+    EXPECT_EQ(In(kDiscInfo, 100).data[2] & 0x03, 0x00) << test;  // still blank
+    EXPECT_EQ(NextWritable(), 0) << test;
+  }
+  vdrive::DriveFaults faults;
+  faults.minTrackBlocks = 0;
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(WriteBlocks(0, 299, 2048, UserBlock).Good());
+  EXPECT_TRUE(None(kSyncCache).Good());
+}
+
 TEST_F(TrackAtOnceTest, WritesGoExactlyToTheNextWritableAddress) {
+  // Tracks of a few blocks: a drive that closes tracks of any length.
+  vdrive::DriveFaults faults;
+  faults.minTrackBlocks = 0;
+  Drive().SetFaults(faults);
   ASSERT_TRUE(Select({1, 4, 8}).Good());
   EXPECT_EQ(Out(Write10(1, 1), std::vector<uint8_t>(2048)).sense, kSenseInvalidWriteAddress);
   ASSERT_TRUE(WriteBlocks(0, 10, 2048, UserBlock).Good());
