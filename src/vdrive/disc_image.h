@@ -27,7 +27,8 @@ struct PressResult {
 bool BlankDisc(const std::filesystem::path& dir, int minutes, std::string& error);
 
 // Presses the tracks (in disc order, as the cue import makes them) into a single-session disc:
-// the first track after a 150-block pregap at LBA 0, generated pregaps and postgaps as zero
+// the first track's pregap (and an INDEX 00 its file holds) after the disc's 150-block pause,
+// so at LBA 0 when it has none, generated pregaps and postgaps as zero
 // sectors of the track's mode, 2048- and 2336-byte sectors completed with sync, header, EDC
 // and ECC, 2352-byte sectors as they are, and position sub-channel for every block, with the
 // catalogue number and ISRCs of codes in the place of some of it (by track number from 1).
