@@ -106,8 +106,9 @@ class FirstPregapCli : public ::testing::Test {
     return TocPositions(toc);
   }
 
-  // The disc exported: the file's sectors from fileStart on, silence before them, and Q of
-  // track 1's INDEX 00 counting down to its INDEX 01 over everything before it from LBA 0.
+  // The disc exported: the file's sectors from fileStart on, silence before them, and over
+  // everything before track 1's INDEX 01 from LBA 0 the pause's P and a Q of INDEX 00 counting
+  // down to it.
   void CheckSectors(const std::string& disc, const std::string& what, int32_t fileStart,
                     int32_t firstStart) {
     const std::string cue = dir_ / (what + "-export.cue");
@@ -124,14 +125,16 @@ class FirstPregapCli : public ::testing::Test {
     ASSERT_GE(sub.size(), static_cast<size_t>(firstStart) * 96);
     int wrong = 0;
     for (int32_t lba = 0; lba < firstStart; ++lba) {
-      const std::array<uint8_t, 12> q = test::QOfSubchannel(sub.data() + lba * 96);
+      const std::array<uint8_t, 12> q =
+          test::QOfSubchannel(sub.data() + static_cast<size_t>(lba) * 96);
       const Msf relative = FramesToBcdMsf(firstStart - 1 - lba);
+      const bool pause = (sub[static_cast<size_t>(lba) * 96] & 0x80) != 0;
       if (q[1] != 0x01 || q[2] != 0x00 || q[3] != relative.m || q[4] != relative.s ||
-          q[5] != relative.f) {
+          q[5] != relative.f || !pause) {
         ++wrong;
       }
     }
-    EXPECT_EQ(wrong, 0) << "blocks before track 1's INDEX 01 without its INDEX 00 time";
+    EXPECT_EQ(wrong, 0) << "blocks before track 1's INDEX 01 without its INDEX 00 time and P";
     // The export reads back to the same places.
     const std::string again = dir_ / (what + "-again");
     ASSERT_EQ(RunCommand({"vdisc", "insert", again, cue}).status, kExitOk);
