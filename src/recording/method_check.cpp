@@ -1,7 +1,5 @@
 #include "recording/method_check.h"
 
-#include <algorithm>
-
 #include "formats/calculations.h"
 #include "recording/recording_tables.h"
 #include "recording/sao_tao_texts.h"
