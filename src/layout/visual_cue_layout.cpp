@@ -73,7 +73,7 @@ int64_t TrackDataSectors(const TTrackImageData& track) {
 VisualCueLayout::VisualCueLayout(UiServices& ui) : ui_(ui) {}
 
 void VisualCueLayout::AddTrack(const TTrackImageData& track) {
-  rows_.push_back(LayoutRow{track, static_cast<int>(rows_.size()) + 1, false});
+  rows_.push_back(LayoutRow{track, static_cast<int>(rows_.size()) + 1, false, track.Pregap});
   RefreshLayout();
 }
 
@@ -171,7 +171,19 @@ void VisualCueLayout::RefreshLayout() {
     // Two cue sheet words the program has no mode for are as different as the words.
     track.ModeChange = i == 0 || track.Mode != rows_[i - 1].track.Mode ||
                        track.ModeWord != rows_[i - 1].track.ModeWord;
+    if (i == 0) {
+      // The first track's generated pregap always holds the disc's own pause at LBA -150 to -1,
+      // silence nobody's file provides. A sheet's PREGAP and an INDEX 00 held in the file come
+      // after it: an INDEX 00 there is audio at LBA 0 onwards (a hidden track before track 1),
+      // and track 1 starts only where its INDEX 01 lies, as every other reader of the sheet
+      // puts it. Set afresh from the track's own pregap, so that it holds wherever the row
+      // has been before.
+      track.Pregap = kDiscLeadPause + rows_[i].ownPregap;
+      continue;
+    }
     if (!track.ModeChange) continue;
+    // A later mode run starts with at least 150 sectors of pregap, an INDEX 00 in the file
+    // counted: that part of the file is pregap on the disc too.
     const int32_t inFile = track.HasIndexZero ? track.Indexes[0].Length : 0;
     if (track.Pregap + inFile < kMinimumModePregap) track.Pregap = kMinimumModePregap - inFile;
   }

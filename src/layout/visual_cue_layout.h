@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/calculations.h"
 #include "formats/modes.h"
 #include "formats/track_types.h"
 
@@ -17,11 +18,15 @@ class UiServices;
 
 // Every mode run on a disc starts with at least two seconds of pregap.
 inline constexpr int32_t kMinimumModePregap = 150;
+// The two seconds of silence at LBA -150 to -1 that every disc begins with, ahead of anything
+// the first track's sheet puts before its INDEX 01.
+inline constexpr int32_t kDiscLeadPause = kMsfOffset;
 
 struct LayoutRow {
   TTrackImageData track;
   int number = 0;  // the row count right after the row was added; moves keep it
   bool selected = false;
+  int32_t ownPregap = 0;  // the pregap the track came with (a sheet's PREGAP), before any rule
 };
 
 struct LayoutMenuState {

@@ -96,8 +96,9 @@ bool DaoTrackPackets::Fill(TPacket& packet) {
       ScrambleSector(sector);
     }
     clock_.Next();
+    // An INDEX 00 the image holds is pregap on the disc, marked by P like a generated one.
     FillPQBlock(sector + kRawSectorSize, ctlAdr_, trackNumber_, clock_.Index(), clock_.Relative(),
-                lba, DaoTrackP(pMarking_, length_, next_));
+                lba, clock_.Index() == 0 || DaoTrackP(pMarking_, length_, next_));
   }
   return false;
 }

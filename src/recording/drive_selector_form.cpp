@@ -6,6 +6,7 @@
 #include "platform/thread_priority.h"
 #include "platform/ui_services.h"
 #include "recording/burn_check.h"
+#include "recording/method_check.h"
 #include "recording/recording_tables.h"
 #include "recording/recording_texts.h"
 #include "recording/writer_threads.h"
@@ -83,11 +84,11 @@ bool TDriveSelectorForm::OKButtonClick() {
     boxes_.Error("Cannot burn: the recorder offers no recording method.");
     return false;
   }
-  if (const auto refusal = BurnRefusal(Tracks)) {
+  const int method = MethodItems[static_cast<size_t>(MethodIndex)].code;
+  if (auto refusal = BurnRefusal(Tracks); refusal || (refusal = MethodRefusal(Tracks, method))) {
     boxes_.Error(*refusal);
     return false;
   }
-  const int method = MethodItems[static_cast<size_t>(MethodIndex)].code;
   const uint8_t ha = drive_.HaId;
   const uint8_t target = drive_.Target;
 

@@ -33,4 +33,18 @@ std::string PacketLineCached(int32_t lba, int32_t sectors, int32_t bytes, int64_
          " sw:" + std::to_string(written);
 }
 
+std::string TaoHiddenTrackRefusal(int trackNumber, int32_t sectors) {
+  return "Cannot burn track-at-once: track " + std::to_string(trackNumber) + " holds " +
+         std::to_string(sectors) +
+         " sectors before its INDEX 01 in its image file (a hidden track), which track-at-once "
+         "cannot record. Burn it disc-at-once or session-at-once.";
+}
+
+std::string TaoFirstPregapRefusal(int trackNumber, int32_t sectors) {
+  return "Cannot burn track-at-once: track " + std::to_string(trackNumber) + " has a pregap " +
+         std::to_string(sectors) +
+         " sectors longer than the disc's two-second pause, which track-at-once cannot record. "
+         "Burn it disc-at-once or session-at-once.";
+}
+
 }  // namespace kl

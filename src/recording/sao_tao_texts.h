@@ -30,6 +30,10 @@ std::string IllegalBpsLine(const TTrackImageData& track);
 std::string ProcessingPregapLine(int32_t trackNumber, int32_t sectors);
 // "Processing Track 2  [Mode1]  [300 Sectors]"
 std::string ProcessingTrackLine(int32_t trackNumber, std::string_view mode, int32_t sectors);
+// The boxes of a layout track-at-once cannot record (the recorder writes only its own pause
+// before the first track): audio held before the track's INDEX 01, and a longer pregap.
+std::string TaoHiddenTrackRefusal(int trackNumber, int32_t sectors);
+std::string TaoFirstPregapRefusal(int trackNumber, int32_t sectors);
 // The Debug line of an uncached packet: "w  LBA: 0-27  s:27 b:63504 sw:0".
 std::string PacketLineUncached(int32_t lba, int32_t sectors, int32_t bytes, int64_t written);
 // The Debug line of a cached writer: "w  LBA: 0 to 13  s:13 b:26624 sw:13".

@@ -258,10 +258,10 @@ bool PressTracks(const fs::path& dir, const std::vector<TTrackImageData>& tracks
   for (size_t k = 0; k < tracks.size(); ++k) {
     PressTrack& plan = plans[k];
     if (PlanTrack(tracks[k], static_cast<int>(k) + 1, plan, error)) return true;
-    // The first track always has its 150-block pause before LBA 0.
-    if (k == 0 && plan.generated + plan.fileIndexZero < kFirstPregapBlocks) {
-      plan.generated = kFirstPregapBlocks - plan.fileIndexZero;
-    }
+    // The disc's own 150-block pause before LBA 0 is silence of the first track's pregap that
+    // no file holds; a sheet's PREGAP and an INDEX 00 in the file (a hidden track) follow it
+    // from LBA 0, as every reader of the sheet places them.
+    if (k == 0) plan.generated += kFirstPregapBlocks;
     const int64_t start = lba + plan.generated + plan.fileIndexZero;
     const int64_t end =
         start + (tracks[k].SizeInSectors - plan.fileIndexZero) + std::max(tracks[k].Postgap, 0);

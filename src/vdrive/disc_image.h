@@ -27,10 +27,11 @@ struct PressResult {
 bool BlankDisc(const std::filesystem::path& dir, int minutes, std::string& error);
 
 // Presses the tracks (in disc order, as the cue import makes them) into a single-session disc:
-// the first track after a 150-block pregap at LBA 0, generated pregaps and postgaps as zero
-// sectors of the track's mode, 2048- and 2336-byte sectors completed with sync, header, EDC
-// and ECC, 2352-byte sectors as they are, and position sub-channel for every block, with the
-// catalogue number and ISRCs of codes in the place of some of it (by track number from 1).
+// the disc's 150-block pause before LBA 0, then the first track's own pregap and an INDEX 00
+// its file holds (the first track at LBA 0 when it has neither), generated pregaps and postgaps
+// as zero sectors of the track's mode, 2048- and 2336-byte sectors completed with sync, header,
+// EDC and ECC, 2352-byte sectors as they are, and position sub-channel for every block, with
+// the catalogue number and ISRCs of codes in the place of some of it (by track number from 1).
 bool PressTracks(const std::filesystem::path& dir, const std::vector<TTrackImageData>& tracks,
                  PressResult& result, std::string& error, const DiscCodes& codes = {});
 // Presses an image: a .cue sheet (read by the program's cue import, which may ask through ui

@@ -227,6 +227,41 @@ TEST(VisualCueLayout, PregapRuleAndTotals) {
   EXPECT_EQ(layout.SelectedDataSectors(), 250 + 226);
 }
 
+// The first row's pregap is the disc's own 150 sectors of silence, then whatever its sheet puts
+// before INDEX 01: a PREGAP, an INDEX 00 held in the file (a hidden track). The column and the
+// totals count all of it, and the row keeps it however often the layout is refreshed.
+TEST(VisualCueLayout, FirstRowPregapFollowsTheDiscsOwnPause) {
+  struct Case {
+    const char* what;
+    TTrackImageData track;
+    int pregap;
+    std::string column;
+  };
+  const Case cases[] = {
+      {"nothing before INDEX 01", Track(TrackMode::kAudio, 1000), 150, "150"},
+      {"hidden track", Track(TrackMode::kAudio, 7650, 0, 2400), 150, "2550"},
+      {"short INDEX 00 in the file", Track(TrackMode::kAudio, 1000, 0, 100), 150, "250"},
+      {"PREGAP 00:00:32", Track(TrackMode::kAudio, 7650, 32), 182, "182"},
+      {"both, on a data track", Track(TrackMode::kMode1, 1000, 75, 300), 225, "525"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedUiServices ui;
+    VisualCueLayout layout(ui);
+    layout.AddTrack(c.track);
+    EXPECT_EQ(layout.Rows()[0].track.Pregap, c.pregap);
+    EXPECT_EQ(layout.ColumnTexts(0)[2], c.column);
+    EXPECT_EQ(layout.TotalSectors(), c.pregap + c.track.SizeInSectors);
+    // Down and back up again: the same pregap, not the pause twice.
+    layout.AddTrack(Track(TrackMode::kMode2, 500));
+    layout.SelectRow(0, true);
+    layout.MoveTrackDown();
+    layout.MoveTrackUp();
+    EXPECT_EQ(layout.Rows()[0].track.Pregap, c.pregap);
+    EXPECT_EQ(layout.Rows()[1].track.Pregap, 150);
+  }
+}
+
 TEST(VisualCueLayout, ColumnTexts) {
   ScriptedUiServices ui;
   VisualCueLayout layout(ui);

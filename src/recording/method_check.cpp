@@ -1,0 +1,22 @@
+#include "recording/method_check.h"
+
+#include "formats/calculations.h"
+#include "recording/recording_tables.h"
+#include "recording/sao_tao_texts.h"
+#include "scsi/drive_pages.h"
+
+namespace kl {
+
+std::optional<std::string> MethodRefusal(const std::vector<TTrackImageData>& tracks, int method) {
+  if (method != kMethodTAO || tracks.empty()) return std::nullopt;
+  const TTrackImageData& first = tracks.front();
+  if (const int32_t held = IndexZeroLength(first); held > 0) {
+    return TaoHiddenTrackRefusal(1, held);
+  }
+  if (const int32_t longer = first.Pregap - kMsfOffset; longer > 0) {
+    return TaoFirstPregapRefusal(1, longer);
+  }
+  return std::nullopt;
+}
+
+}  // namespace kl
