@@ -40,27 +40,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!error.empty() || lists.empty()) __builtin_trap();
 
   // Every track describes bytes inside its image, its index entries run forward and add up to
-  // its size.
+  // its size. A track whose INDEX 00 lies in the previous file has it as its lead piece; that
+  // file's list is left empty when the lead was all it held.
   size_t tracks = 0;
-  for (const TTrackList& list : lists) {
-    if (list.empty()) __builtin_trap();
+  for (size_t l = 0; l < lists.size(); ++l) {
+    const TTrackList& list = lists[l];
+    if (list.empty() && (l + 1 == lists.size() || lists[l + 1].empty() ||
+                         lists[l + 1].front().Lead.FileName.empty())) {
+      __builtin_trap();
+    }
     tracks += list.size();
     for (const TTrackImageData& track : list) {
       const int bps = track.SourceBPS;
       if (bps < 1 || bps > kRawWithSubSize) __builtin_trap();
-      if (track.StartOffset < 0 || track.SizeInSectors < 0 ||
-          track.SizeInBytes > int64_t{track.SizeInSectors} * bps ||
-          (track.SizeInSectors > 0 &&
-           track.SizeInBytes <= int64_t{track.SizeInSectors - 1} * bps) ||
+      if (track.IndexCount < 1 || track.IndexCount > kMaxTrackIndexes) __builtin_trap();
+      const bool lead = !track.Lead.FileName.empty();
+      int64_t leadSectors = 0;
+      if (lead) {
+        if (!track.HasIndexZero || track.Indexes[0].Number != 0 || track.Lead.Offset < 0 ||
+            track.Lead.Bytes < 1 || track.Lead.Offset + track.Lead.Bytes > kMaxImageFileSize) {
+          __builtin_trap();
+        }
+        leadSectors = (track.Lead.Bytes + bps - 1) / bps;
+        if (track.Indexes[0].Length != leadSectors) __builtin_trap();
+      }
+      const int64_t ownSectors = track.SizeInSectors - leadSectors;
+      // The file holds the track's bytes; a last part-sector, never a whole one, may be missing.
+      if (track.StartOffset < 0 || ownSectors < 0 || track.SizeInBytes > ownSectors * bps ||
+          (ownSectors > 0 && track.SizeInBytes <= (ownSectors - 1) * bps) ||
           track.EndOffset != int64_t{track.StartOffset} + track.SizeInBytes ||
           track.EndOffset > kMaxImageFileSize) {
         __builtin_trap();
       }
-      if (track.IndexCount < 1 || track.IndexCount > kMaxTrackIndexes) __builtin_trap();
       int64_t lengths = 0;
       for (int i = 0; i < track.IndexCount; ++i) {
         if (track.Indexes[i].Length < 0) __builtin_trap();
-        if (i > 0 && track.Indexes[i].Position < track.Indexes[i - 1].Position) __builtin_trap();
+        if (i > (lead ? 1 : 0) && track.Indexes[i].Position < track.Indexes[i - 1].Position) {
+          __builtin_trap();
+        }
         lengths += track.Indexes[i].Length;
       }
       if (lengths != track.SizeInSectors) __builtin_trap();

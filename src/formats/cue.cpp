@@ -1,12 +1,16 @@
 #include "formats/cue.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 
 #include "formats/calculations.h"
+#include "formats/sheet_encoding.h"
 #include "formats/text.h"
 #include "formats/track_file_probe.h"
 #include "platform/ui_services.h"
@@ -35,14 +39,32 @@ std::optional<int32_t> ParseDecimal(std::string_view text) {
   return ParseInt<int32_t>(text, 0, std::numeric_limits<int32_t>::max());
 }
 
-// mm:ss:ff read at fixed columns; the separators are not looked at.
-std::optional<int32_t> ParseTime(std::string_view text) {
-  if (text.size() < 8) return std::nullopt;
-  const auto m = ParseDecimal(text.substr(0, 2));
-  const auto s = ParseDecimal(text.substr(3, 2));
-  const auto f = ParseDecimal(text.substr(6, 2));
-  if (!m || !s || !f) return std::nullopt;
-  return *m * kSectorsPerMinute + *s * kSectorsPerSecond + *f;
+// mm:ss:ff, the whole of `text`: two or three digits of minutes (cdrwin goes on to 100:00:00
+// and past), two of seconds and of frames. A third digit of seconds or frames is read so that
+// the refusal can say what is wrong with it. Returns why it is no time, or nothing.
+std::optional<std::string_view> ParseTime(std::string_view text, int32_t& sectors) {
+  const std::vector<std::string_view> fields = SplitWords(text, ":");
+  if (fields.size() != 3 || std::count(text.begin(), text.end(), ':') != 2) return kCueBadNumber;
+  std::array<int32_t, 3> values{};
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].size() < 2 || fields[i].size() > 3) return kCueBadNumber;
+    const auto value = ParseDecimal(fields[i]);
+    if (!value) return kCueBadNumber;
+    values[i] = *value;
+  }
+  const auto [m, sec, f] = values;
+  if (sec >= 60 || f >= kSectorsPerSecond) return kCueTimeRange;
+  sectors = m * kSectorsPerMinute + sec * kSectorsPerSecond + f;
+  return std::nullopt;
+}
+
+// The mode word and sector size pairs the writers put on a disc; sectors of 2368 and 2448
+// bytes are raw ones that carry sub-channel, kept beside them.
+bool WritableMode(std::string_view word, int32_t bps) {
+  if (bps == kRawSectorSize || bps == kRawWithQSize || bps == kRawWithSubSize) {
+    return word == "AUDIO" || word == "MODE1" || word == "MODE2";
+  }
+  return (word == "MODE1" && bps == kMode1UserSize) || (word == "MODE2" && bps == kMode2SectorSize);
 }
 
 // "AUDIO" -> "Audio", "mode1" -> "Mode1", "CDG" -> "Cdg".
@@ -115,6 +137,9 @@ struct ParsedTrack {
   SheetLine line;
   TTrackImageData record;  // track fields only
   std::vector<SheetLine> indexLines;
+  // Of the track as a whole, its part in an earlier file included.
+  int lastIndexNumber = -1;
+  bool hasIndexOne = false;
 };
 
 struct ParsedFile {
@@ -122,6 +147,9 @@ struct ParsedFile {
   std::string name;
   std::string type;
   std::vector<ParsedTrack> tracks;
+  // The first track is the rest of the previous file's last track, which holds only its
+  // INDEX 00 there: EAC's "noncompliant" sheets leave a gap in the file before its track's.
+  bool continuesTrack = false;
 };
 
 struct SheetError {
@@ -136,25 +164,32 @@ class CueReader {
 
   bool Read(std::string_view text, std::vector<TTrackList>& result) {
     std::vector<ParsedFile> files;
-    if (const auto error = Parse(SplitLines(text), files)) return Refuse(*error);
+    if (const auto error = Parse(SplitLines(SheetTextAsUtf8(text)), files)) return Refuse(*error);
     std::vector<TTrackList> lists;
+    std::vector<int64_t> dataEnds;
     for (const ParsedFile& file : files) {
       TTrackList tracks;
-      if (ProcessFile(file, tracks)) return true;
+      int64_t dataEnd = 0;
+      if (ProcessFile(file, tracks, dataEnd)) return true;
       lists.push_back(std::move(tracks));
+      dataEnds.push_back(dataEnd);
     }
+    JoinLeadPieces(files, dataEnds, lists);
     result = std::move(lists);
     return false;
   }
 
  private:
+  // Lines end in CR LF, LF or CR alone (old Mac programs).
   static std::vector<SheetLine> SplitLines(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::istringstream split{std::string(text)};
     std::vector<SheetLine> lines;
-    std::string raw;
-    for (int number = 1; std::getline(split, raw); ++number) {
-      lines.push_back(SheetLine{number, std::string(Trim(raw))});
+    int number = 1;
+    while (!text.empty()) {
+      const size_t end = text.find_first_of("\r\n");
+      lines.push_back(SheetLine{number++, std::string(Trim(text.substr(0, end)))});
+      if (end == std::string_view::npos) break;
+      const size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+      text.remove_prefix(next);
     }
     return lines;
   }
@@ -178,49 +213,43 @@ class CueReader {
           Trim(std::string_view(line.text).substr(blank - line.text.begin() + 1));
 
       if (keyword == "FILE") {
-        files.push_back(ParsedFile{line, {}, {}, {}});
+        files.push_back(ParsedFile{line, {}, {}, {}, false});
         SplitFileArgument(argument, files.back());
         continue;
       }
       if (files.empty()) continue;  // REM, CATALOG, TITLE ... ahead of the first FILE
       ParsedFile& file = files.back();
+      if (keyword == "INDEX" && file.tracks.empty()) {
+        if (!ContinuePreviousTrack(files)) return SheetError{line, kCueIndexWithoutTrack};
+      }
       ParsedTrack* track = file.tracks.empty() ? nullptr : &file.tracks.back();
 
       if (keyword == "TRACK") {
         if (++trackCount > kMaxCueTracks) return SheetError{line, kCueTooManyTracks};
-        ParsedTrack fresh{line, {}, {}};
+        ParsedTrack fresh{line, {}, {}, -1, false};
         if (const auto error = ParseTrack(argument, fresh.record)) return SheetError{line, *error};
         file.tracks.push_back(std::move(fresh));
       } else if (keyword == "INDEX" && track) {
         if (track->record.IndexCount >= kMaxTrackIndexes) {
           return SheetError{line, kCueTooManyIndexes};
         }
-        const size_t space = argument.find_first_of(" \t");
-        const auto number = ParseDecimal(
-            space == std::string_view::npos ? std::string_view{} : argument.substr(0, space));
-        const auto position = space == std::string_view::npos
-                                  ? std::nullopt
-                                  : ParseTime(Trim(argument.substr(space + 1)));
-        if (!number || !position) return SheetError{line, kCueBadNumber};
-        TTrackIndex& entry = track->record.Indexes[track->record.IndexCount++];
-        entry.Number = *number;
-        entry.Position = *position;
-        if (*number == 0) track->record.HasIndexZero = true;
+        if (const auto error = AddIndex(argument, *track)) return SheetError{line, *error};
         track->indexLines.push_back(line);
       } else if ((keyword == "PREGAP" || keyword == "POSTGAP") && track) {
-        const auto length = ParseTime(argument);
-        if (!length) return SheetError{line, kCueBadNumber};
-        (keyword == "PREGAP" ? track->record.Pregap : track->record.Postgap) = *length;
+        int32_t length = 0;
+        if (const auto error = ParseTime(argument, length)) return SheetError{line, *error};
+        (keyword == "PREGAP" ? track->record.Pregap : track->record.Postgap) = length;
       }
     }
     if (files.empty()) return SheetError{SheetLine{}, kCueNoFileLine};
-    for (const ParsedFile& file : files) {
+    for (size_t f = 0; f < files.size(); ++f) {
+      const ParsedFile& file = files[f];
       if (file.tracks.empty()) return SheetError{file.line, kCueFileWithoutTrack};
-      for (const ParsedTrack& track : file.tracks) {
-        const auto& entries = track.record.Indexes;
-        const auto end = entries.begin() + track.record.IndexCount;
-        if (std::none_of(entries.begin(), end,
-                         [](const TTrackIndex& e) { return e.Number == 1; })) {
+      for (size_t t = 0; t < file.tracks.size(); ++t) {
+        const ParsedTrack& track = file.tracks[t];
+        const bool continued =
+            t + 1 == file.tracks.size() && f + 1 < files.size() && files[f + 1].continuesTrack;
+        if (!continued && !track.hasIndexOne) {
           return SheetError{track.line, kCueTrackWithoutIndex1};
         }
       }
@@ -228,14 +257,49 @@ class CueReader {
     return std::nullopt;
   }
 
+  // An INDEX line between a FILE line and its first TRACK line goes on with the previous
+  // file's last track when that has only its INDEX 00 so far. Returns false when it cannot.
+  static bool ContinuePreviousTrack(std::vector<ParsedFile>& files) {
+    if (files.size() < 2 || files[files.size() - 2].tracks.empty()) return false;
+    const ParsedTrack& before = files[files.size() - 2].tracks.back();
+    if (before.lastIndexNumber != 0) return false;
+    ParsedTrack rest{before.line, before.record, {}, before.lastIndexNumber, false};
+    rest.record.IndexCount = 0;
+    rest.record.HasIndexZero = false;
+    files.back().continuesTrack = true;
+    files.back().tracks.push_back(std::move(rest));
+    return true;
+  }
+
+  // "NN mm:ss:ff": numbers rise within the track (real sheets skip some), 00 only first.
+  static std::optional<std::string_view> AddIndex(std::string_view argument, ParsedTrack& track) {
+    const size_t space = argument.find_first_of(" \t");
+    if (space == std::string_view::npos) return kCueBadNumber;
+    const auto number = ParseDecimal(argument.substr(0, space));
+    if (!number) return kCueBadNumber;
+    int32_t position = 0;
+    if (const auto error = ParseTime(Trim(argument.substr(space + 1)), position)) return error;
+    if (*number >= kMaxTrackIndexes) return kCueIndexNumberRange;
+    if (*number <= track.lastIndexNumber) return kCueIndexOrder;
+    track.lastIndexNumber = *number;
+    if (*number == 1) track.hasIndexOne = true;
+    TTrackIndex& entry = track.record.Indexes[track.record.IndexCount++];
+    entry.Number = *number;
+    entry.Position = position;
+    if (*number == 0) track.record.HasIndexZero = true;
+    return std::nullopt;
+  }
+
   // The name runs up to the argument's last blank, the type word follows it; the first two
-  // double quotes of the name go.
+  // double quotes of the name go. A quoted name with nothing after it is the whole argument,
+  // as is a single word: the type word is then empty.
   static void SplitFileArgument(std::string_view argument, ParsedFile& file) {
-    const size_t lastBlank = argument.find_last_of(" \t");
-    std::string name(lastBlank == std::string_view::npos ? std::string_view{}
-                                                         : Trim(argument.substr(0, lastBlank)));
-    file.type =
-        AsciiUpper(lastBlank == std::string_view::npos ? argument : argument.substr(lastBlank + 1));
+    size_t lastBlank = argument.find_last_of(" \t");
+    if (argument.ends_with('"') || lastBlank == std::string_view::npos) {
+      lastBlank = argument.size();
+    }
+    std::string name(Trim(argument.substr(0, lastBlank)));
+    file.type = AsciiUpper(argument.substr(std::min(lastBlank + 1, argument.size())));
     for (int quotes = 0; quotes < 2; ++quotes) {
       const size_t quote = name.find('"');
       if (quote == std::string::npos) break;
@@ -250,6 +314,7 @@ class CueReader {
     const auto number = ParseDecimal(space == std::string_view::npos ? std::string_view{}
                                                                      : argument.substr(0, space));
     if (!number) return kCueBadNumber;
+    if (*number < 1 || *number > kMaxCueTracks) return kCueTrackNumberRange;
     record.TrackNumber = *number;
     std::string_view mode = Trim(argument.substr(space + 1));
     record.SourceBPS = kRawSectorSize;
@@ -260,19 +325,19 @@ class CueReader {
       record.SourceBPS = *bps;
       mode = Trim(mode.substr(0, slash));
     }
-    // A word that names none of the program's modes stays with the track, which shows it.
-    std::string word = CapitaliseMode(mode);
-    const std::optional<TrackMode> known = ParseTrackMode(word);
-    record.Mode = known.value_or(TrackMode::kOther);
-    if (!known) record.ModeWord = std::move(word);
+    if (!WritableMode(AsciiUpper(mode), record.SourceBPS)) return kCueModeNotWritable;
+    // Only the program's own modes come this far.
+    record.Mode = ParseTrackMode(CapitaliseMode(mode)).value_or(TrackMode::kOther);
     return std::nullopt;
   }
 
-  bool ProcessFile(const ParsedFile& file, TTrackList& tracks) const {
+  // `dataEnd` is where the file's track data ends, the end of a lead piece taken from it.
+  bool ProcessFile(const ParsedFile& file, TTrackList& tracks, int64_t& dataEnd) const {
     const std::optional<CueImageFile> image = lookup_(file.name);
     if (!image) return true;
     const fs::path imagePath(image->path);
     const int64_t fileSize = image->size;
+    dataEnd = image->offset + fileSize;
     if (image->offset + fileSize > kMaxImageFileSize) {
       error_ = ImageTooLargeText(imagePath.string());
       return true;
@@ -306,6 +371,7 @@ class CueReader {
       // completed with silence as it is written; data in whole sectors, as before.
       const bool audio = record.Mode == TrackMode::kAudio;
       const int64_t usable = audio ? WholeAudioFrames(fileSize) : fileSize;
+      if (i + 1 == n) dataEnd = image->offset + usable;
       const int64_t endSector = i + 1 < n ? file.tracks[i + 1].record.Indexes[0].Position
                                 : audio   ? (usable + bps - 1) / bps
                                           : RoundHalfEven(fileSize, bps);
@@ -335,6 +401,37 @@ class CueReader {
       tracks.push_back(std::move(record));
     }
     return false;
+  }
+
+  // A track split over two files was laid out as two: its INDEX 00 as the last track of the
+  // earlier file, its INDEX 01 on as the first of the next. Each pair becomes the one track,
+  // in the list of the file that holds its INDEX 01, the earlier part its lead piece.
+  static void JoinLeadPieces(const std::vector<ParsedFile>& files,
+                             const std::vector<int64_t>& dataEnds, std::vector<TTrackList>& lists) {
+    for (size_t f = 1; f < files.size(); ++f) {
+      if (!files[f].continuesTrack) continue;
+      const TTrackImageData lead = std::move(lists[f - 1].back());
+      lists[f - 1].pop_back();
+      lists[f].front() = WithLeadPiece(lead, dataEnds[f - 1], lists[f].front());
+    }
+  }
+
+  // The lead piece runs from the INDEX 00 to the end of its file's data, every byte of it: a
+  // last part-sector is completed with silence as it is read.
+  static TTrackImageData WithLeadPiece(const TTrackImageData& lead, int64_t leadDataEnd,
+                                       const TTrackImageData& rest) {
+    const int64_t bytes = leadDataEnd - lead.StartOffset;
+    if (bytes <= 0) return rest;  // the INDEX 00 stands at the very end: no gap to play
+    const auto sectors = static_cast<int32_t>((bytes + lead.SourceBPS - 1) / lead.SourceBPS);
+    TTrackImageData track = rest;
+    track.Lead = TTrackLeadPiece{lead.FileName, lead.StartOffset, bytes};
+    track.HasIndexZero = true;
+    // The INDEX 00 keeps its position in the file that holds it; the others theirs in this one.
+    track.Indexes[0] = TTrackIndex{0, lead.Indexes[0].Position, sectors};
+    std::copy_n(rest.Indexes.begin(), rest.IndexCount, track.Indexes.begin() + 1);
+    track.IndexCount = rest.IndexCount + 1;
+    track.SizeInSectors = rest.SizeInSectors + sectors;
+    return track;
   }
 
   const std::string& sheetName_;
@@ -367,6 +464,14 @@ class ImageLocator {
     if (!image) return std::nullopt;
     std::error_code ec;
     const fs::path imagePath = fs::absolute(*image, ec).lexically_normal();
+    // The file is there: a failure to open it is its own, and looking elsewhere would only
+    // hide the cause.
+    std::FILE* opened = std::fopen(imagePath.c_str(), "rb");
+    if (!opened) {
+      ui_.Error(CueImageOpenErrorText(imagePath.string(), std::strerror(errno)));
+      return std::nullopt;
+    }
+    std::fclose(opened);
     // The content decides how the file is read: a WAV file's audio is its data chunk, and
     // audio the program cannot decode is refused here, by name, not burned as noise.
     const TrackFileProbe probe = ProbeTrackFile(imagePath.string());
@@ -428,6 +533,11 @@ std::string CueSheetErrorText(const std::string& sheet, int lineNumber, std::str
 
 std::string CueOpenErrorText(const std::string& sheet) {
   return std::string(kCueOpenErrorPrefix) + sheet + ".";
+}
+
+std::string CueImageOpenErrorText(const std::string& image, std::string_view cause) {
+  return "Unable to open image file " + image + ": " + std::string(cause) +
+         ".  The import tracks from Cue operation has been aborted.";
 }
 
 std::string CueImageNotFoundTitle(const std::string& name) {

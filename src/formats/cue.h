@@ -40,12 +40,22 @@ inline constexpr std::string_view kCueIndexBackwards =
     "the position lies before the previous INDEX of the file";
 inline constexpr std::string_view kCueBadNumber = "a number does not convert";
 inline constexpr std::string_view kCueBadSectorSize = "the sector size cannot be read";
+inline constexpr std::string_view kCueTrackNumberRange = "track numbers run from 01 to 99";
+inline constexpr std::string_view kCueIndexNumberRange = "INDEX numbers run from 00 to 99";
+inline constexpr std::string_view kCueIndexOrder =
+    "INDEX numbers rise within a track, with 00 only first";
+inline constexpr std::string_view kCueIndexWithoutTrack = "this INDEX belongs to no TRACK";
+inline constexpr std::string_view kCueTimeRange = "seconds run to 59 and frames to 74";
+inline constexpr std::string_view kCueModeNotWritable =
+    "the program writes AUDIO, MODE1/2048, MODE1/2352, MODE2/2336 and MODE2/2352 tracks only";
 
 // "Unable to load Cue file SHEET.  Line N: "LINE" - WHY.  The import tracks from Cue operation
 // has been aborted."; without a line number the line part is left out.
 std::string CueSheetErrorText(const std::string& sheet, int lineNumber, std::string_view line,
                               std::string_view why);
 std::string CueOpenErrorText(const std::string& sheet);
+// An image file that is there but cannot be opened, with the cause (the errno text).
+std::string CueImageOpenErrorText(const std::string& image, std::string_view cause);
 // The title of the prompt for an image file that was not found.
 std::string CueImageNotFoundTitle(const std::string& name);
 // Every importer refuses image files that the track record's 32-bit fields cannot describe.
@@ -73,11 +83,13 @@ struct CueImageFile {
 // looked has told the user why, or the user gave up.
 using CueImageLookup = std::function<std::optional<CueImageFile>(const std::string& name)>;
 
-// The import without the file system: the sheet's bytes (a UTF-8 byte order mark allowed) are
-// checked whole before the first lookup, then each FILE line's image is looked up and its
-// tracks laid out over it. Returns true when the sheet is refused, with `error` the text to
-// show (empty when the lookup ended it) and `result` left empty; `sheetName` only names the
-// sheet in that text.
+// The import without the file system: the sheet's bytes (UTF-8, UTF-16 with its byte order
+// mark, or Windows-1252; lines ended by CR LF, LF or CR) are checked whole before the first
+// lookup, then each FILE line's image is looked up and its tracks laid out over it. A track
+// whose INDEX 00 the sheet leaves at the end of the previous FILE goes in the list of the FILE
+// that holds its INDEX 01, that part of the previous file its lead piece. Returns true when the
+// sheet is refused, with `error` the text to show (empty when the lookup ended it) and `result`
+// left empty; `sheetName` only names the sheet in that text.
 bool ReadCueSheetText(std::string_view text, const std::string& sheetName,
                       const CueImageLookup& lookup, std::vector<TTrackList>& result,
                       std::string& error);

@@ -6,6 +6,7 @@
 #include "app/cli/cli.h"
 #include "app/cli/interrupt.h"
 #include "app/cli/layout_commands.h"
+#include "formats/cue.h"
 #include "formats/edc_ecc.h"
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
@@ -116,31 +117,45 @@ TEST(LayoutCli, VerifyLogsTheScanAndFailsOnFaults) {
   EXPECT_EQ(outcome.out.substr(0, 29), "Skipping Audio/2352 Track 2\n\n");
 }
 
-// A mode word the program has none of its own for stays the track's: shown as written in the
-// rows and the log, and as different from another such word as the words are.
-TEST(LayoutCli, ACueSheetsOwnModeWordIsShownAsWritten) {
+// A mode the program cannot write is refused as the sheet is imported, naming its line, rather
+// than taken in and burned as something else.
+TEST(LayoutCli, ACueSheetModeTheProgramCannotWriteIsRefused) {
   test::TempDir dir;
   test::WriteFile(dir / "karaoke.bin", Bytes(30 * 2352, 0x5A));
   const std::string cue = dir / "karaoke.cue";
   WriteText(cue,
-            "FILE karaoke.bin BINARY\n  TRACK 01 CDG\n    INDEX 01 00:00:00\n"
-            "  TRACK 02 cdg\n    INDEX 01 00:00:10\n  TRACK 03 CDI/2352\n"
-            "    INDEX 01 00:00:20\n");
-  Outcome outcome = RunCommand({"layout", cue});
+            "FILE karaoke.bin BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 CDG\n    INDEX 01 00:00:10\n");
+  for (const char* command : {"layout", "verify"}) {
+    SCOPED_TRACE(command);
+    const Outcome outcome = RunCommand({command, cue});
+    EXPECT_EQ(outcome.status, kExitFailed);
+    EXPECT_EQ(outcome.err, CueSheetErrorText(cue, 4, "TRACK 02 CDG", kCueModeNotWritable) + "\n");
+    EXPECT_EQ(outcome.out.find("karaoke.bin"), std::string::npos);
+  }
+}
+
+// EAC's sheets of one file per track that leave each gap at the end of the previous file: the
+// gap is the next track's, shown as its pregap and counted in its size.
+TEST(LayoutCli, AGapLeftInThePreviousFileBelongsToItsTrack) {
+  test::TempDir dir;
+  test::WriteFile(dir / "01 - Intro.bin", Bytes(400 * 2352, 0x11));
+  test::WriteFile(dir / "02 - Song.bin", Bytes(500 * 2352, 0x22));
+  const std::string cue = dir / "album.cue";
+  WriteText(cue,
+            "\xEF\xBB\xBFREM COMMENT \"ExactAudioCopy v1.6\"\r\nFILE \"01 - Intro.bin\" BINARY\r\n"
+            "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n"
+            "    INDEX 00 00:04:00\r\nFILE \"02 - Song.bin\" BINARY\r\n    INDEX 01 00:00:00\r\n");
+  const Outcome outcome = RunCommand({"layout", cue});
   EXPECT_EQ(outcome.status, kExitOk);
+  EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out,
             "Track\tMode\tPregap\tPostgap\tSize (MB)\tSize (Sec)\tSource BPS\tSource Filename\n"
-            "1\tCdg\t150\t0\t0\t10\t2352\tkaraoke.bin\n"
-            "2\tCdg\t0\t0\t0\t10\t2352\tkaraoke.bin\n"
-            "3\tCdi\t150\t0\t0\t10\t2352\tkaraoke.bin\n"
+            "1\tAudio\t150\t0\t1\t300\t2352\t01 - Intro.bin\n"
+            "2\tAudio\t100\t0\t1\t600\t2352\t02 - Song.bin\n"
             "DiscType: CD-DA or CD-ROM\n"
-            "Total Size: 1 MB\n"
-            "Total Sectors: 620\n");  // the last track burned as 300
-  outcome = RunCommand({"verify", cue});
-  EXPECT_EQ(outcome.status, kExitOk);
-  EXPECT_EQ(outcome.out,
-            "Checking Cdg/2352 Track 1\nChecking Cdg/2352 Track 2\nChecking Cdi/2352 Track 3\n\n"
-            "Verification complete (No errors found)\n");
+            "Total Size: 2 MB\n"
+            "Total Sectors: 1050\n");
 }
 
 TEST(LayoutCli, TrackListsOutsideTheLayoutAreUsageErrors) {

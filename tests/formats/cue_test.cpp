@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/scripted_ui_services.h"
@@ -122,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
             {{"Game (Track 1).bin", 30 * 2352}, {"Game (Track 2).bin", 12 * 2352}},
             {{{1, "Mode2", 2352, 0, 0, 0, 30, {{1, 0, 30}}, "Game (Track 1).bin"}},
              {{2, "Audio", 2352, 0, 0, 0, 12, {{0, 0, 2}, {1, 2, 10}}, "Game (Track 2).bin"}}}},
-        // Unquoted name with a blank, CDG, ISRC, PREGAP and POSTGAP.
-        SheetCase{"gaps_cdg.cue",
+        // Unquoted name with a blank, ISRC, PREGAP and POSTGAP.
+        SheetCase{"gaps_isrc.cue",
                   {{"karaoke song.bin", 9 * 2352}},
-                  {{{1, "Cdg", 2352, 0, 0, 0, 5, {{1, 0, 5}}, "karaoke song.bin"},
+                  {{{1, "Audio", 2352, 0, 0, 0, 5, {{1, 0, 5}}, "karaoke song.bin"},
                     {2, "Audio", 2352, 150, 75, 5 * 2352, 4, {{1, 5, 4}}, "karaoke song.bin"}}}}),
     [](const auto& info) {
       std::string name = info.param.fixture.substr(0, info.param.fixture.find('.'));
@@ -247,7 +251,7 @@ TEST(Cue, RefusesBrokenSheetsNamingTheLine) {
     hundredTracks += "TRACK " + std::to_string(t) + " AUDIO\nINDEX 01 00:00:00\n";
   }
   std::string manyIndexes = "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\n";
-  for (int i = 0; i <= 100; ++i) manyIndexes += "INDEX 01 00:00:00\n";
+  for (int i = 0; i <= 100; ++i) manyIndexes += "INDEX " + std::to_string(i) + " 00:00:00\n";
   const std::string file = "FILE \"a.bin\" BINARY\n";
   struct Case {
     std::string sheet;
@@ -264,7 +268,7 @@ TEST(Cue, RefusesBrokenSheetsNamingTheLine) {
       {file + "  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n", 2, "TRACK 01 AUDIO",
        kCueTrackWithoutIndex1},
       {hundredTracks, 200, "TRACK 100 AUDIO", kCueTooManyTracks},
-      {manyIndexes, 103, "INDEX 01 00:00:00", kCueTooManyIndexes},
+      {manyIndexes, 103, "INDEX 100 00:00:00", kCueTooManyIndexes},
       {file + "TRACK 01 AUDIO\nINDEX 01 00:00:11\n", 3, "INDEX 01 00:00:11", kCueIndexPastEnd},
       {file + "TRACK 01 AUDIO\nINDEX 01 00:00:05\nTRACK 02 AUDIO\nINDEX 01 00:00:04\n", 5,
        "INDEX 01 00:00:04", kCueIndexBackwards},
@@ -282,6 +286,46 @@ TEST(Cue, RefusesBrokenSheetsNamingTheLine) {
       {file + "TRACK 01 MODE1/0\nINDEX 01 00:00:00\n", 2, "TRACK 01 MODE1/0", kCueBadSectorSize},
       {file + "TRACK 01 MODE1/99999\nINDEX 01 00:00:00\n", 2, "TRACK 01 MODE1/99999",
        kCueBadSectorSize},
+      // INDEX numbers rise within a track, 00 only first; real sheets may skip a number.
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 01 00:00:02\n", 4, "INDEX 01 00:00:02",
+       kCueIndexOrder},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 00 00:00:02\n", 4, "INDEX 00 00:00:02",
+       kCueIndexOrder},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 03 00:00:02\nINDEX 02 00:00:04\n", 5,
+       "INDEX 02 00:00:04", kCueIndexOrder},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 100 00:00:02\n", 4, "INDEX 100 00:00:02",
+       kCueIndexNumberRange},
+      {file + "INDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 2, "INDEX 01 00:00:00",
+       kCueIndexWithoutTrack},
+      // After a FILE line only the rest of a track whose INDEX 01 is still to come may follow.
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n" + file + "INDEX 02 00:00:00\n", 5,
+       "INDEX 02 00:00:00", kCueIndexWithoutTrack},
+      {file + "TRACK 01 AUDIO\nINDEX 00 00:00:00\n" + file + "INDEX 02 00:00:00\n", 2,
+       "TRACK 01 AUDIO", kCueTrackWithoutIndex1},
+      // Seconds run to 59 and frames to 74; three digits of minutes are cdrwin's.
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:100\n", 3, "INDEX 01 00:00:100", kCueTimeRange},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:60:00\n", 3, "INDEX 01 00:60:00", kCueTimeRange},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:75\n", 3, "INDEX 01 00:00:75", kCueTimeRange},
+      {file + "TRACK 01 AUDIO\nPREGAP 00:02:75\nINDEX 01 00:00:00\n", 3, "PREGAP 00:02:75",
+       kCueTimeRange},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00.00.00\n", 3, "INDEX 01 00.00.00", kCueBadNumber},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:00:00\n", 3, "INDEX 01 00:00:00:00", kCueBadNumber},
+      {file + "TRACK 01 AUDIO\nINDEX 01 0000:00:00\n", 3, "INDEX 01 0000:00:00", kCueBadNumber},
+      {file + "TRACK 01 AUDIO\nINDEX 01 00:00:0\n", 3, "INDEX 01 00:00:0", kCueBadNumber},
+      {file + "TRACK 00 AUDIO\nINDEX 01 00:00:00\n", 2, "TRACK 00 AUDIO", kCueTrackNumberRange},
+      {file + "TRACK 100 AUDIO\nINDEX 01 00:00:00\n", 2, "TRACK 100 AUDIO", kCueTrackNumberRange},
+      // Modes and sector sizes the writers have no way to put on a disc.
+      {file + "TRACK 01 MODE3_FORM1\nINDEX 01 00:00:00\n", 2, "TRACK 01 MODE3_FORM1",
+       kCueModeNotWritable},
+      {file + "TRACK 01 CDG\nINDEX 01 00:00:00\n", 2, "TRACK 01 CDG", kCueModeNotWritable},
+      {file + "TRACK 01 CDI/2352\nINDEX 01 00:00:00\n", 2, "TRACK 01 CDI/2352",
+       kCueModeNotWritable},
+      {file + "TRACK 01 MODE1/2336\nINDEX 01 00:00:00\n", 2, "TRACK 01 MODE1/2336",
+       kCueModeNotWritable},
+      {file + "TRACK 01 MODE2/2048\nINDEX 01 00:00:00\n", 2, "TRACK 01 MODE2/2048",
+       kCueModeNotWritable},
+      {file + "TRACK 01 AUDIO/2048\nINDEX 01 00:00:00\n", 2, "TRACK 01 AUDIO/2048",
+       kCueModeNotWritable},
   };
   test::TempDir dir;
   MakeFile(dir.Path() / "a.bin", 10 * 2352);
@@ -359,15 +403,48 @@ TEST(Cue, MissingImageAsksTheUser) {
   }
 }
 
-// A FILE line without a type word has an empty name: the user is asked for it.
-TEST(Cue, FileLineWithoutTypeWordAsks) {
+// A FILE line without a type word names its file all the same.
+TEST(Cue, FileLineWithoutTypeWordNamesTheFile) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "a.bin", 2352);
-  WriteText(dir.Path() / "a.cue", "FILE \"a.bin\"\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  MakeFile(dir.Path() / "a b.bin", 2352);
+  WriteText(dir.Path() / "a.cue", "FILE \"a b.bin\"\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
   ScriptedUiServices ui;
   std::vector<TTrackList> lists;
-  EXPECT_TRUE(ImportCueSheet(dir / "a.cue", lists, ui));
-  EXPECT_EQ(ui.Prompts().size(), 1u);
+  ASSERT_FALSE(ImportCueSheet(dir / "a.cue", lists, ui));
+  EXPECT_TRUE(ui.Prompts().empty());
+  ASSERT_EQ(lists.size(), 1u);
+  ASSERT_EQ(lists[0].size(), 1u);
+  EXPECT_EQ(lists[0][0].FileName, (dir.Path() / "a b.bin").string());
+  EXPECT_EQ(lists[0][0].FileType, "");
+}
+
+// An image that is there but cannot be opened is named with the cause, and nobody is sent
+// looking for it elsewhere. Root opens any file, so the import runs in a child process that
+// has given up root first.
+TEST(Cue, UnopenableImageNamesTheCause) {
+  test::TempDir dir;
+  MakeFile(dir.Path() / "locked.bin", 4 * 2352);
+  MakeFile(dir.Path() / "elsewhere" / "locked.bin", 4 * 2352);
+  WriteText(dir.Path() / "s.cue", "FILE locked.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  fs::permissions(dir.Path(), fs::perms::all);
+  fs::permissions(dir.Path() / "s.cue", fs::perms::owner_all | fs::perms::others_read);
+  fs::permissions(dir.Path() / "locked.bin", fs::perms::none);
+  // The child is a copy of this process: the folder stays this side's to remove.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const auto importAsUser = [&dir] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+    ScriptedUiServices ui;
+    ui.QueueFiles({(dir.Path() / "elsewhere" / "locked.bin").string()});
+    std::vector<TTrackList> lists;
+    const bool failed = ImportCueSheet(dir / "s.cue", lists, ui);
+    const std::vector<std::string> expected = {
+        CueImageOpenErrorText((dir.Path() / "locked.bin").string(), std::strerror(EACCES))};
+    const bool right = failed && lists.empty() && ui.Prompts().empty() && ui.BoxTexts() == expected;
+    for (const std::string& text : ui.BoxTexts()) std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(right ? 0 : 1);
+  };
+  EXPECT_EXIT(importAsUser(), ::testing::ExitedWithCode(0), "");
 }
 
 // The name as written is tried beside the sheet first, then in the current directory; the
