@@ -73,8 +73,7 @@ bool TaoTrackSource::Fill(TPacket& packet, int32_t lba, int32_t sectors) {
   packet.SectorCount = sectors;
   packet.ByteCount = sectors * writtenSize_;
   const int32_t fromImage = std::clamp(imageSize_ - filled_, 0, sectors);
-  if (fromImage > 0 &&
-      reader_.Read(packet.Data.data(), fromImage)) {
+  if (fromImage > 0 && reader_.Read(packet.Data.data(), fromImage)) {
     failure_ = reader_.FailureLine();
     return true;
   }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,68 @@ TEST_F(AudioFilesCli, ChunkedAudioIsTheSamplesBehindATrueHeader) {
     EXPECT_TRUE(std::all_of(wav.begin() + static_cast<long>(kWavHeaderSize + c.samples.size()),
                             wav.end(), [](uint8_t b) { return b == 0; }))
         << c.input;
+  }
+}
+
+// EAC's sheets of one WAV file per track, the pause before track 2 left at the end of the first
+// file ("noncompliant") or put at the start of the second, burn the same disc as one BIN with the
+// pause inside: the same audio in the same places, the pause as track 2's INDEX 00.
+TEST_F(AudioFilesCli, OneWavPerTrackSheetsBurnTheSameDiscAsOneBin) {
+  const Bytes first = test::Noise(400 * 2352, 1);
+  const Bytes pause = test::Noise(150 * 2352, 2);
+  const Bytes second = test::Noise(350 * 2352 + 1176, 3);
+  auto join = [](std::initializer_list<const Bytes*> parts) {
+    Bytes out;
+    for (const Bytes* part : parts) out.insert(out.end(), part->begin(), part->end());
+    return out;
+  };
+  test::WriteFile(dir_ / "album.bin", join({&first, &pause, &second}));
+  WriteText(dir_ / "bin.cue",
+            "FILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    INDEX 00 00:05:25\n    INDEX 01 00:07:25\n");
+  test::WriteFile(dir_ / "01 - First.wav", WavWithInfoAfterData(join({&first, &pause})));
+  test::WriteFile(dir_ / "02 - Second.wav", WavWithInfoAfterData(second));
+  WriteText(dir_ / "noncompliant.cue",
+            "\xEF\xBB\xBFREM COMMENT \"ExactAudioCopy v1.6\"\r\n"
+            "FILE \"01 - First.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 AUDIO\r\n    INDEX 00 00:05:25\r\n"
+            "FILE \"02 - Second.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n");
+  test::WriteFile(dir_ / "01 - First (prepended).wav", WavWithInfoAfterData(first));
+  test::WriteFile(dir_ / "02 - Second (prepended).wav",
+                  WavWithInfoAfterData(join({&pause, &second})));
+  WriteText(dir_ / "prepended.cue",
+            "FILE \"01 - First (prepended).wav\" WAVE\r\n  TRACK 01 AUDIO\r\n"
+            "    INDEX 01 00:00:00\r\nFILE \"02 - Second (prepended).wav\" WAVE\r\n"
+            "  TRACK 02 AUDIO\r\n    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n");
+
+  for (const char* method : {"dao", "sao"}) {
+    std::optional<Bytes> reference;
+    for (const std::string sheet : {"bin.cue", "noncompliant.cue", "prepended.cue"}) {
+      const std::string what = sheet + " by " + method;
+      ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+      const Outcome burned = RunCommand({"--virtual-drive", disc_, "burn", dir_ / sheet, "--drive",
+                                         "00:00", "--method", method, "--no-eject"});
+      ASSERT_EQ(burned.status, kExitOk) << what << "\n" << burned.out << burned.err;
+      const std::string copy = dir_ / "copy.cue";
+      std::filesystem::remove(copy);
+      std::filesystem::remove(dir_ / "copy.bin");
+      const Outcome copied =
+          RunCommand({"--virtual-drive", disc_, "copy-disc", "--drive", "00:00", "--output", copy});
+      ASSERT_EQ(copied.status, kExitOk) << what << "\n" << copied.out << copied.err;
+      ScriptedUiServices ui;
+      VisualCueLayout disc(ui);
+      ASSERT_FALSE(disc.ImportTrackFile(copy)) << what;
+      ASSERT_EQ(disc.Rows().size(), 2u) << what;
+      const TTrackImageData& two = disc.Rows()[1].track;
+      ASSERT_TRUE(two.HasIndexZero) << what;
+      EXPECT_EQ(two.Indexes[0].Length, 150) << what;
+      const Bytes bin = test::ReadFile(dir_ / "copy.bin");
+      if (!reference) {
+        reference = bin;
+      } else {
+        EXPECT_TRUE(bin == *reference) << what << ": the disc differs from the one BIN's";
+      }
+    }
   }
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "formats/calculations.h"
+#include "formats/subchannel.h"
 #include "recording/disc_readback.h"
 #include "support/cli_run.h"
 #include "support/other_tools.h"
@@ -125,8 +127,8 @@ class FirstPregapCli : public ::testing::Test {
     ASSERT_GE(sub.size(), static_cast<size_t>(firstStart) * 96);
     int wrong = 0;
     for (int32_t lba = 0; lba < firstStart; ++lba) {
-      const std::array<uint8_t, 12> q =
-          test::QOfSubchannel(sub.data() + static_cast<size_t>(lba) * 96);
+      std::array<uint8_t, 12> q{};
+      SubQFromPw(sub.data() + static_cast<size_t>(lba) * 96, q.data());
       const Msf relative = FramesToBcdMsf(firstStart - 1 - lba);
       const bool pause = (sub[static_cast<size_t>(lba) * 96] & 0x80) != 0;
       if (q[1] != 0x01 || q[2] != 0x00 || q[3] != relative.m || q[4] != relative.s ||
