@@ -240,7 +240,10 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
   const std::string absoluteBin = std::filesystem::absolute(binName_).string();
   {
     std::ofstream cue(cueName, std::ios::binary | std::ios::trunc);
-    cue << "FILE \"" << absoluteBin << "\" BINARY" << kCueLineEnd;
+    // The BIN lies beside its sheet and is named relative to it, so that the pair can be moved
+    // together and still be opened, by this program and by others.
+    cue << "FILE \"" << std::filesystem::path(binName_).filename().string() << "\" BINARY"
+        << kCueLineEnd;
     if (!cue.flush()) {
       services_.Error(CueCreateFailedText(cueName));
       return false;

@@ -93,8 +93,9 @@ void PressAudio(Disc& disc) {
   disc.Press(disc.dir / "audio.cue");
 }
 
+// A copy's sheet names its BIN beside it, by the file's name alone.
 std::string CueOf(const std::string& bin, const std::string& tracks) {
-  return "FILE \"" + bin + "\" BINARY\r\n" + tracks;
+  return "FILE \"" + std::filesystem::path(bin).filename().string() + "\" BINARY\r\n" + tracks;
 }
 
 // Tracks and indexes as our own cue import reads them, the image file aside.
@@ -163,7 +164,7 @@ TEST(ExplorerCli, CopyDiscOfAMixedDiscRoundTrips) {
             "Disc copy successful\n");
   const std::string bin = disc.dir / "copy.bin";
   EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
-  EXPECT_EQ(ReadText(cue), CueOf(bin,
+  EXPECT_EQ(ReadText(cue), CueOf("copy.bin",
                                  "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
                                  "  TRACK 02 AUDIO\r\n    INDEX 00 00:04:00\r\n"
                                  "    INDEX 01 00:06:00\r\n"
@@ -452,9 +453,16 @@ TEST(ExplorerCli, OtherToolsReadTheDiscCopy) {
   }
   Disc disc;
   PressMixed(disc);
-  const std::string cue = disc.dir / "copy.cue";
-  ASSERT_EQ(disc.Run({"copy-disc", "--drive", kDrive, "--output", cue}).status, kExitOk);
+  // Copied into a folder of its own, then moved with its BIN: the sheet names the BIN beside it.
+  std::filesystem::create_directory(disc.dir / "copy");
+  ASSERT_EQ(
+      disc.Run({"copy-disc", "--drive", kDrive, "--output", disc.dir / "copy/copy.cue"}).status,
+      kExitOk);
+  std::filesystem::rename(disc.dir / "copy", disc.dir / "moved");
+  const std::string cue = disc.dir / "moved/copy.cue";
+  EXPECT_EQ(ReadText(cue).rfind("FILE \"copy.bin\" BINARY\r\n", 0), 0u) << ReadText(cue);
   disc.Exported();
+  EXPECT_EQ(ImportedLayout(cue), ImportedLayout(disc.dir / "pressed.cue"));
   const auto breaks = CommandOutput("cuebreakpoints '" + cue + "'");
   ASSERT_TRUE(breaks);
   EXPECT_EQ(*breaks, "0:06.00\n0:12.50\n");

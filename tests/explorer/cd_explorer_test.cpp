@@ -247,10 +247,10 @@ TEST(CdExplorer, TimesCountFromTheFirstListedRow) {
   disc.RunToEnd();
   EXPECT_EQ(disc.view.log.back(), kDiscCopySuccessful);
   const std::string bin = fs::absolute(disc.dir / "late.bin").string();
-  EXPECT_EQ(ReadText(cue), "FILE \"" + bin +
-                               "\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
-                               "  TRACK 02 AUDIO\r\n    INDEX 00 00:04:00\r\n"
-                               "    INDEX 01 00:06:00\r\n");
+  EXPECT_EQ(ReadText(cue),
+            "FILE \"late.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 AUDIO\r\n    INDEX 00 00:04:00\r\n"
+            "    INDEX 01 00:06:00\r\n");
   EXPECT_TRUE(test::ReadFile(bin) ==
               std::vector<uint8_t>(disc.image.begin() + 650 * 2352, disc.image.end()));
   std::vector<TTrackList> files;
