@@ -478,6 +478,16 @@ TEST(ExplorerCli, OtherToolsReadTheDiscCopy) {
                                  "  3: 00:14:50  000950 audio", "170: 00:19:25  001300 leadout"}) {
     EXPECT_NE(info->find(line), std::string::npos) << line << "\n" << *info;
   }
+  // cdrdao opens the files a sheet names from where it runs: the sheet's folder, as its users do.
+  if (Installed("cdrdao")) {
+    const auto toc = CommandOutput("cd " + test::ShellQuoted(disc.dir / "moved") +
+                                   " && cdrdao show-toc copy.cue 2>/dev/null");
+    ASSERT_TRUE(toc);
+    for (const std::string line :
+         {"START  00:00:00(     0)", "START  00:06:00(   450)", "START  00:12:50(   950)"}) {
+      EXPECT_NE(toc->find(line), std::string::npos) << line << "\n" << *toc;
+    }
+  }
 }
 
 }  // namespace
