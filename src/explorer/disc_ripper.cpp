@@ -151,7 +151,9 @@ void DiscRipper::Execute() {
     status_.Log("Unable to write " + args_.binFileName + ": " + ErrnoText());
     failed = true;
   }
-  if (AppendText(args_.cueFileName, CueIndexLine(1, relativeStart) + std::string(kCueLineEnd))) {
+  std::string tail = CueIndexLine(1, relativeStart) + std::string(kCueLineEnd);
+  for (const std::string& line : laterIndexes_) tail += line + std::string(kCueLineEnd);
+  if (AppendText(args_.cueFileName, tail)) {
     status_.Log("Unable to write " + args_.cueFileName + ": " + ErrnoText());
     failed = true;
   }
@@ -232,6 +234,12 @@ void DiscRipper::AnalyseQ(int32_t requestAddress, int32_t sectors) {
       LogDiagnostic("Zero Index [" + HexByte(q[2]) + "] found @ " + std::to_string(address));
     }
     const bool valid = SubQCrc16(q.data()) == LoadBe16(q.data() + 10);
+    // Further indexes of the track itself: where each first shows, in rising order.
+    const int index = BcdToByte(q[2]);
+    if (valid && q[1] == referenceTrack_ && index > lastIndex_ && index <= 99) {
+      laterIndexes_.push_back(CueIndexLine(index, address - args_.discStart));
+      lastIndex_ = index;
+    }
     if (valid && q[1] > referenceTrack_ && q[2] == 0 && !pregapFound_) {
       LogDiagnostic("Next audio track start found @ " + std::to_string(address));
       state_.SetPendingIndex00(CueIndexLine(0, address - args_.discStart), args_.trackNumber + 1);

@@ -71,6 +71,9 @@ class DiscRipper : public StatusWorker {
   bool analysed_ = false;
   uint8_t referenceTrack_ = 0;
   bool pregapFound_ = false;
+  // INDEX 02 and on of this track as Q shows them, the cue sheet's lines after its INDEX 01.
+  std::vector<std::string> laterIndexes_;
+  int lastIndex_ = 1;
   std::optional<int64_t> recordedEnd_;
 };
 

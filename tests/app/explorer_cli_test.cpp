@@ -89,6 +89,7 @@ void PressAudio(Disc& disc) {
   WriteText(disc.dir / "audio.cue",
             "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
             "  TRACK 02 AUDIO\n    INDEX 00 00:06:50\n    INDEX 01 00:08:50\n"
+            "    INDEX 02 00:11:00\n    INDEX 05 00:12:30\n"
             "  TRACK 03 AUDIO\n    INDEX 00 00:14:50\n    INDEX 01 00:16:50\n");
   disc.Press(disc.dir / "audio.cue");
 }
@@ -186,9 +187,9 @@ TEST(ExplorerCli, CopyDiscOfAMixedDiscRoundTrips) {
   EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
 }
 
-// Q analysis puts INDEX 00 where the Q data shows the next track's index 0; without it, only
-// boundaries get one. A catalogue number in Q (ADR 2) is no position: "99 00 ..." must not read
-// as track 99, index 00.
+// Q analysis puts INDEX 00 where the Q data shows the next track's index 0, and a track's INDEX
+// 02 and on where Q first shows them; without it, only boundaries get an INDEX 00. A catalogue
+// number in Q (ADR 2) is no position: "99 00 ..." must not read as track 99, index 00.
 TEST(ExplorerCli, CopyDiscFindsPregapsInTheQSubchannel) {
   Disc disc;
   PressAudio(disc);
@@ -201,6 +202,7 @@ TEST(ExplorerCli, CopyDiscFindsPregapsInTheQSubchannel) {
             CueOf(bin,
                   "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
                   "  TRACK 02 AUDIO\r\n    INDEX 00 00:06:50\r\n    INDEX 01 00:08:50\r\n"
+                  "    INDEX 02 00:11:00\r\n    INDEX 05 00:12:30\r\n"
                   "  TRACK 03 AUDIO\r\n    INDEX 00 00:14:50\r\n    INDEX 01 00:16:50\r\n"));
   EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
   EXPECT_EQ(ImportedLayout(disc.dir / "q.cue"), ImportedLayout(disc.dir / "audio.cue"));
