@@ -257,10 +257,16 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
   status_.HideWriteCache = true;
   status_.Show();
   SetReadingSpeed(false);
-  const int32_t discStart = rows_.front().StartLBA;
+  // A first track whose INDEX 01 lies past LBA 0 holds audio before it (a hidden track): the
+  // copy starts at LBA 0 and keeps those blocks as track 1's INDEX 00.
+  const TTrackData& first = rows_.front();
+  const int firstNumber = first.Point != 0 ? first.Point : first.TNO;
+  const int32_t hidden =
+      firstNumber == 1 && first.Session <= 1 && first.StartLBA > 0 ? first.StartLBA : 0;
+  const int32_t discStart = first.StartLBA - hidden;
   chain_.Start(
       std::vector<bool>(rows_.size(), true),
-      [this, cueName, absoluteBin, discStart](size_t row) -> std::unique_ptr<WorkerThread> {
+      [this, cueName, absoluteBin, discStart, hidden](size_t row) -> std::unique_ptr<WorkerThread> {
         state_.ClearFailed();
         DiscRipperArgs args;
         args.drive = drive_;
@@ -268,11 +274,12 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
         args.qAnalysis = Options.subQ;
         args.cueFileName = cueName;
         args.binFileName = absoluteBin;
-        args.totalSectors = allSectors_;
+        args.totalSectors = allSectors_ + hidden;
         args.sectorsDone = state_.Done();
         args.trackNumber = static_cast<int32_t>(row) + 1;
         args.track = rows_[row];
         args.discStart = discStart;
+        args.hiddenSectors = row == 0 ? hidden : 0;
         return std::make_unique<DiscRipper>(ui_, status_, scsi_, state_, std::move(args));
       },
       [this] { return status_.CancelRequested() || state_.Failed(); }, [this] { FinishDisc(); });

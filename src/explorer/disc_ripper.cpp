@@ -72,18 +72,24 @@ void DiscRipper::ShowProgress() {
 }
 
 void DiscRipper::Execute() {
+  const int32_t relativeStart = args_.track.StartLBA - args_.discStart;
+  const int32_t hidden = args_.hiddenSectors;
+  // A hidden INDEX 00 is read as part of the row, from its first block.
+  args_.track.StartLBA -= hidden;
+  args_.track.SizeSectors += hidden;
   const TTrackData& track = args_.track;
   const std::string modeText = track.Mode;
   qMode_ = modeText == kRowAudio && args_.qAnalysis;
   bytesPerRead_ = qMode_ ? kRawWithSubSize : kRawSectorSize;
   status_.Log("Saving " + modeText + " Track " + std::to_string(args_.trackNumber) +
               " to BIN file");
-  const int32_t relativeStart = track.StartLBA - args_.discStart;
 
   std::string head = CueTrackLine(args_.trackNumber, modeText) + std::string(kCueLineEnd);
-  // An audio row that starts within the first 150 blocks of the image has no room for a
-  // boundary pregap line: its time would be negative.
-  if (modeText == kRowAudio && track.Boundary && relativeStart >= kMsfOffset) {
+  if (hidden > 0) {
+    head += CueIndexLine(0, relativeStart - hidden) + std::string(kCueLineEnd);
+  } else if (modeText == kRowAudio && track.Boundary && relativeStart >= kMsfOffset) {
+    // An audio row that starts within the first 150 blocks of the image has no room for a
+    // boundary pregap line: its time would be negative.
     head += CueIndexLine(0, relativeStart - kMsfOffset) + std::string(kCueLineEnd);
   }
   if (auto pending = state_.TakePendingIndex00(args_.trackNumber)) {

@@ -29,8 +29,11 @@ struct DiscRipperArgs {
   int32_t sectorsDone = 0;
   int32_t trackNumber = 0;
   TTrackData track;
-  // The first listed row's start: every cue time is counted from it, as the BIN starts there.
+  // Where the BIN starts: every cue time is counted from it.
   int32_t discStart = 0;
+  // Blocks before the row's start that belong to it as its INDEX 00: the audio hidden before
+  // track 1's INDEX 01, from LBA 0 on.
+  int32_t hiddenSectors = 0;
 };
 
 // "  TRACK 01 MODE1/2352", "  TRACK 02 AUDIO".
@@ -57,7 +60,7 @@ class DiscRipper : public StatusWorker {
   TStatusPage& status_;
   ScsiContext scsi_;
   TRipperState& state_;
-  const DiscRipperArgs args_;
+  DiscRipperArgs args_;  // the row widened by a hidden INDEX 00 as the copy starts
   RipperProgress progress_;
   bool qMode_ = false;
   int bytesPerRead_ = 0;

@@ -187,6 +187,47 @@ TEST(ExplorerCli, CopyDiscOfAMixedDiscRoundTrips) {
   EXPECT_TRUE(test::ReadFile(bin) == disc.Exported());
 }
 
+// A disc with audio hidden before track 1's INDEX 01 and an INDEX 02: the copy holds every
+// block from LBA 0 with its indexes, reads as the pressed image does in our import and in
+// libcdio, and burns back to the same disc.
+TEST(ExplorerCli, CopyDiscKeepsAHiddenTrackAndEveryIndex) {
+  Disc disc;
+  test::WriteFile(disc.dir / "hidden.bin", Noise(7650 * 2352, 31));
+  const std::string sheet = disc.dir / "hidden.cue";
+  WriteText(sheet,
+            "FILE \"hidden.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:32:00\n    INDEX 02 00:40:00\n  TRACK 02 AUDIO\n"
+            "    INDEX 01 01:02:00\n");
+  disc.Press(sheet);
+  const std::string cue = disc.dir / "copy.cue";
+  const Outcome copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
+  ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
+  EXPECT_EQ(ReadText(cue), CueOf("copy.bin",
+                                 "  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                                 "    INDEX 01 00:32:00\r\n    INDEX 02 00:40:00\r\n"
+                                 "  TRACK 02 AUDIO\r\n    INDEX 01 01:02:00\r\n"));
+  EXPECT_TRUE(test::ReadFile(disc.dir / "copy.bin") == test::ReadFile(disc.dir / "hidden.bin"));
+  EXPECT_EQ(ImportedLayout(cue), ImportedLayout(sheet));
+  // libcdio reads the same track starts (cdrdao 1.2.4 refuses an INDEX 02 after an INDEX 00).
+  if (test::Installed("cd-info")) {
+    const auto info = test::Capture("cd-info --no-device-info --no-header --cue-file " +
+                                    test::ShellQuoted(cue) + " 2>/dev/null");
+    ASSERT_TRUE(info);
+    for (const std::string line : {"  1: 00:34:00  002400 audio", "  2: 01:04:00  004650 audio"}) {
+      EXPECT_NE(info->find(line), std::string::npos) << line << "\n" << *info;
+    }
+  }
+
+  // Burned back disc-at-once, the copy gives the disc it was copied from.
+  const std::vector<uint8_t> original = disc.Exported();
+  ASSERT_EQ(disc.Run({"vdisc", "blank", disc.folder}).status, kExitOk);
+  const Outcome burned =
+      disc.Run({"burn", cue, "--drive", kDrive, "--method", "dao", "--no-eject"});
+  ASSERT_EQ(burned.status, kExitOk) << burned.out << burned.err;
+  EXPECT_TRUE(disc.Exported() == original);
+  EXPECT_EQ(ImportedLayout(disc.dir / "pressed.cue"), ImportedLayout(sheet));
+}
+
 // Q analysis puts INDEX 00 where the Q data shows the next track's index 0, and a track's INDEX
 // 02 and on where Q first shows them; without it, only boundaries get an INDEX 00. A catalogue
 // number in Q (ADR 2) is no position: "99 00 ..." must not read as track 99, index 00.
