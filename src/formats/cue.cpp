@@ -1,10 +1,9 @@
 #include "formats/cue.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -13,6 +12,7 @@
 #include "formats/sheet_encoding.h"
 #include "formats/text.h"
 #include "formats/track_file_probe.h"
+#include "platform/file_io.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -466,15 +466,14 @@ class ImageLocator {
     const fs::path imagePath = fs::absolute(*image, ec).lexically_normal();
     // The file is there: a failure to open it is its own, and looking elsewhere would only
     // hide the cause.
-    std::FILE* opened = std::fopen(imagePath.c_str(), "rb");
-    if (!opened) {
-      ui_.Error(CueImageOpenErrorText(imagePath.string(), std::strerror(errno)));
+    const UniqueFd opened(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!opened.IsOpen()) {
+      ui_.Error(CueImageOpenErrorText(imagePath.string(), ErrnoText()));
       return std::nullopt;
     }
-    std::fclose(opened);
     // The content decides how the file is read: a WAV file's audio is its data chunk, and
     // audio the program cannot decode is refused here, by name, not burned as noise.
-    const TrackFileProbe probe = ProbeTrackFile(imagePath.string());
+    const TrackFileProbe probe = ProbeTrackFile(imagePath.string(), opened.Fd());
     if (!probe.region) {
       ui_.Error(probe.error);
       return std::nullopt;

@@ -24,16 +24,4 @@ ShortTrackCompletion CompleteShortTrack(const TTrackImageData& track, const TTra
   return {static_cast<int32_t>(kMinTrackSectors - length), false};
 }
 
-std::vector<TTrackImageData> CompletedTracks(const std::vector<TTrackImageData>& tracks) {
-  std::vector<TTrackImageData> completed = tracks;
-  for (size_t i = 0; i < completed.size(); ++i) {
-    const TTrackImageData* next = i + 1 < tracks.size() ? &tracks[i + 1] : nullptr;
-    const ShortTrackCompletion completion = CompleteShortTrack(tracks[i], next);
-    if (completion.added > 0) {
-      completed[i].Postgap = std::max<int32_t>(completed[i].Postgap, 0) + completion.added;
-    }
-  }
-  return completed;
-}
-
 }  // namespace kl

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "formats/track_types.h"
 
@@ -20,11 +19,8 @@ struct ShortTrackCompletion {
 };
 
 // What the track needs: `next` is the track recorded after it, nullptr for the last one. The
-// length counted runs from its INDEX 01 to its end, postgap included.
+// length counted runs from its INDEX 01 to its end, postgap included. The recording setup gives
+// a completed track the sectors added as postgap.
 ShortTrackCompletion CompleteShortTrack(const TTrackImageData& track, const TTrackImageData* next);
-
-// The tracks as they are recorded: each short track that can be completed gets the sectors it
-// needs as postgap. A refused track is left as it is.
-std::vector<TTrackImageData> CompletedTracks(const std::vector<TTrackImageData>& tracks);
 
 }  // namespace kl

@@ -92,17 +92,24 @@ TrackFileProbe ProbeTrackFile(const std::string& fileName, int64_t fileSize,
   return TrackFileProbe{TrackFileRegion{0, fileSize, false}, {}};
 }
 
-TrackFileProbe ProbeTrackFile(const std::string& fileName) {
-  const UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+TrackFileProbe ProbeTrackFile(const std::string& fileName, int fd) {
   struct stat info {};
-  if (!fd.IsOpen() || ::fstat(fd.Fd(), &info) != 0) {
+  if (::fstat(fd, &info) != 0) {
     return TrackFileProbe{std::nullopt, TrackFileUnreadableText(fileName, ErrnoText())};
   }
   const int64_t size = info.st_size;
-  return ProbeTrackFile(fileName, size, [&fd, size](int64_t pos, std::span<uint8_t> out) {
+  return ProbeTrackFile(fileName, size, [fd, size](int64_t pos, std::span<uint8_t> out) {
     if (pos < 0 || pos > size || static_cast<int64_t>(out.size()) > size - pos) return false;
-    return ReadAt(fd.Fd(), out.data(), out.size(), pos) == static_cast<int64_t>(out.size());
+    return ReadAt(fd, out.data(), out.size(), pos) == static_cast<int64_t>(out.size());
   });
+}
+
+TrackFileProbe ProbeTrackFile(const std::string& fileName) {
+  const UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsOpen()) {
+    return TrackFileProbe{std::nullopt, TrackFileUnreadableText(fileName, ErrnoText())};
+  }
+  return ProbeTrackFile(fileName, fd.Fd());
 }
 
 }  // namespace kl

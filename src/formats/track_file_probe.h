@@ -39,6 +39,8 @@ inline int64_t WholeAudioFrames(int64_t bytes) {
 // Looks at a file of `fileSize` bytes through `readAt`.
 TrackFileProbe ProbeTrackFile(const std::string& fileName, int64_t fileSize,
                               const WavReadAt& readAt);
+// Looks at the file open as `fd`.
+TrackFileProbe ProbeTrackFile(const std::string& fileName, int fd);
 // Opens the file and looks at it; a file that cannot be opened is named with the reason.
 TrackFileProbe ProbeTrackFile(const std::string& fileName);
 

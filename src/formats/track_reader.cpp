@@ -59,39 +59,64 @@ std::optional<TrackReadError> TrackDataReader::Open(const TTrackImageData& track
 
 std::optional<TrackReadError> TrackDataReader::ReadSectors(int64_t first, int count, uint8_t* out,
                                                            size_t stride) const {
+  return ReadSectors(first, count, out, stride, static_cast<size_t>(bps_));
+}
+
+std::optional<TrackReadError> TrackDataReader::ReadSectors(int64_t first, int count, uint8_t* out,
+                                                           size_t stride, size_t keep) const {
+  keep = std::min(keep, static_cast<size_t>(bps_));
   int done = 0;
   if (first < leadSectors_) {
     const int n = static_cast<int>(std::min<int64_t>(count, leadSectors_ - first));
-    if (auto error = ReadPiece(lead_, first, n, out, stride)) return error;
+    if (auto error = ReadPiece(lead_, first, n, out, stride, keep)) return error;
     done = n;
   }
   if (done < count) {
     const int64_t sector = first + done - leadSectors_;
-    if (auto error = ReadPiece(own_, sector, count - done, out + done * stride, stride)) {
+    if (auto error = ReadPiece(own_, sector, count - done, out + done * stride, stride, keep)) {
       return error;
     }
   }
-  if (swap_) SwapAudioSamples(out, count, bps_, stride);
+  if (swap_) SwapAudioSamples(out, count, static_cast<int>(keep), stride);
   return std::nullopt;
 }
 
 std::optional<TrackReadError> TrackDataReader::ReadPiece(const Piece& piece, int64_t sector,
-                                                         int count, uint8_t* out,
-                                                         size_t stride) const {
+                                                         int count, uint8_t* out, size_t stride,
+                                                         size_t keep) const {
   const auto bps = static_cast<size_t>(bps_);
   const int64_t start = sector * bps_;
+  const int64_t offset = piece.offset + start;
   // What the piece holds of the sectors asked for; the rest is silence.
   const int64_t held = std::clamp<int64_t>(piece.bytes - start, 0, int64_t{count} * bps_);
+  const auto ended = [&](int64_t got) {
+    return TrackReadError{piece.fileName, offset,
+                          "the file ends " + std::to_string(got) + " bytes further on"};
+  };
+
+  // Whole sectors back to back: one read straight into place, as most readers ask.
+  if (stride == bps && keep == bps) {
+    const int64_t got = ReadAt(piece.fd.Fd(), out, static_cast<size_t>(held), offset);
+    if (got < 0) return TrackReadError{piece.fileName, offset, ErrnoText()};
+    if (got < held) return ended(got);
+    std::memset(out + held, 0, static_cast<size_t>(count) * bps - static_cast<size_t>(held));
+    return std::nullopt;
+  }
+
+  // Each sector to its own place, the bytes past `keep` (sub-channel after raw sectors) read
+  // into a sink: still one system call for the whole run.
+  uint8_t sink[kRawWithSubSize];
   std::vector<struct iovec> parts;
-  parts.reserve(static_cast<size_t>(count));
+  parts.reserve(static_cast<size_t>(count) * 2);
   for (int k = 0; k < count; ++k) {
     const int64_t from = int64_t{k} * bps_;
-    const size_t take = static_cast<size_t>(std::clamp<int64_t>(held - from, 0, bps_));
+    const auto take = static_cast<size_t>(std::clamp<int64_t>(held - from, 0, bps_));
+    const size_t kept = std::min(take, keep);
     uint8_t* at = out + static_cast<size_t>(k) * stride;
-    if (take < bps) std::memset(at + take, 0, bps - take);
-    if (take > 0) parts.push_back({at, take});
+    if (kept < keep) std::memset(at + kept, 0, keep - kept);
+    if (kept > 0) parts.push_back({at, kept});
+    if (take > kept) parts.push_back({sink, take - kept});
   }
-  const int64_t offset = piece.offset + start;
   // preadv may stop short (a signal); only the end of the file ends the reading.
   int64_t got = 0;
   size_t part = 0;
@@ -102,10 +127,7 @@ std::optional<TrackReadError> TrackDataReader::ReadPiece(const Piece& piece, int
                static_cast<int>(std::min<size_t>(parts.size() - part, IOV_MAX)), offset + got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return TrackReadError{piece.fileName, offset, ErrnoText()};
-    if (n == 0) {
-      return TrackReadError{piece.fileName, offset,
-                            "the file ends " + std::to_string(got) + " bytes further on"};
-    }
+    if (n == 0) return ended(got);
     got += n;
     size_t left = static_cast<size_t>(n);
     while (part < parts.size() && left >= parts[part].iov_len) {

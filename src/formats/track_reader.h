@@ -38,6 +38,10 @@ class TrackDataReader {
   // the bytes its track holds (it shrank since the import) fails the read.
   [[nodiscard]] std::optional<TrackReadError> ReadSectors(int64_t first, int count, uint8_t* out,
                                                           size_t stride) const;
+  // The same, keeping the first `keep` bytes of each sector (the 2352 of a raw sector with
+  // sub-channel after it); the rest of each sector is read past, not copied.
+  [[nodiscard]] std::optional<TrackReadError> ReadSectors(int64_t first, int count, uint8_t* out,
+                                                          size_t stride, size_t keep) const;
 
   // Sectors the lead piece gives, the first stored sectors of the track.
   int64_t LeadSectors() const { return leadSectors_; }
@@ -52,7 +56,7 @@ class TrackDataReader {
     int64_t bytes = 0;  // bytes the piece holds from offset
   };
   std::optional<TrackReadError> ReadPiece(const Piece& piece, int64_t sector, int count,
-                                          uint8_t* out, size_t stride) const;
+                                          uint8_t* out, size_t stride, size_t keep) const;
 
   Piece lead_;
   Piece own_;

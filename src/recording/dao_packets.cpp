@@ -70,17 +70,9 @@ bool DaoTrackPackets::Open() {
 bool DaoTrackPackets::Fill(TPacket& packet) {
   const int32_t fromImage = std::clamp(track_.SizeInSectors - next_, 0, packet.SectorCount);
   const int offset = DaoSourceOffset(track_.SourceBPS);
-  const auto bps = static_cast<size_t>(track_.SourceBPS);
-  if (fromImage > 0 && bps > static_cast<size_t>(kDaoBlockSize)) {
-    // A raw P-W source's sectors are longer than the block: read whole, keep the main data.
-    scratch_.resize(bps * static_cast<size_t>(fromImage));
-    if (reader_.Read(scratch_.data(), fromImage)) return true;
-    for (int32_t k = 0; k < fromImage; ++k) {
-      std::memcpy(SectorAt(packet, k), scratch_.data() + bps * static_cast<size_t>(k),
-                  kRawSectorSize);
-    }
-  } else if (fromImage > 0 &&
-             reader_.ReadSectors(packet.Data.data() + offset, kDaoBlockSize, fromImage)) {
+  // Of a raw source with sub-channel after its sectors, only the 2352 bytes of main data.
+  if (fromImage > 0 &&
+      reader_.ReadSectors(packet.Data.data() + offset, kDaoBlockSize, fromImage, kRawSectorSize)) {
     return true;
   }
   const bool data = ctlAdr_ == kDataCtlAdr;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "formats/track_types.h"
 #include "recording/dao_sector.h"
@@ -50,7 +49,6 @@ class DaoTrackPackets {
   int32_t next_ = 0;  // the next sector, from the first image sector
   DaoTrackClock clock_;
   TrackImageReader reader_;
-  std::vector<uint8_t> scratch_;
 };
 
 }  // namespace kl

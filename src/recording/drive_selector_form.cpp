@@ -148,16 +148,19 @@ bool TDriveSelectorForm::OKButtonClick() {
 }
 
 void TDriveSelectorForm::CompleteShortTracks() {
-  for (size_t i = 0; i < Tracks.size(); ++i) {
-    const TTrackImageData* next = i + 1 < Tracks.size() ? &Tracks[i + 1] : nullptr;
-    const int32_t added = CompleteShortTrack(Tracks[i], next).added;
-    if (added > 0) status_.Log(ShortTrackCompletedLine(i + 1, kMinTrackSectors - added, added));
-  }
-  burned_ = CompletedTracks(Tracks);
+  burned_ = Tracks;
   // Track-at-once now also writes each track's postgap, which the layout's data sectors leave
   // out.
   taoTotalSectors_ = TaoTotalSectors;
-  for (const TTrackImageData& track : burned_) taoTotalSectors_ += std::max(track.Postgap, 0);
+  for (size_t i = 0; i < burned_.size(); ++i) {
+    TTrackImageData& track = burned_[i];
+    const TTrackImageData* next = i + 1 < Tracks.size() ? &Tracks[i + 1] : nullptr;
+    if (const int32_t added = CompleteShortTrack(Tracks[i], next).added; added > 0) {
+      status_.Log(ShortTrackCompletedLine(i + 1, kMinTrackSectors - added, added));
+      track.Postgap = std::max<int32_t>(track.Postgap, 0) + added;
+    }
+    taoTotalSectors_ += std::max(track.Postgap, 0);
+  }
 }
 
 void TDriveSelectorForm::BuildCueSheet() {

@@ -147,20 +147,10 @@ SaoSession::PhaseEnd SaoSession::SendSectors(const TTrackImageData& track, int32
     packet.Lba = lba_;
     packet.SectorCount = std::min(perPacket, sectors - done);
     packet.ByteCount = packet.SectorCount * sectorSize;
-    if (file && track.SourceBPS != sectorSize) {
+    if (file) {
       // Raw sectors with sub-channel after them: the recorder takes the 2352 bytes before it.
-      const auto bps = static_cast<size_t>(track.SourceBPS);
-      scratch_.resize(bps * static_cast<size_t>(packet.SectorCount));
-      if (file->Read(scratch_.data(), packet.SectorCount)) {
-        Log(file->FailureLine());
-        return PhaseEnd::kFailed;
-      }
-      for (int32_t k = 0; k < packet.SectorCount; ++k) {
-        std::memcpy(packet.Data.data() + static_cast<size_t>(k) * kRawSectorSize,
-                    scratch_.data() + bps * static_cast<size_t>(k), kRawSectorSize);
-      }
-    } else if (file) {
-      if (file->Read(packet.Data.data(), packet.SectorCount)) {
+      const auto size = static_cast<size_t>(sectorSize);
+      if (file->ReadSectors(packet.Data.data(), size, packet.SectorCount, size)) {
         Log(file->FailureLine());
         return PhaseEnd::kFailed;
       }

@@ -72,7 +72,6 @@ class SaoSession {
   int32_t trackNumber_ = 0;
   int32_t lba_ = 0;
   std::unique_ptr<TPacket> packet_;
-  std::vector<uint8_t> scratch_;
 };
 
 class TSAONoCacheThread : public StatusWorker, private SaoSession {

@@ -15,11 +15,15 @@ bool TrackImageReader::Open(const TTrackImageData& track, int64_t firstSector) {
 }
 
 bool TrackImageReader::ReadSectors(uint8_t* first, size_t stride, int count) {
+  return ReadSectors(first, stride, count, bps_);
+}
+
+bool TrackImageReader::ReadSectors(uint8_t* first, size_t stride, int count, size_t keep) {
   if (!open_) {
     failure_ = "Unable to read: the track's file is not open";
     return true;
   }
-  if (const auto error = reader_.ReadSectors(next_, count, first, stride)) {
+  if (const auto error = reader_.ReadSectors(next_, count, first, stride, keep)) {
     failure_ = TrackReadErrorText(*error);
     return true;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/calculations.h"
+#include "formats/sheet_encoding.h"
 #include "formats/text.h"
 
 namespace kl::vdrive {
@@ -121,9 +122,11 @@ std::optional<std::string> IsrcOfQ(const uint8_t* q) {
   return isrc;
 }
 
-DiscCodes CodesOfCueSheet(std::string_view text) {
+DiscCodes CodesOfCueSheet(std::string_view bytes) {
   DiscCodes codes;
   int track = 0;
+  // In whatever encoding the sheet was saved, as the cue import reads it.
+  const std::string text = SheetTextAsUtf8(bytes);
   for (const std::string_view line : SplitWords(text, "\r\n")) {
     const std::vector<std::string_view> words = SplitWords(line);
     if (words.size() < 2) continue;

@@ -38,8 +38,9 @@ void IsrcQ(uint8_t control, std::string_view isrc, int32_t lba, uint8_t* q);
 std::optional<std::string> McnOfQ(const uint8_t* q);
 std::optional<std::string> IsrcOfQ(const uint8_t* q);
 
-// The CATALOG line and the ISRC lines of a cue sheet's text, an ISRC by the ordinal number of
-// the TRACK line it follows (1 for the first). Lines whose code is malformed are passed over.
-DiscCodes CodesOfCueSheet(std::string_view text);
+// The CATALOG line and the ISRC lines of a cue sheet's bytes (in any encoding the cue import
+// reads), an ISRC by the ordinal number of the TRACK line it follows (1 for the first). Lines
+// whose code is malformed are passed over.
+DiscCodes CodesOfCueSheet(std::string_view bytes);
 
 }  // namespace kl::vdrive

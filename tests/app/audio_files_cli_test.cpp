@@ -140,6 +140,12 @@ TEST_F(AudioFilesCli, EveryFormOfTheAudioBurnsAsItsSamplesByEveryMethod) {
       EXPECT_EQ(test::Lines(burned.out).back(), "Recording complete") << what;
       ExpectSamplesThenSilence(CopyTrackOne("copy"), what);
     }
+    // Pressed into the emulated drive as a recorded disc, the sheet reads the same way.
+    if (input.ends_with(".cue")) {
+      const Outcome pressed = RunCommand({"vdisc", "insert", disc_, dir_ / input});
+      ASSERT_EQ(pressed.status, kExitOk) << input << "\n" << pressed.err;
+      ExpectSamplesThenSilence(CopyTrackOne("copy"), input + " pressed");
+    }
   }
 }
 
@@ -299,6 +305,22 @@ TEST_F(AudioFilesCli, AudioThatIsNotCdAudioIsRefusedByItsContent) {
             std::string(200, '\0')),
        "song.aiff is AIFF audio; "},
       {"song.wv", "WAVE", text("wvpk" + std::string(200, '\0')), "song.wv is WavPack audio; "},
+      {"song.ape", "WAVE", text("MAC " + std::string(200, '\0')), "song.ape is Monkey's Audio; "},
+      {"song.caf", "WAVE", text("caff" + std::string(200, '\0')), "song.caf is Core Audio"},
+      {"song.rf64", "WAVE", text("RF64" + std::string(200, '\0')), "song.rf64 is RF64 audio; "},
+      {"song.w64", "WAVE", text(std::string("riff\x2E\x91\xCF\x11", 8) + std::string(200, 'x')),
+       "song.w64 is Sony Wave64 audio; "},
+      {"song.wma", "WAVE", text(std::string("\x30\x26\xB2\x75", 4) + std::string(200, 'x')),
+       "song.wma is Windows Media audio; "},
+      {"song.m4a", "WAVE",
+       text(std::string("\0\0\0\x20"
+                        "ftypM4A ",
+                        12) +
+            std::string(200, 'x')),
+       "song.m4a is MPEG-4 audio; "},
+      // MPEG audio without a tag is known by its frame sync, in a file named as MPEG audio.
+      {"untagged.mp3", "MP3", text(std::string("\xFF\xFB\x90\x64", 4) + std::string(200, 'x')),
+       "untagged.mp3 is MP3 audio; "},
       {"48k.wav", "WAVE", withFormat(2, 48000, 16), "48000 Hz"},
       {"mono.wav", "WAVE", withFormat(1, 44100, 16), "1 channel,"},
       {"24bit.wav", "WAVE", withFormat(2, 44100, 24), "24 bits"},
@@ -336,6 +358,14 @@ TEST_F(AudioFilesCli, AudioThatIsNotCdAudioIsRefusedByItsContent) {
     EXPECT_EQ(named.err, alone.err);
     EXPECT_EQ(named.err.find("shorter than"), std::string::npos);
   }
+  // Raw samples may begin the way an MPEG frame does (near silence): not named as MPEG audio,
+  // the file is raw audio.
+  Bytes quiet(300 * 2352, 0);
+  quiet[0] = 0xFF;
+  quiet[1] = 0xFB;
+  test::WriteFile(dir_ / "quiet.pcm", quiet);
+  const Outcome shown = RunCommand({"layout", dir_ / "quiet.pcm"});
+  EXPECT_EQ(shown.status, kExitOk) << shown.err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "formats/subchannel.h"
 #include "platform/scripted_ui_services.h"
 #include "scsi/mmc_commands.h"
+#include "vdrive/disc_codes.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/sector_build.h"
 #include "vdrive_support.h"
@@ -165,10 +166,24 @@ TEST_F(DiscImageTest, ExportWritesTheProgramAreaAndItsSubchannel) {
   EXPECT_TRUE(std::equal(block.data.begin() + 2352, block.data.end(), sub.begin() + 777 * 96));
 }
 
+// The sheet as EAC's "Unicode" option saves it: UTF-16, little-endian, behind its byte order
+// mark.
+std::string Utf16Le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (const char c : ascii) out += {c, '\0'};
+  return out;
+}
+
 TEST_F(DiscImageTest, CatalogueAndIsrcLinesGoIntoQAndComeBackOut) {
   std::string sheet = std::string("CATALOG 0123456789012\r\n") + kSheet;
   const std::string track2 = "  TRACK 02 AUDIO\r\n";
   sheet.insert(sheet.find(track2) + track2.size(), "    ISRC usabc9912345\r\n");
+  // Saved in UTF-16, the sheet gives the same codes.
+  PressSheet(Utf16Le(sheet));
+  const vdrive::DiscCodes codes = vdrive::CodesOfCueSheet(Utf16Le(sheet));
+  EXPECT_EQ(codes.mcn, "0123456789012");
+  EXPECT_EQ(codes, vdrive::CodesOfCueSheet(sheet));
+  Close();
   PressSheet(sheet);
   const auto q = [this](int32_t lba) {
     const Answer answer = In(ReadCd(lba, 1, 0x00, 2), 16);
