@@ -41,14 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every track describes bytes inside its image, its index entries run forward and add up to
   // its size. A track whose INDEX 00 lies in the previous file has it as its lead piece; that
-  // file's list is left empty when the lead was all it held.
+  // file's list is left empty when the lead was all it held (or the INDEX 00 stood at the very
+  // end of it, a gap of nothing), and the next file holds the rest of the track.
   size_t tracks = 0;
   for (size_t l = 0; l < lists.size(); ++l) {
     const TTrackList& list = lists[l];
-    if (list.empty() && (l + 1 == lists.size() || lists[l + 1].empty() ||
-                         lists[l + 1].front().Lead.FileName.empty())) {
-      __builtin_trap();
-    }
+    if (list.empty() && (l + 1 == lists.size() || lists[l + 1].empty())) __builtin_trap();
     tracks += list.size();
     for (const TTrackImageData& track : list) {
       const int bps = track.SourceBPS;

@@ -372,14 +372,24 @@ class CueReader {
       const bool audio = record.Mode == TrackMode::kAudio;
       const int64_t usable = audio ? WholeAudioFrames(fileSize) : fileSize;
       if (i + 1 == n) dataEnd = image->offset + usable;
-      const int64_t endSector = i + 1 < n ? file.tracks[i + 1].record.Indexes[0].Position
-                                : audio   ? (usable + bps - 1) / bps
-                                          : RoundHalfEven(fileSize, bps);
-      const int64_t sectors = endSector - first;
       // The first track starts at its first INDEX, so that the bytes a reader takes from
       // StartOffset are the sectors the track counts.
       const int64_t start =
           i == 0 ? image->offset + int64_t{first} * bps : int64_t{tracks.back().EndOffset};
+      // The last track is sized from the bytes left after its start, in its own sector size:
+      // a file may hold tracks of different sizes (2448-byte data, then 2352-byte audio).
+      const int64_t left = image->offset + (audio ? usable : fileSize) - start;
+      if (i + 1 == n && left < 0) {
+        return Refuse(SheetError{file.tracks[i].indexLines[0], kCueIndexPastEnd});
+      }
+      const int64_t sectors = i + 1 < n ? file.tracks[i + 1].record.Indexes[0].Position - first
+                              : audio   ? (left + bps - 1) / bps
+                                        : RoundHalfEven(left, bps);
+      const int64_t endSector = first + sectors;
+      // A track before the last must lie whole in the file, whatever the sizes before it.
+      if (i + 1 < n && start + sectors * bps > image->offset + usable) {
+        return Refuse(SheetError{file.tracks[i + 1].indexLines[0], kCueIndexPastEnd});
+      }
       // The bytes the file holds for the track: fewer than its sectors only at the file's end.
       const int64_t held = std::min(sectors * bps, image->offset + usable - start);
       const int64_t end = start + std::max<int64_t>(held, 0);

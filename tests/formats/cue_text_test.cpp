@@ -52,6 +52,33 @@ TEST(CueText, LaysTracksOverTheImagesTheLookupFinds) {
   EXPECT_EQ(lists[1][0].SizeInSectors, 4);  // the odd byte does not make a sector
 }
 
+// One file of 2448-byte data sectors and then 2352-byte audio: the last track is what is left
+// after the data, counted in its own sector size, and a track that runs past the file's end is
+// refused on the line of the index after it.
+TEST(CueText, OneFileOfTwoSectorSizes) {
+  TableLookup table;
+  table.images["m.bin"] = {"m.bin", 10 * 2448 + 5 * 2352 - 100};
+  const std::string tracks =
+      "FILE m.bin BINARY\nTRACK 01 MODE1/2448\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n";
+  std::vector<TTrackList> lists;
+  std::string error;
+  ASSERT_FALSE(
+      ReadCueSheetText(tracks + "INDEX 01 00:00:10\n", "m.cue", table.Function(), lists, error))
+      << error;
+  const TTrackImageData& audio = lists.at(0).at(1);
+  EXPECT_EQ(audio.StartOffset, 10 * 2448);
+  EXPECT_EQ(audio.SizeInBytes, 5 * 2352 - 100);
+  EXPECT_EQ(audio.SizeInSectors, 5);
+  EXPECT_EQ(audio.EndSector, 15);
+
+  lists.clear();
+  EXPECT_TRUE(ReadCueSheetText(tracks + "INDEX 01 00:00:10\nTRACK 03 AUDIO\nINDEX 01 00:00:15\n",
+                               "m.cue", table.Function(), lists, error));
+  EXPECT_NE(error.find("Line 7: \"INDEX 01 00:00:15\" - the position lies beyond"),
+            std::string::npos)
+      << error;
+}
+
 // What a track should come out as: its list, where its own sectors lie and, for a track whose
 // INDEX 00 the sheet leaves in the previous file, that lead piece.
 struct WantTrack {
