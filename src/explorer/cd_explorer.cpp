@@ -1,7 +1,6 @@
 #include "explorer/cd_explorer.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "explorer/disc_ripper.h"
 #include "explorer/explorer_texts.h"
@@ -186,8 +185,7 @@ bool TCDExplorer::StartCopyTracks(const std::string& fileName) {
         args.sectorsDone = state_.Done();
         args.trackNumber = static_cast<int32_t>(row) + 1;
         args.track = rows_[row];
-        return std::make_unique<TrackRipper>(ui_, status_, services_, scsi_, state_,
-                                             std::move(args));
+        return std::make_unique<TrackRipper>(ui_, status_, scsi_, state_, std::move(args));
       },
       [this] { return status_.CancelRequested(); }, [this] { FinishTracks(); });
   return true;
@@ -231,23 +229,31 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
     services_.Error(SameCueAndBinText(binName_));
     return false;
   }
-  if (std::filesystem::exists(binName_)) {
-    if (!services_.Ask(BoxKind::kWarning, std::string(kReplaceQuestionPrefix) + binName_ + "?")) {
-      return false;
-    }
-    std::filesystem::remove(binName_, error);
+  // An earlier BIN stays until the new one takes its place.
+  if (std::filesystem::exists(binName_) &&
+      !services_.Ask(BoxKind::kWarning, std::string(kReplaceQuestionPrefix) + binName_ + "?")) {
+    return false;
   }
+  // Absolute: the files are named into place when the copy ends, wherever it is run from then.
   const std::string absoluteBin = std::filesystem::absolute(binName_).string();
-  {
-    std::ofstream cue(cueName, std::ios::binary | std::ios::trunc);
-    // The BIN lies beside its sheet and is named relative to it, so that the pair can be moved
-    // together and still be opened, by this program and by others.
-    cue << "FILE \"" << std::filesystem::path(binName_).filename().string() << "\" BINARY"
-        << kCueLineEnd;
-    if (!cue.flush()) {
-      services_.Error(CueCreateFailedText(cueName));
-      return false;
-    }
+  cueName_ = cueName;
+  discCue_ = std::make_unique<FileReplacement>(std::filesystem::absolute(cueName));
+  // The BIN lies beside its sheet and is named relative to it, so that the pair can be moved
+  // together and still be opened, by this program and by others.
+  const std::string fileLine = "FILE \"" + std::filesystem::path(binName_).filename().string() +
+                               "\" BINARY" + std::string(kCueLineEnd);
+  if (!discCue_->IsOpen() || WriteFull(discCue_->Fd(), fileLine.data(), fileLine.size())) {
+    discCue_.reset();
+    services_.Error(CueCreateFailedText(cueName));
+    return false;
+  }
+  discBin_ = std::make_unique<FileReplacement>(absoluteBin);
+  if (!discBin_->IsOpen()) {
+    const std::string reason = ErrnoText();
+    discBin_.reset();
+    discCue_.reset();
+    services_.Error(UnableToCreateText(binName_, reason));
+    return false;
   }
   state_.StartCopy();
   anyFailed_ = false;
@@ -274,6 +280,8 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
         args.qAnalysis = Options.subQ;
         args.cueFileName = cueName;
         args.binFileName = absoluteBin;
+        args.cueFd = discCue_->Fd();
+        args.binFd = discBin_->Fd();
         args.totalSectors = allSectors_ + hidden;
         args.sectorsDone = state_.Done();
         args.trackNumber = static_cast<int32_t>(row) + 1;
@@ -286,7 +294,24 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
   return true;
 }
 
+bool TCDExplorer::PlaceDiscCopy() {
+  // The BIN first: a cue sheet under its name always has its whole BIN beside it.
+  if (discBin_->Commit()) {
+    status_.Log(UnableToWriteText(binName_, ErrnoText()));
+    return true;
+  }
+  if (discCue_->Commit()) {
+    status_.Log(UnableToWriteText(cueName_, ErrnoText()));
+    return true;
+  }
+  return false;
+}
+
 void TCDExplorer::FinishDisc() {
+  if (!state_.Failed() && !status_.CancelRequested() && PlaceDiscCopy()) state_.SetFailed();
+  // What did not take its place goes with its temporary name.
+  discBin_.reset();
+  discCue_.reset();
   failedAtEnd_ = state_.Failed();
   if (status_.CancelRequested()) status_.Log(kDiscCopyCancelled);
   if (failedAtEnd_) status_.Log(kDiscCopyFailed);

@@ -14,6 +14,7 @@
 #include "explorer/ripper_state.h"
 #include "explorer/toc_parser.h"
 #include "explorer/track_ripper.h"
+#include "platform/file_io.h"
 #include "platform/ui_services.h"
 #include "platform/ui_thread.h"
 #include "scsi/drive_data.h"
@@ -88,6 +89,8 @@ class TCDExplorer {
   void SetReadingSpeed(bool logEverySpeed);
   void FinishTracks();
   void FinishDisc();
+  // The finished BIN, then its cue sheet, under their own names. Returns true when it failed.
+  bool PlaceDiscCopy();
 
   UiThread& ui_;
   TStatusPage& status_;
@@ -104,6 +107,12 @@ class TCDExplorer {
   int32_t allSectors_ = 0;
   int32_t selectedSectors_ = 0;
   std::string binName_;
+  std::string cueName_;
+  // A disc copy's BIN and cue sheet while they are written: under temporary names until the
+  // last row is in, so that a copy cut short never leaves a pair that looks whole, and a pair
+  // of the same names stays as it was until the new one takes its place.
+  std::unique_ptr<FileReplacement> discBin_;
+  std::unique_ptr<FileReplacement> discCue_;
   bool anyFailed_ = false;
   bool failedAtEnd_ = false;
   TRipperState state_;

@@ -1,8 +1,5 @@
 #include "explorer/disc_ripper.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -29,11 +26,8 @@ std::string HexByte(uint8_t value) {
   return text;
 }
 
-bool AppendText(const std::string& fileName, const std::string& text) {
-  UniqueFd fd(::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  if (!fd.IsOpen()) return true;
-  if (WriteFull(fd.Fd(), text.data(), text.size())) return true;
-  return fd.Close();
+bool AppendText(int fd, const std::string& text) {
+  return WriteFull(fd, text.data(), text.size());
 }
 
 }  // namespace
@@ -96,17 +90,14 @@ void DiscRipper::Execute() {
     head += *pending + std::string(kCueLineEnd);
   }
   bool failed = false;
-  if (AppendText(args_.cueFileName, head)) {
-    status_.Log("Unable to write " + args_.cueFileName + ": " + ErrnoText());
+  if (AppendText(args_.cueFd, head)) {
+    status_.Log(UnableToWriteText(args_.cueFileName, ErrnoText()));
     failed = true;
   }
 
   chunkSectors_ = kReadBufferBytes / bytesPerRead_;
-  UniqueFd bin(::open(args_.binFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (!bin.IsOpen()) {
-    status_.Log("Unable to open " + args_.binFileName + ": " + ErrnoText());
-    failed = true;
-  }
+  // The explorer's, open from the first row to the last: flushed and named once all are in.
+  const int bin = args_.binFd;
   trackCounter_ = 0;
   overall_ = args_.sectorsDone;
   endOfTrack_ = false;
@@ -129,8 +120,8 @@ void DiscRipper::Execute() {
     if (qMode_) AnalyseQ(requestAddress, obtained);
     if (!args_.diagnostic && obtained > 0) {
       const uint8_t* from = qMode_ ? bufferB_.data() : bufferA_.data();
-      if (WriteFull(bin.Fd(), from, static_cast<size_t>(obtained) * kRawSectorSize)) {
-        status_.Log("Unable to write " + args_.binFileName + ": " + ErrnoText());
+      if (WriteFull(bin, from, static_cast<size_t>(obtained) * kRawSectorSize)) {
+        status_.Log(UnableToWriteText(args_.binFileName, ErrnoText()));
         failed = true;
         break;
       }
@@ -143,8 +134,8 @@ void DiscRipper::Execute() {
         status_.Log("  Difference: " + std::to_string(track.SizeSectors - trackCounter_));
       } else {
         for (int32_t i = trackCounter_; i < track.SizeSectors; ++i) {
-          if (WriteFull(bin.Fd(), zeros.data(), zeros.size())) {
-            status_.Log("Unable to write " + args_.binFileName + ": " + ErrnoText());
+          if (WriteFull(bin, zeros.data(), zeros.size())) {
+            status_.Log(UnableToWriteText(args_.binFileName, ErrnoText()));
             failed = true;
             break;
           }
@@ -153,14 +144,10 @@ void DiscRipper::Execute() {
       break;
     }
   }
-  if (bin.IsOpen() && bin.Close()) {
-    status_.Log("Unable to write " + args_.binFileName + ": " + ErrnoText());
-    failed = true;
-  }
   std::string tail = CueIndexLine(1, relativeStart) + std::string(kCueLineEnd);
   for (const std::string& line : laterIndexes_) tail += line + std::string(kCueLineEnd);
-  if (AppendText(args_.cueFileName, tail)) {
-    status_.Log("Unable to write " + args_.cueFileName + ": " + ErrnoText());
+  if (AppendText(args_.cueFd, tail)) {
+    status_.Log(UnableToWriteText(args_.cueFileName, ErrnoText()));
     failed = true;
   }
   state_.SetDone(overall_);

@@ -23,8 +23,11 @@ struct DiscRipperArgs {
   TDriveData drive;
   bool diagnostic = false;
   bool qAnalysis = true;
+  // The names the files go by in messages, and the open files the row is appended to.
   std::string cueFileName;
   std::string binFileName;
+  int cueFd = -1;
+  int binFd = -1;
   int32_t totalSectors = 0;
   int32_t sectorsDone = 0;
   int32_t trackNumber = 0;

@@ -1,8 +1,5 @@
 #include "explorer/track_ripper.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "explorer/explorer_texts.h"
@@ -43,11 +40,10 @@ std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, st
          " " + std::to_string(bytesPerSector) + extension;
 }
 
-TrackRipper::TrackRipper(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi,
-                         TRipperState& state, TrackRipperArgs args)
+TrackRipper::TrackRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
+                         TrackRipperArgs args)
     : StatusWorker(ui, status),
       status_(status),
-      services_(services),
       scsi_(scsi),
       state_(state),
       args_(std::move(args)),
@@ -100,11 +96,12 @@ void TrackRipper::Execute() {
   const std::string name = TrackOutputName(args_.fileName, args_.trackNumber, track.Mode,
                                            bytesPerSector_, args_.options);
   const bool wav = track.Mode == kRowAudio && args_.options.wav;
-  // A file of the name is written afresh: what it held before must not trail the new copy.
-  UniqueFd file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  // Written under a temporary name and named only once whole: a copy cut short never shows
+  // under the track's name, and a file of that name stays as it was until then.
+  FileReplacement file(name);
   bool failed = false;
   if (!file.IsOpen()) {
-    status_.Log("Unable to create " + name + ": " + ErrnoText());
+    status_.Log(UnableToCreateText(name, ErrnoText()));
     state_.SetFailed();
     state_.SetDone(args_.sectorsDone);
     return;
@@ -169,16 +166,11 @@ void TrackRipper::Execute() {
       writeFailed = failed = true;
     }
   }
-  if (file.Close()) writeFailed = failed = true;
-  if (writeFailed) status_.Log("Unable to write " + name + ": " + ErrnoText());
+  // A track read to its end is whole even when the cancel came after its last sector; any
+  // other goes with its temporary name.
+  if (!failed && trackCounter_ >= track.SizeSectors && file.Commit()) writeFailed = failed = true;
+  if (writeFailed) status_.Log(UnableToWriteText(name, ErrnoText()));
   if (failed) state_.SetFailed();
-  if (failed || status_.CancelRequested()) {
-    bool remove = false;
-    Synchronize([&] {
-      remove = services_.Ask(BoxKind::kWarning, std::string(kDeleteRemnantsPrefix) + name + "?");
-    });
-    if (remove) std::filesystem::remove(name);
-  }
   state_.SetDone(overall_);
 }
 

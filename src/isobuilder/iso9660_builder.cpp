@@ -148,6 +148,12 @@ class ImageWriter {
   int64_t CopyThroughBuffer(int source, const TDirectoryRecord& record, uint64_t count,
                             uint64_t position);
   IsoBuildResult Abandon(IsoBuildResult result);
+  // Opens the image: a file under a temporary name beside the chosen one, or a device or pipe
+  // of that name itself. Returns false after logging why it cannot.
+  bool OpenImage();
+  // Drops the image: the temporary file goes (the device stays). True when there was a file.
+  bool DropImage();
+  int ImageFd() const { return replacement_ ? replacement_->Fd() : device_.Fd(); }
 
   const FsNodeList& topLevel_;
   const std::string& fileName_;
@@ -156,7 +162,11 @@ class ImageWriter {
   IsoBuildReporter& reporter_;
   IsoLayout layout_;
   TDirectoryRecord root_;
-  UniqueFd fd_;
+  // A file image is written under a temporary name and named only once whole: a build cut
+  // short never leaves an image that looks complete, and a file of the name stays as it was
+  // until the new one takes its place.
+  std::unique_ptr<FileReplacement> replacement_;
+  UniqueFd device_;
   bool regularFile_ = false;
   bool kernelCopy_;
   uint64_t position_ = 0;
@@ -164,7 +174,7 @@ class ImageWriter {
 };
 
 bool ImageWriter::WriteAt(const uint8_t* data, size_t size, uint64_t position) {
-  if (!kl::WriteAt(fd_.Fd(), data, size, static_cast<int64_t>(position))) return true;
+  if (!kl::WriteAt(ImageFd(), data, size, static_cast<int64_t>(position))) return true;
   reporter_.Log(CannotWriteText(fileName_, ErrorText(errno)));
   return false;
 }
@@ -288,7 +298,7 @@ bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
   // file has ended, as some special file systems do early) the buffer takes over.
   while (kernelCopy_ && copied < length) {
     loff_t out = static_cast<loff_t>(position_ + copied);
-    const ssize_t n = copy_file_range(source.Fd(), nullptr, fd_.Fd(), &out,
+    const ssize_t n = copy_file_range(source.Fd(), nullptr, ImageFd(), &out,
                                       static_cast<size_t>(length - copied), 0);
     if (n > 0) {
       copied += static_cast<uint64_t>(n);
@@ -331,11 +341,33 @@ bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
   return true;
 }
 
+bool ImageWriter::OpenImage() {
+  struct stat info {};
+  if (stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    device_ = UniqueFd(open(fileName_.c_str(), O_WRONLY | O_CLOEXEC));
+  } else {
+    replacement_ = std::make_unique<FileReplacement>(fileName_);
+    if (!replacement_->IsOpen()) replacement_.reset();
+  }
+  if (!replacement_ && !device_.IsOpen()) {
+    reporter_.Log(CannotCreateText(fileName_, ErrorText(errno)));
+    return false;
+  }
+  regularFile_ = fstat(ImageFd(), &info) == 0 && S_ISREG(info.st_mode);
+  return true;
+}
+
+bool ImageWriter::DropImage() {
+  device_.Close();
+  if (!replacement_ || replacement_->Placed()) return false;
+  replacement_.reset();
+  return true;
+}
+
 IsoBuildResult ImageWriter::Abandon(IsoBuildResult result) {
   if (result == IsoBuildResult::kCancelled) reporter_.Log(kIsoBuildCancelledText);
-  fd_.Close();
-  // Only a regular file is removed: the image may have been written to a device.
-  if (regularFile_ && unlink(fileName_.c_str()) == 0) reporter_.Log(DeletedText(fileName_));
+  // Only a file is removed: the image may have been written to a device.
+  if (DropImage()) reporter_.Log(DeletedText(fileName_));
   return result;
 }
 
@@ -345,8 +377,7 @@ IsoBuildResult ImageWriter::AbandonAfter(const std::exception& error) {
     return Abandon(IsoBuildResult::kFailed);
   } catch (...) {
     // The reporter failed as well: the image still goes, silently.
-    fd_.Close();
-    if (regularFile_) unlink(fileName_.c_str());
+    DropImage();
     return IsoBuildResult::kFailed;
   }
 }
@@ -362,13 +393,7 @@ IsoBuildResult ImageWriter::Run() {
   root_.RecordingDate = buildTime_;
   root_.FileFlags = kIsoFlagDirectory;
 
-  fd_ = UniqueFd(open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd_.IsOpen()) {
-    reporter_.Log(CannotCreateText(fileName_, ErrorText(errno)));
-    return IsoBuildResult::kFailed;
-  }
-  struct stat info {};
-  regularFile_ = fstat(fd_.Fd(), &info) == 0 && S_ISREG(info.st_mode);
+  if (!OpenImage()) return IsoBuildResult::kFailed;
 
   if (!WriteDescriptors() || !WritePathTable(false) || !WritePathTable(true) ||
       !WriteDirectories()) {
@@ -393,13 +418,13 @@ IsoBuildResult ImageWriter::Run() {
       }
     }
   }
-  if (regularFile_ && ftruncate(fd_.Fd(), static_cast<off_t>(position_)) != 0) {
+  if (regularFile_ && ftruncate(ImageFd(), static_cast<off_t>(position_)) != 0) {
     reporter_.Log(CannotWriteText(fileName_, ErrorText(errno)));
     return Abandon(IsoBuildResult::kFailed);
   }
   reporter_.Log(kFileAreaWrittenText);
 
-  if (fd_.Close()) {
+  if (replacement_ ? replacement_->Commit() : device_.Close()) {
     reporter_.Log(CannotWriteText(fileName_, ErrorText(errno)));
     return Abandon(IsoBuildResult::kFailed);
   }

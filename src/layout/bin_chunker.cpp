@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +14,7 @@
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
 #include "layout/read_ahead.h"
-#include "platform/track_file.h"
+#include "platform/file_io.h"
 #include "platform/ui_services.h"
 #include "status/status_page.h"
 
@@ -115,8 +114,9 @@ void TrackChunker::ConvertTrack() {
     status_.SetError();
     return;
   }
-  // Emptied first: overwriting in place would leave the tail of a longer earlier file.
-  TrackFile output = TrackFile::CreateForWriting(name);
+  // Written under a temporary name and named only once whole: a conversion cut short never
+  // shows under the track's name, and a file of that name stays as it was until then.
+  FileReplacement output(name);
   if (!output.IsOpen()) {
     status_.Log(CreateFailed(name, ErrnoText()));
     status_.SetError();
@@ -147,19 +147,18 @@ void TrackChunker::ConvertTrack() {
       outcome = Outcome::kFailed;
     }
   }
-  if (output.Close() && outcome == Outcome::kComplete) {
+  // A cancel that came after the last sector was written leaves a whole file, which is placed;
+  // a failed flush is not (its delayed write may have lost any of the sectors).
+  const bool whole = outcome == Outcome::kComplete ||
+                     (outcome == Outcome::kCancelled && written_ >= track_.SizeInSectors);
+  if (whole && output.Commit()) {
     status_.Log(WriteFailed(name, ErrnoText()));
     status_.SetError();
     outcome = Outcome::kFailed;
   }
-  // A cancelled or failed track leaves no partial file behind to be taken for a whole one. A
-  // cancel that came after the last sector was written leaves a whole file, which stays; a
-  // failed close does not (its delayed write may have lost any of the sectors).
-  if (outcome == Outcome::kFailed ||
-      (outcome == Outcome::kCancelled && written_ < track_.SizeInSectors)) {
-    ::unlink(name.c_str());
-    status_.Log(DeletedLine(name));
-  }
+  // A cancelled or failed track leaves no partial file behind to be taken for a whole one: its
+  // temporary file goes with `output`.
+  if (outcome == Outcome::kFailed || !whole) status_.Log(DeletedLine(name));
 }
 
 TrackChunker::Outcome TrackChunker::CopyThroughBuffer(const TrackDataReader& source, int outputFd,

@@ -1,9 +1,11 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <limits.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -67,6 +69,46 @@ bool SyncFolderOf(const std::filesystem::path& target, int folderFd) {
   return !opened.IsOpen() || ::fsync(opened.Fd()) != 0;
 }
 
+// Six letters or digits for a file name, from the kernel's random source.
+std::string RandomNamePart() {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<uint8_t, 6> random{};
+  size_t got = 0;
+  while (got < random.size()) {
+    const ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  std::string part;
+  // Without the random source the name is only less likely to be free; O_EXCL still guards it.
+  for (size_t i = 0; i < random.size(); ++i) {
+    const size_t pick = got == random.size() ? random[i] : static_cast<size_t>(::getpid()) + i;
+    part += kLetters[pick % kLetters.size()];
+  }
+  return part;
+}
+
+// Creates ".NAME.XXXXXX.part" beside the target, a name no file had: a file of that name is
+// never taken over, whoever made it.
+UniqueFd CreateFreshTemporary(const std::filesystem::path& target, mode_t mode,
+                              std::filesystem::path& name) {
+  constexpr std::string_view kPrefix = ".";
+  constexpr std::string_view kSuffix = ".part";
+  constexpr size_t kAdded = kPrefix.size() + 1 + 6 + kSuffix.size();
+  std::string base = target.filename().string();
+  // A target name near the longest a folder takes still gets a temporary beside it.
+  if (base.size() > NAME_MAX - kAdded) base.resize(NAME_MAX - kAdded);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = target.parent_path() /
+           (std::string(kPrefix) + base + "." + RandomNamePart() + std::string(kSuffix));
+    UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (fd.IsOpen() || errno != EEXIST) return fd;
+  }
+  return UniqueFd();
+}
+
 }  // namespace
 
 UniqueFd::~UniqueFd() {
@@ -125,9 +167,7 @@ std::string ErrnoText() {
 FileReplacement::FileReplacement(std::filesystem::path target, ReplaceOptions options)
     : target_(std::move(target)), options_(std::move(options)) {
   if (options_.temporary.empty()) {
-    std::string name = target_.string() + ".XXXXXX";
-    file_ = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
-    options_.temporary = std::move(name);
+    file_ = CreateFreshTemporary(target_, options_.mode, options_.temporary);
   } else {
     // Emptied: what an earlier attempt left under the name must not show through.
     file_ = UniqueFd(::open(options_.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,

@@ -48,9 +48,11 @@ std::string ErrnoText();
 
 struct ReplaceOptions {
   // The name the new content is written under until it takes the target's place. Empty: a
-  // fresh name beside the target, readable by the owner only.
+  // fresh name beside the target that no other file has, ".NAME.XXXXXX.part" — hidden, and
+  // plainly not the finished file to anyone who lists the folder while it is written.
   std::filesystem::path temporary;
-  // Permissions a named temporary file is created with (the umask applies).
+  // Permissions the temporary file is created with (the umask applies); the target has them
+  // once it is placed.
   mode_t mode = 0666;
   // The target's folder when the caller holds it open anyway; otherwise it is opened for its
   // flush.
@@ -76,6 +78,9 @@ class FileReplacement {
   // Renames the finished file over the target and flushes the folder.
   bool Place();
   bool Placed() const { return placed_; }
+  // Finish, then Place.
+  [[nodiscard]] bool Commit() { return Finish() || Place(); }
+  const std::filesystem::path& TemporaryName() const { return options_.temporary; }
 
  private:
   std::filesystem::path target_;

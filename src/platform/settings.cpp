@@ -102,8 +102,11 @@ bool IniFileSettings::Save(const ValueMap& values) const {
     text += value;
     text += '\n';
   }
-  // A crash leaves the old file or the new one whole, and the new one's name on the disk.
-  return !AtomicReplaceFile(file_, text);
+  // A crash leaves the old file or the new one whole, and the new one's name on the disk. The
+  // settings are the user's own business: readable by the owner only.
+  ReplaceOptions options;
+  options.mode = 0600;
+  return !AtomicReplaceFile(file_, text, options);
 }
 
 std::optional<std::string> IniFileSettings::Read(std::string_view key) {

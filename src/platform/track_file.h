@@ -1,5 +1,5 @@
-// The files the layout work reads track images from and writes pieces of them to: an owned
-// descriptor opened the way that work needs it. Reads and writes go through file_io.h.
+// The files the layout work reads track images from: an owned descriptor opened the way that
+// work needs it. Reads go through file_io.h, and so do the pieces it writes (FileReplacement).
 #pragma once
 
 #include <string>
@@ -13,8 +13,6 @@ class TrackFile : public UniqueFd {
   using UniqueFd::UniqueFd;
 
   static TrackFile OpenForReading(const std::string& name);
-  // Created, or emptied when it exists.
-  static TrackFile CreateForWriting(const std::string& name);
 };
 
 }  // namespace kl

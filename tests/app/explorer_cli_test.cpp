@@ -362,8 +362,8 @@ TEST(ExplorerCli, RetriesRecoverAMarginalSector) {
   EXPECT_TRUE(test::ReadFile(disc.dir / "d.bin") == pressed);
 }
 
-// A sector that never reads inside a track fails the copy: 10 tries in a track copy (then the
-// question whether to delete the remnants), 31 in a disc copy, whose cue block is still closed.
+// A sector that never reads inside a track fails the copy: 10 tries in a track copy, 31 in a
+// disc copy. Neither leaves a file under its name: what was read is no copy of the track.
 TEST(ExplorerCli, AnUnreadableSectorFailsTheCopy) {
   Disc disc;
   PressMixed(disc);
@@ -381,7 +381,6 @@ TEST(ExplorerCli, AnUnreadableSectorFailsTheCopy) {
   EXPECT_NE(copy.out.find("SubRead failed; Track read operation aborted\nCopy failed\n"),
             std::string::npos)
       << copy.out;
-  EXPECT_NE(copy.err.find("Do you wish to delete remnants of " + iso + "?"), std::string::npos);
   EXPECT_FALSE(fs::exists(iso));
 
   const std::string cue = disc.dir / "d.cue";
@@ -389,8 +388,8 @@ TEST(ExplorerCli, AnUnreadableSectorFailsTheCopy) {
   EXPECT_EQ(copy.status, kExitFailed);
   EXPECT_EQ(copy.out,
             "Reading speed set to Max\nSaving Mode1 Track 1 to BIN file\nDisc copy failed\n");
-  EXPECT_EQ(ReadText(cue),
-            CueOf(disc.dir / "d.bin", "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"));
+  EXPECT_FALSE(fs::exists(cue));
+  EXPECT_FALSE(fs::exists(disc.dir / "d.bin"));
 }
 
 // Track-at-once: two run-out blocks end the data track, and the link and run-in blocks of the
@@ -455,7 +454,7 @@ TEST(ExplorerCli, AnXaTrackEndsWhereTheAudioPauseBegins) {
   }
 }
 
-// Ctrl-C is Cancel: the disc copy closes the running track's cue block and stops.
+// Ctrl-C is Cancel: the copy stops and leaves no file under the names it was writing.
 TEST(ExplorerCli, InterruptCancelsTheCopy) {
   Disc disc;
   PressMixed(disc);
@@ -466,14 +465,13 @@ TEST(ExplorerCli, InterruptCancelsTheCopy) {
   Outcome copy = disc.Run({"copy-disc", "--drive", kDrive, "--output", cue});
   EXPECT_EQ(copy.status, kExitCancelled);
   EXPECT_NE(copy.out.find("Disc copy cancelled\n"), std::string::npos) << copy.out;
-  const std::string sheet = ReadText(cue);
-  EXPECT_EQ(sheet.find("TRACK 02"), std::string::npos) << sheet;
-  EXPECT_NE(sheet.find("    INDEX 01 00:00:00\r\n"), std::string::npos) << sheet;
+  EXPECT_FALSE(fs::exists(cue));
+  EXPECT_FALSE(fs::exists(disc.dir / "d.bin"));
 
   copy = disc.Run({"copy-tracks", "--drive", kDrive, "--output", disc.dir / "t"});
   EXPECT_EQ(copy.status, kExitCancelled);
   EXPECT_NE(copy.out.find("Copy cancelled\n"), std::string::npos) << copy.out;
-  EXPECT_NE(copy.err.find("Do you wish to delete remnants of "), std::string::npos);
+  EXPECT_FALSE(fs::exists(disc.dir / "t T01 Mode1 2048.iso"));
   ClearInterrupt();
 }
 

@@ -5,9 +5,11 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -178,18 +180,23 @@ TEST(FileIo, ReadsStopAtTheEndOfTheFile) {
 }
 
 // The new content replaces the old one whole (a longer old file leaves no tail), a missing
-// target is created, and nothing else is left in the folder. A temporary file of its own
-// making is the owner's alone until it takes the target's place.
+// target is created, and nothing else is left in the folder. The file has the permissions it
+// was asked for, less the umask, as a file written in place would.
 TEST(AtomicReplaceFile, ReplacesTheWholeFileAndLeavesNothingElse) {
   test::TempDir dir;
   const fs::path target = dir.Path() / "settings.ini";
-  for (const char* content : {"first=a much longer line\n", "second=b\n"}) {
-    ASSERT_FALSE(AtomicReplaceFile(target, content));
-    EXPECT_EQ(Text(target), content);
-    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"settings.ini"});
-    const fs::perms shared = fs::perms::group_all | fs::perms::others_all;
-    EXPECT_EQ(fs::status(target).permissions() & shared, fs::perms::none);
+  const mode_t umask = ::umask(022);
+  for (const mode_t mode : {mode_t{0600}, mode_t{0666}}) {
+    for (const char* content : {"first=a much longer line\n", "second=b\n"}) {
+      ReplaceOptions options;
+      options.mode = mode;
+      ASSERT_FALSE(AtomicReplaceFile(target, content, options));
+      EXPECT_EQ(Text(target), content);
+      EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"settings.ini"});
+      EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(mode & ~mode_t{022}));
+    }
   }
+  ::umask(umask);
   // Under a name of the caller's, with the folder the caller holds.
   UniqueFd folder(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(folder.IsOpen());
@@ -265,6 +272,39 @@ TEST(FileReplacement, TakesThePlaceOnlyWhenPlaced) {
   EXPECT_TRUE(replacement.Placed());
   EXPECT_TRUE(test::ReadFile(target.string()) == data);
   EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"disc.bin"});
+}
+
+// A temporary name of its own making is hidden and marked unfinished, lies beside the target,
+// and is new: two replacements of one target at once never share a file. A target name as long
+// as a folder takes still gets one.
+TEST(FileReplacement, AFreshTemporaryIsHiddenUnfinishedAndNew) {
+  test::TempDir dir;
+  const fs::path target = dir.Path() / "disc.bin";
+  test::WriteFile(target.string(), {'o', 'l', 'd'});
+  FileReplacement first(target);
+  FileReplacement second(target);
+  ASSERT_TRUE(first.IsOpen());
+  ASSERT_TRUE(second.IsOpen());
+  for (const FileReplacement* replacement : {&first, &second}) {
+    const fs::path name = replacement->TemporaryName();
+    EXPECT_EQ(name.parent_path(), dir.Path());
+    const std::string file = name.filename().string();
+    EXPECT_EQ(file.rfind(".disc.bin.", 0), 0u) << file;
+    EXPECT_EQ(file.size(), std::string(".disc.bin.XXXXXX.part").size()) << file;
+    EXPECT_TRUE(file.ends_with(".part")) << file;
+  }
+  EXPECT_NE(first.TemporaryName(), second.TemporaryName());
+  ASSERT_FALSE(WriteFull(first.Fd(), "new", 3));
+  ASSERT_FALSE(first.Commit());
+  EXPECT_EQ(Text(target), "new");
+  EXPECT_EQ(Text(second.TemporaryName()), "");
+
+  const fs::path longTarget = dir.Path() / std::string(NAME_MAX, 'n');
+  FileReplacement longest(longTarget);
+  ASSERT_TRUE(longest.IsOpen()) << ErrnoText();
+  EXPECT_EQ(longest.TemporaryName().filename().string().size(), size_t{NAME_MAX});
+  ASSERT_FALSE(longest.Commit());
+  EXPECT_TRUE(fs::exists(longTarget));
 }
 
 }  // namespace
