@@ -48,10 +48,11 @@ struct IsoLayout {
 // then.
 std::string PlanIsoLayout(const FsNodeList& topLevel, IsoLayout& layout);
 
-// Plans and writes the image. The output file is created or truncated; a build that fails, is
-// cancelled or meets an exception (which is reported, not passed on) removes what it wrote. File
-// data is copied by the kernel where it can, through a buffer otherwise (always, when kernelCopy is
-// false).
+// Plans and writes the image. A file image is written under a temporary name beside the output
+// and takes its name only once whole, so that a file already there stays as it was until then;
+// a device is written in place. A build that fails, is cancelled or meets an exception (which is
+// reported, not passed on) removes what it wrote. File data is copied by the kernel where it
+// can, through a buffer otherwise (always, when kernelCopy is false).
 IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& fileName,
                                  const std::string& volumeLabel, const LocalDateTime& buildTime,
                                  IsoBuildReporter& reporter, bool kernelCopy = true);
