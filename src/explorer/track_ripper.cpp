@@ -24,8 +24,12 @@ constexpr uint16_t kWavBits = 16;
 
 int TrackCopySectorSize(std::string_view mode, const TrackRipperOptions& options) {
   if (mode == kRowMode1) return options.mode1Cooked ? kMode1UserSize : kRawSectorSize;
-  if (mode == kRowMode2) return options.mode2Cooked ? kMode2SectorSize : kRawSectorSize;
+  if (mode == kRowMode2) return Mode2FileBps(options.mode2);
   return kRawSectorSize;
+}
+
+int TrackReadSectorSize(std::string_view mode, int fileBps) {
+  return mode == kRowMode2 && fileBps == kMode1UserSize ? kMode2SectorSize : fileBps;
 }
 
 std::string NameBeforeFirstDot(const std::string& fileName) {
@@ -37,7 +41,7 @@ std::string NameBeforeFirstDot(const std::string& fileName) {
 
 std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, std::string_view mode,
                             int bytesPerSector, const TrackRipperOptions& options) {
-  std::string extension = ".iso";
+  std::string extension = bytesPerSector == kMode1UserSize ? ".iso" : ".bin";
   if (mode == kRowAudio) extension = options.wav ? ".wav" : ".pcm";
   return NameBeforeFirstDot(fileName) + " T" + TwoDigitText(trackNumber) + " " + std::string(mode) +
          " " + std::to_string(bytesPerSector) + extension;
@@ -72,14 +76,15 @@ bool TrackRipper::ReadSectors(int32_t address, int32_t count, TSenseInfo& sense,
                              static_cast<uint32_t>(address), static_cast<uint16_t>(count), buffer_,
                              sense, &transferred, checkType_);
   // A drive that answers good with another byte count than asked has not read the sectors.
-  if (!failed && transferred != static_cast<uint64_t>(count) * bytesPerSector_) {
+  if (!failed && transferred != static_cast<uint64_t>(count) * readBps_) {
     sense = {};
     return true;
   }
   return failed;
 }
 
-bool TrackRipper::AppendSectors(int fd, const uint8_t* data, int32_t count) {
+bool TrackRipper::AppendSectors(int fd, uint8_t* data, int32_t count) {
+  if (readBps_ != bytesPerSector_) form2Sectors_ += CutForm1UserData(data, readBps_, count, data);
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(bytesPerSector_);
   if (WriteFull(fd, data, bytes)) return true;
   bytesWritten_ += static_cast<int64_t>(bytes);
@@ -89,8 +94,9 @@ bool TrackRipper::AppendSectors(int fd, const uint8_t* data, int32_t count) {
 void TrackRipper::Execute() {
   const TTrackData& track = args_.track;
   bytesPerSector_ = TrackCopySectorSize(track.Mode, args_.options);
+  readBps_ = TrackReadSectorSize(track.Mode, bytesPerSector_);
   readMode_ = RowReadMode(track.Mode);
-  raw_ = bytesPerSector_ == kRawSectorSize;
+  raw_ = readBps_ == kRawSectorSize;
   // A data track is read as what it is, so that the audio pause a mixed-mode disc lists inside
   // its first track ends the copy rather than landing in the image in another size.
   checkType_ = track.Mode == kRowMode1;
@@ -120,7 +126,7 @@ void TrackRipper::Execute() {
   address_ = track.StartLBA;
   recordedEnd_ = RecordedTrackEnd(scsi_, args_.drive.HaId, args_.drive.Target,
                                   track.Point != 0 ? track.Point : track.TNO);
-  const int32_t chunkSectors = kReadBufferBytes / bytesPerSector_;
+  const int32_t chunkSectors = kReadBufferBytes / readBps_;
   int32_t requestSize = chunkSectors;
   bool writeFailed = failed;
   while (!failed && trackCounter_ < track.SizeSectors) {
@@ -171,8 +177,17 @@ void TrackRipper::Execute() {
   }
   if (file.Close()) writeFailed = failed = true;
   if (writeFailed) status_.Log("Unable to write " + name + ": " + ErrnoText());
+  // A Form 2 sector has no 2048 bytes of user data to give: an ISO of its track would show
+  // parts of it as files' contents. Not a remnant to ask about: the whole copy is no image.
+  const bool form2 = !failed && !status_.CancelRequested() && form2Sectors_ > 0;
+  if (form2) {
+    status_.Log(Form2SectorsRefusedText(args_.trackNumber, form2Sectors_));
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+    failed = true;
+  }
   if (failed) state_.SetFailed();
-  if (failed || status_.CancelRequested()) {
+  if (!form2 && (failed || status_.CancelRequested())) {
     bool remove = false;
     Synchronize([&] {
       remove = services_.Ask(BoxKind::kWarning, std::string(kDeleteRemnantsPrefix) + name + "?");
