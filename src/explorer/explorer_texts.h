@@ -44,7 +44,7 @@ inline constexpr std::string_view kMegabytesSuffix = " MB";
 // ---- copy commands ----
 // The save prompts: file types and the extension a name without one is given.
 inline constexpr std::string_view kTrackCopyFilter =
-    "ISO, PCM and WAV (*.ISO *.WAV *.PCM *.iso *.wav *.pcm)";
+    "ISO, BIN, PCM and WAV (*.ISO *.BIN *.WAV *.PCM *.iso *.bin *.wav *.pcm)";
 inline constexpr std::string_view kTrackCopySuffix = "iso";
 inline constexpr std::string_view kDiscCopyFilter = "bin/cue (*.CUE *.cue)";
 inline constexpr std::string_view kDiscCopySuffix = "cue";

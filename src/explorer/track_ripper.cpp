@@ -21,8 +21,12 @@ constexpr uint16_t kWavBits = 16;
 
 int TrackCopySectorSize(std::string_view mode, const TrackRipperOptions& options) {
   if (mode == kRowMode1) return options.mode1Cooked ? kMode1UserSize : kRawSectorSize;
-  if (mode == kRowMode2) return options.mode2Cooked ? kMode2SectorSize : kRawSectorSize;
+  if (mode == kRowMode2) return Mode2FileBps(options.mode2);
   return kRawSectorSize;
+}
+
+int TrackReadSectorSize(std::string_view mode, int fileBps) {
+  return mode == kRowMode2 && fileBps == kMode1UserSize ? kMode2SectorSize : fileBps;
 }
 
 std::string NameBeforeFirstDot(const std::string& fileName) {
@@ -34,7 +38,7 @@ std::string NameBeforeFirstDot(const std::string& fileName) {
 
 std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, std::string_view mode,
                             int bytesPerSector, const TrackRipperOptions& options) {
-  std::string extension = ".iso";
+  std::string extension = bytesPerSector == kMode1UserSize ? ".iso" : ".bin";
   if (mode == kRowAudio) extension = options.wav ? ".wav" : ".pcm";
   return NameBeforeFirstDot(fileName) + " T" + TwoDigitText(trackNumber) + " " + std::string(mode) +
          " " + std::to_string(bytesPerSector) + extension;
@@ -68,14 +72,15 @@ bool TrackRipper::ReadSectors(int32_t address, int32_t count, TSenseInfo& sense,
                              static_cast<uint32_t>(address), static_cast<uint16_t>(count), buffer_,
                              sense, &transferred, checkType_);
   // A drive that answers good with another byte count than asked has not read the sectors.
-  if (!failed && transferred != static_cast<uint64_t>(count) * bytesPerSector_) {
+  if (!failed && transferred != static_cast<uint64_t>(count) * readBps_) {
     sense = {};
     return true;
   }
   return failed;
 }
 
-bool TrackRipper::AppendSectors(int fd, const uint8_t* data, int32_t count) {
+bool TrackRipper::AppendSectors(int fd, uint8_t* data, int32_t count) {
+  if (readBps_ != bytesPerSector_) form2Sectors_ += CutForm1UserData(data, readBps_, count, data);
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(bytesPerSector_);
   if (WriteFull(fd, data, bytes)) return true;
   bytesWritten_ += static_cast<int64_t>(bytes);
@@ -85,8 +90,9 @@ bool TrackRipper::AppendSectors(int fd, const uint8_t* data, int32_t count) {
 void TrackRipper::Execute() {
   const TTrackData& track = args_.track;
   bytesPerSector_ = TrackCopySectorSize(track.Mode, args_.options);
+  readBps_ = TrackReadSectorSize(track.Mode, bytesPerSector_);
   readMode_ = RowReadMode(track.Mode);
-  raw_ = bytesPerSector_ == kRawSectorSize;
+  raw_ = readBps_ == kRawSectorSize;
   // A data track is read as what it is, so that the audio pause a mixed-mode disc lists inside
   // its first track ends the copy rather than landing in the image in another size.
   checkType_ = track.Mode == kRowMode1;
@@ -117,7 +123,7 @@ void TrackRipper::Execute() {
   address_ = track.StartLBA;
   recordedEnd_ = RecordedTrackEnd(scsi_, args_.drive.HaId, args_.drive.Target,
                                   track.Point != 0 ? track.Point : track.TNO);
-  const int32_t chunkSectors = kReadBufferBytes / bytesPerSector_;
+  const int32_t chunkSectors = kReadBufferBytes / readBps_;
   int32_t requestSize = chunkSectors;
   bool writeFailed = failed;
   while (!failed && trackCounter_ < track.SizeSectors) {
@@ -165,6 +171,13 @@ void TrackRipper::Execute() {
                                                  static_cast<int32_t>(bytesWritten_)))) {
       writeFailed = failed = true;
     }
+  }
+  // A Form 2 sector has no 2048 bytes of user data to give: an ISO of its track would show
+  // parts of it as files' contents. The whole copy is no image, and goes with its temporary name.
+  const bool form2 = !failed && trackCounter_ >= track.SizeSectors && form2Sectors_ > 0;
+  if (form2) {
+    status_.Log(Form2SectorsRefusedText(args_.trackNumber, form2Sectors_));
+    failed = true;
   }
   // A track read to its end is whole even when the cancel came after its last sector; any
   // other goes with its temporary name.

@@ -1,5 +1,6 @@
-// The track ripper: one row of the disc into a file of its own — a data track as ".iso" of 2048,
-// 2336 or 2352 bytes per sector, an audio track as ".wav" or ".pcm".
+// The track ripper: one row of the disc into a file of its own — a data track as ".iso" of 2048
+// bytes of user data a sector (Mode 1, or the Form 1 data of Mode 2), or as ".bin" of 2336 or
+// 2352 bytes per sector; an audio track as ".wav" or ".pcm".
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "explorer/ripper_progress.h"
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
+#include "formats/mode2_files.h"
 #include "formats/modes.h"
 #include "platform/ui_services.h"
 #include "scsi/drive_data.h"
@@ -20,9 +22,11 @@
 namespace kl {
 
 struct TrackRipperOptions {
-  bool mode2Cooked = false;  // "Mode2" as 2336 bytes per sector, else 2352
-  bool mode1Cooked = true;   // "Mode1" as 2048 bytes per sector, else 2352
-  bool wav = true;           // audio as ".wav", else ".pcm"
+  // "Mode2" as its Form 1 user data (an ISO; a track with Form 2 sectors is refused), from the
+  // subheader on, or raw.
+  Mode2FileForm mode2 = Mode2FileForm::kRaw;
+  bool mode1Cooked = true;  // "Mode1" as 2048 bytes per sector, else 2352
+  bool wav = true;          // audio as ".wav", else ".pcm"
 };
 
 struct TrackRipperArgs {
@@ -37,7 +41,11 @@ struct TrackRipperArgs {
 
 // Bytes per sector a row is copied with under the options.
 int TrackCopySectorSize(std::string_view mode, const TrackRipperOptions& options);
-// "FOLDER/BASE T01 Audio 2352.wav".
+// Bytes per sector a row is read in to be copied with `fileBps`: Mode 2's Form 1 data comes
+// from the sectors read from their subheader on, whatever their form, so that a Form 2 sector
+// shows itself instead of failing like the end of the track.
+int TrackReadSectorSize(std::string_view mode, int fileBps);
+// "FOLDER/BASE T01 Audio 2352.wav"; data tracks are ".iso" at 2048 bytes per sector, else ".bin".
 std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, std::string_view mode,
                             int bytesPerSector, const TrackRipperOptions& options);
 // The part of a file name before its first "." (the whole name when it has none), in its folder.
@@ -58,14 +66,16 @@ class TrackRipper : public StatusWorker {
   // Into the start of the buffer.
   bool ReadSectors(int32_t address, int32_t count, TSenseInfo& sense, uint32_t& transferred);
   void ShowProgress();
-  bool AppendSectors(int fd, const uint8_t* data, int32_t count);
+  // The sectors read, as the file takes them (Mode 2 cut to its Form 1 data).
+  bool AppendSectors(int fd, uint8_t* data, int32_t count);
 
   TStatusPage& status_;
   ScsiContext scsi_;
   TRipperState& state_;
   const TrackRipperArgs args_;
   RipperProgress progress_;
-  int bytesPerSector_ = 0;
+  int bytesPerSector_ = 0;  // of the file
+  int readBps_ = 0;         // of the sectors READ CD hands over
   SectorMode readMode_ = SectorMode::kUnknown;
   bool raw_ = false;
   bool checkType_ = false;
@@ -76,6 +86,7 @@ class TrackRipper : public StatusWorker {
   int32_t trackCounter_ = 0;
   int32_t overall_ = 0;
   int64_t bytesWritten_ = 0;
+  int64_t form2Sectors_ = 0;
   std::optional<int64_t> recordedEnd_;
 };
 

@@ -187,15 +187,6 @@ void AppendFormLine(std::vector<std::string>& log, CheckForm form, std::string_v
   log.push_back(std::move(line));
 }
 
-void WriteSyncAndHeader(uint8_t* sector, int32_t lba, uint8_t mode) {
-  std::memcpy(sector, kSync, sizeof kSync);
-  const Msf msf = LbaToBcdMsf(lba);
-  sector[12] = msf.m;
-  sector[13] = msf.s;
-  sector[14] = msf.f;
-  sector[15] = mode;
-}
-
 }  // namespace
 
 uint32_t EdcSlicing(const uint8_t* data, size_t size, uint32_t crc) {
@@ -363,6 +354,15 @@ void EncodeMode2Form2Sector(const Kernels& kernels, const uint8_t* mode2Data, in
 }  // namespace sector_codes
 
 using sector_codes::BestKernels;
+
+void WriteSyncAndHeader(uint8_t* sector, int32_t lba, uint8_t mode) {
+  std::memcpy(sector, sector_codes::kSync, sizeof sector_codes::kSync);
+  const Msf msf = LbaToBcdMsf(lba);
+  sector[12] = msf.m;
+  sector[13] = msf.s;
+  sector[14] = msf.f;
+  sector[15] = mode;
+}
 
 namespace {
 

@@ -79,6 +79,8 @@ void StoreSubQCrc16(uint8_t* q);
 // the mode byte. The source may be the sector itself from byte 16 (in-place completion) or a
 // separate buffer; it must not overlap the sector anywhere else.
 //
+// Sync and the header of lba (BCD address and mode byte), bytes 0-15; nothing else is touched.
+void WriteSyncAndHeader(uint8_t* sector, int32_t lba, uint8_t mode);
 // Mode 1 from 2048 bytes of user data: EDC, eight zero bytes, P and Q.
 void EncodeMode1Sector(const uint8_t* userData, int32_t lba, uint8_t* sector);
 // Mode 2 Form 1 from a 2336-byte Mode 2 sector (subheader onward; its first 2056 bytes are used):

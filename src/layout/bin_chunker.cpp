@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "formats/calculations.h"
+#include "formats/mode2_files.h"
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
 #include "layout/read_ahead.h"
@@ -48,12 +49,17 @@ std::string ChunkOutputName(const std::string& baseName, int trackNumber, std::s
   return base.has_parent_path() ? (base.parent_path() / file).string() : file;
 }
 
+std::string ChunkExtension(TrackMode mode, int outputBps, bool audioWav) {
+  if (mode == TrackMode::kAudio) return audioWav ? ".wav" : ".pcm";
+  return outputBps == kMode1UserSize ? ".iso" : ".bin";
+}
+
 // ---- one track ----
 
 TrackChunker::TrackChunker(UiThread& ui, TStatusPage& status, UiServices& services,
                            const TTrackImageData& track, int32_t progressSectors,
                            int64_t grandTotal, std::string baseName, const ChunkerOptions& options,
-                           int trackNumber)
+                           int trackNumber, int32_t firstLba)
     : StatusWorker(ui, status),
       status_(status),
       services_(services),
@@ -62,6 +68,7 @@ TrackChunker::TrackChunker(UiThread& ui, TStatusPage& status, UiServices& servic
       baseName_(std::move(baseName)),
       options_(options),
       trackNumber_(trackNumber),
+      firstLba_(firstLba),
       done_(progressSectors) {}
 
 TrackChunker::~TrackChunker() {
@@ -83,13 +90,19 @@ void TrackChunker::ConvertTrack() {
   const int bps = track_.SourceBPS;
   const bool mode1 = track_.Mode == TrackMode::kMode1;
   const bool mode2 = track_.Mode == TrackMode::kMode2;
-  const bool raw = (mode1 && !options_.mode1Cooked) || (mode2 && !options_.mode2Cooked);
   int outputBps = kRawSectorSize;
-  if (!raw) Synchronize([&] { outputBps = GetFileSectorSizefromMode(track_, services_); });
-  const bool audio = track_.Mode == TrackMode::kAudio;
-  const bool wav = audio && options_.audioWav;
-  const std::string extension = !audio ? ".iso" : (wav ? ".wav" : ".pcm");
-  const std::string name = ChunkOutputName(baseName_, trackNumber_, mode, outputBps, extension);
+  if (mode1) {
+    outputBps = options_.mode1Cooked ? kMode1UserSize : kRawSectorSize;
+  } else if (mode2) {
+    outputBps = Mode2FileBps(options_.mode2);
+  } else {
+    Synchronize([&] { outputBps = GetFileSectorSizefromMode(track_, services_); });
+  }
+  const bool raw = (mode1 || mode2) && outputBps == kRawSectorSize;
+  const bool wav = track_.Mode == TrackMode::kAudio && options_.audioWav;
+  const std::string name =
+      ChunkOutputName(baseName_, trackNumber_, mode, outputBps,
+                      ChunkExtension(track_.Mode, outputBps, options_.audioWav));
 
   TrackDataReader source;
   if (const auto failure = source.Open(track_)) {
@@ -102,9 +115,13 @@ void TrackChunker::ConvertTrack() {
 
   // Sync and header go when a data track is cooked from raw sectors.
   const int skip = (mode1 || mode2) && !raw && bps >= kRawSectorSize ? 16 : 0;
+  Conversion conversion = Conversion::kCut;
+  const bool mode2Source = bps == kMode2SectorSize || bps >= kRawSectorSize;
+  if (mode2 && outputBps == kMode1UserSize && mode2Source) conversion = Conversion::kForm1Data;
+  if (mode2 && raw && bps == kMode2SectorSize) conversion = Conversion::kWrap;
   // Checked before the output is touched: an earlier file of that name is worth keeping when
   // nothing can be written in its place.
-  if ((raw && bps < kRawSectorSize) || skip + outputBps > bps) {
+  if (conversion == Conversion::kCut && ((raw && bps < kRawSectorSize) || skip + outputBps > bps)) {
     status_.Log(kUncookError);
     status_.SetError();
     return;
@@ -138,8 +155,8 @@ void TrackChunker::ConvertTrack() {
   }
   if (outcome == Outcome::kComplete) {
     try {
-      outcome =
-          CopyThroughBuffer(source, output.Fd(), CopyPlan{outputStart, outputBps, skip}, name);
+      outcome = CopyThroughBuffer(source, output.Fd(),
+                                  CopyPlan{outputStart, outputBps, skip, conversion}, name);
     } catch (const std::exception& e) {
       // Handled here rather than in Execute, so that the partial file still goes below.
       status_.Log(WriteFailed(name, e.what()));
@@ -149,8 +166,16 @@ void TrackChunker::ConvertTrack() {
   }
   // A cancel that came after the last sector was written leaves a whole file, which is placed;
   // a failed flush is not (its delayed write may have lost any of the sectors).
-  const bool whole = outcome == Outcome::kComplete ||
-                     (outcome == Outcome::kCancelled && written_ >= track_.SizeInSectors);
+  bool whole = outcome == Outcome::kComplete ||
+               (outcome == Outcome::kCancelled && written_ >= track_.SizeInSectors);
+  // A Form 2 sector has no 2048 bytes of user data to give: an ISO of its track would show
+  // parts of it as files' contents.
+  if (whole && form2Sectors_ > 0) {
+    status_.Log(Form2SectorsRefusedText(trackNumber_, form2Sectors_));
+    status_.SetError();
+    outcome = Outcome::kFailed;
+    whole = false;
+  }
   if (whole && output.Commit()) {
     status_.Log(WriteFailed(name, ErrnoText()));
     status_.SetError();
@@ -169,6 +194,7 @@ TrackChunker::Outcome TrackChunker::CopyThroughBuffer(const TrackDataReader& sou
   // The next piece is read on the other core while this one is cut and written.
   SectorReadAhead reader(source, converted_, bps, size - converted_, kChunkReadSectors);
   int64_t outOffset = plan.outputStart + converted_ * plan.outputBps;
+  int64_t nextSector = converted_;
   int blockSectors = 0;
   for (SectorReadAhead::Piece piece = reader.Next(); piece.sectors > 0; piece = reader.Next()) {
     if (piece.error) {
@@ -176,13 +202,29 @@ TrackChunker::Outcome TrackChunker::CopyThroughBuffer(const TrackDataReader& sou
       status_.SetError();
       return Outcome::kFailed;
     }
-    // Cut in place: each output sector lies at or before the bytes it comes from.
-    for (int j = 0; j < piece.sectors && (plan.skip != 0 || plan.outputBps != bps); ++j) {
-      std::memmove(piece.data + static_cast<size_t>(j) * plan.outputBps,
-                   piece.data + static_cast<size_t>(j) * bps + plan.skip, plan.outputBps);
+    const uint8_t* out = piece.data;
+    switch (plan.conversion) {
+      case Conversion::kCut:
+        // In place: each output sector lies at or before the bytes it comes from.
+        for (int j = 0; j < piece.sectors && (plan.skip != 0 || plan.outputBps != bps); ++j) {
+          std::memmove(piece.data + static_cast<size_t>(j) * plan.outputBps,
+                       piece.data + static_cast<size_t>(j) * bps + plan.skip, plan.outputBps);
+        }
+        break;
+      case Conversion::kForm1Data:
+        form2Sectors_ += CutForm1UserData(piece.data, bps, piece.sectors, piece.data);
+        break;
+      case Conversion::kWrap:
+        // Raw sectors are longer than their source: another buffer.
+        wrapped_.resize(static_cast<size_t>(piece.sectors) * kRawSectorSize);
+        WrapMode2Sectors(piece.data, piece.sectors, firstLba_ + static_cast<int32_t>(nextSector),
+                         wrapped_.data());
+        out = wrapped_.data();
+        break;
     }
+    nextSector += piece.sectors;
     const size_t outBytes = static_cast<size_t>(piece.sectors) * plan.outputBps;
-    if (WriteAt(outputFd, piece.data, outBytes, outOffset)) {
+    if (WriteAt(outputFd, out, outBytes, outOffset)) {
       status_.Log(WriteFailed(name, ErrnoText()));
       status_.SetError();
       return Outcome::kFailed;
@@ -238,12 +280,13 @@ void BinChunker::StartExtraction(const std::string& baseName) {
   status_.Show();
   std::vector<bool> selected;
   for (const LayoutRow& row : rows_) selected.push_back(row.selected);
+  addresses_ = RowImageAddresses(rows_);
   chain_.Start(
       std::move(selected),
       [this](size_t row) {
         return std::make_unique<TrackChunker>(ui_, status_, services_, rows_[row].track,
                                               status_.ProgressSectors, grandTotal_, baseName_,
-                                              Options, static_cast<int>(row) + 1);
+                                              Options, static_cast<int>(row) + 1, addresses_[row]);
       },
       [this] { return status_.CancelRequested(); }, [this] { Finish(); });
 }

@@ -100,7 +100,8 @@ inline constexpr std::string_view kChunkerMode2Label = "Mode 2";
 inline constexpr std::string_view kChunkerAudioGroup = "Audio Tracks";
 inline constexpr std::string_view kChunkerAudioLabel = "File Type";
 inline constexpr std::array<std::string_view, 2> kChunkerMode1Choices = {"2048", "2352"};
-inline constexpr std::array<std::string_view, 2> kChunkerMode2Choices = {"2336", "2352"};
+// 2048: the Form 1 user data of CD-ROM XA sectors, as an ISO image.
+inline constexpr std::array<std::string_view, 3> kChunkerMode2Choices = {"2048", "2336", "2352"};
 inline constexpr std::array<std::string_view, 2> kChunkerAudioChoices = {"Wav", "Pcm"};
 
 inline std::string ConvertingLine(std::string_view mode, int bps, int track, int outBps) {

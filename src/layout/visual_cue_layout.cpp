@@ -194,6 +194,19 @@ void VisualCueLayout::RefreshLayout() {
   RecomputeTotals();
 }
 
+std::vector<int32_t> RowImageAddresses(const std::vector<LayoutRow>& rows) {
+  std::vector<int32_t> addresses;
+  int64_t address = -kMsfOffset;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TTrackImageData& track = rows[i].track;
+    address += track.Pregap;
+    addresses.push_back(static_cast<int32_t>(address));
+    const TTrackImageData* next = i + 1 < rows.size() ? &rows[i + 1].track : nullptr;
+    address += int64_t{track.SizeInSectors} + track.Postgap + CompleteShortTrack(track, next).added;
+  }
+  return addresses;
+}
+
 void VisualCueLayout::RecomputeTotals() {
   dataSectors_ = 0;
   totalSectors_ = 0;

@@ -29,6 +29,11 @@ struct LayoutRow {
   int32_t ownPregap = 0;  // the pregap the track came with (a sheet's PREGAP), before any rule
 };
 
+// The address on the disc the layout burns of each row's first image sector: after the lead
+// pause, and every earlier row's pregap, image sectors, postgap and the sectors a short track is
+// completed with.
+std::vector<int32_t> RowImageAddresses(const std::vector<LayoutRow>& rows);
+
 struct LayoutMenuState {
   bool loadCue = true;
   bool openExplorer = true;

@@ -288,7 +288,7 @@ TEST(ExplorerCli, CopyTracksOfAMixedDisc) {
                    "2352", "--audio", "pcm"});
   ASSERT_EQ(copy.status, kExitOk) << copy.err;
   const std::vector<uint8_t> pressed = disc.Exported();
-  EXPECT_TRUE(test::ReadFile(disc.dir / "rip T01 Mode1 2352.iso") ==
+  EXPECT_TRUE(test::ReadFile(disc.dir / "rip T01 Mode1 2352.bin") ==
               std::vector<uint8_t>(pressed.begin(), pressed.begin() + 300 * 2352));
   EXPECT_TRUE(test::ReadFile(disc.dir / "rip T03 Audio 2352.pcm") ==
               std::vector<uint8_t>(pressed.begin() + 950 * 2352, pressed.end()));
@@ -445,7 +445,7 @@ TEST(ExplorerCli, AnXaTrackEndsWhereTheAudioPauseBegins) {
   ASSERT_EQ(copy.status, kExitOk) << copy.err << copy.out;
   EXPECT_NE(copy.out.find("EOT detected\nCopy successful\n"), std::string::npos) << copy.out;
   const std::vector<uint8_t> pressed = disc.Exported();
-  const std::vector<uint8_t> iso = test::ReadFile(disc.dir / "t T01 Mode2 2336.iso");
+  const std::vector<uint8_t> iso = test::ReadFile(disc.dir / "t T01 Mode2 2336.bin");
   ASSERT_EQ(iso.size(), 300u * 2336);
   for (size_t sector = 0; sector < 300; ++sector) {
     ASSERT_TRUE(std::equal(iso.begin() + sector * 2336, iso.begin() + (sector + 1) * 2336,

@@ -189,7 +189,7 @@ TEST(LayoutCli, ChunkWritesTheTracks) {
 
   outcome = RunCommand({"chunk", disc.cue, "--output", base, "--mode1", "2352", "--tracks", "1"});
   EXPECT_EQ(outcome.status, kExitOk);
-  EXPECT_TRUE(test::ReadFile(disc.dir / "out T01 Mode1 2352.iso") == disc.data);
+  EXPECT_TRUE(test::ReadFile(disc.dir / "out T01 Mode1 2352.bin") == disc.data);
   EXPECT_FALSE(fs::exists(disc.dir / "out T02 Audio 2352.wav"));
 }
 

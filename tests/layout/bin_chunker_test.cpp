@@ -56,7 +56,7 @@ TEST(BinChunker, OutputNames) {
             "/out/game T01 Mode1 2048.iso");
   EXPECT_EQ(ChunkOutputName("/out/my.disc.v2.bin", 7, "Audio", 2352, ".wav"),
             "/out/my T07 Audio 2352.wav");
-  EXPECT_EQ(ChunkOutputName("disc", 100, "Cdg", 2352, ".iso"), "disc T100 Cdg 2352.iso");
+  EXPECT_EQ(ChunkOutputName("disc", 100, "Cdg", 2352, ".bin"), "disc T100 Cdg 2352.bin");
 }
 
 // One BIN with a Mode 1, a Mode 2 and an audio track, and a wide audio image: every option,
@@ -80,9 +80,9 @@ TEST(BinChunker, OptionsGiveTheExpectedFiles) {
     std::vector<std::string> log;
   };
   const std::vector<Case> cases = {
-      {{true, false, true},
+      {{true, Mode2FileForm::kRaw, true},
        {{"out T01 Mode1 2048.iso", test::Cut(m1, 2352, 16, 2048)},
-        {"out T02 Mode2 2352.iso", m2},
+        {"out T02 Mode2 2352.bin", m2},
         {"out T03 Audio 2352.wav", WavFile(audio)},
         // The data drops the sub-channel, and the header counts the bytes that follow it.
         {"out T04 Audio 2352.wav", WavFile(audio)}},
@@ -90,9 +90,9 @@ TEST(BinChunker, OptionsGiveTheExpectedFiles) {
         "Converting Mode2/2352 Track 2 --> Mode2/2352",
         "Converting Audio/2352 Track 3 --> Audio/2352",
         "Converting Audio/2448 Track 4 --> Audio/2352", "Conversion complete"}},
-      {{false, true, false},
-       {{"out T01 Mode1 2352.iso", m1},
-        {"out T02 Mode2 2336.iso", test::Cut(m2, 2352, 16, 2336)},
+      {{false, Mode2FileForm::kCooked, false},
+       {{"out T01 Mode1 2352.bin", m1},
+        {"out T02 Mode2 2336.bin", test::Cut(m2, 2352, 16, 2336)},
         {"out T03 Audio 2352.pcm", audio},
         {"out T04 Audio 2352.pcm", audio}},
        {"Converting Mode1/2352 Track 1 --> Mode1/2352",
@@ -174,29 +174,29 @@ TEST(BinChunker, AgreesWithBchunk) {
 // nothing touched, and the other tracks still converted.
 TEST(BinChunker, RefusedTracksLeaveFilesAlone) {
   test::TempDir dir;
-  const Bytes cooked(4 * 2336, 0x33);
-  test::WriteFile(dir / "m2.iso", cooked);
+  const Bytes cooked(4 * 2048, 0x33);
+  test::WriteFile(dir / "m1.iso", cooked);
   const Bytes earlier(1000, 0x44);
-  test::WriteFile(dir / "out T01 Mode2 2352.iso", earlier);
-  const Bytes own(3 * 2048, 0x55);
-  test::WriteFile(dir / "out T02 Mode1 2048.iso", own);
+  test::WriteFile(dir / "out T01 Mode1 2352.bin", earlier);
+  const Bytes own(3 * 2352, 0x55);
+  test::WriteFile(dir / "out T02 Mode1 2352.bin", own);
   const Bytes audio = test::AudioSectors(2);
   test::WriteFile(dir / "a.pcm", audio);
   test::StatusHarness h;
-  const auto log = Chunk({Row(TrackMode::kMode2, 2336, dir / "m2.iso", 4),
-                          Row(TrackMode::kMode1, 2048, dir / "out T02 Mode1 2048.iso", 3),
+  const auto log = Chunk({Row(TrackMode::kMode1, 2048, dir / "m1.iso", 4),
+                          Row(TrackMode::kMode1, 2352, dir / "out T02 Mode1 2352.bin", 3),
                           Row(TrackMode::kAudio, 2352, dir / "gone.pcm", 2),
                           Row(TrackMode::kAudio, 2352, dir / "a.pcm", 2)},
-                         dir / "out", {true, false, false}, h);
+                         dir / "out", {false, Mode2FileForm::kRaw, false}, h);
   EXPECT_EQ(log,
             (std::vector<std::string>{
-                "Converting Mode2/2336 Track 1 --> Mode2/2352", std::string(kUncookError),
-                "Converting Mode1/2048 Track 2 --> Mode1/2048",
-                OutputIsSource(dir / "out T02 Mode1 2048.iso"),
+                "Converting Mode1/2048 Track 1 --> Mode1/2352", std::string(kUncookError),
+                "Converting Mode1/2352 Track 2 --> Mode1/2352",
+                OutputIsSource(dir / "out T02 Mode1 2352.bin"),
                 OpenForReadingFailed(dir / "gone.pcm", "No such file or directory"),
                 "Converting Audio/2352 Track 4 --> Audio/2352", std::string(kConversionAborted)}));
-  EXPECT_TRUE(test::ReadFile(dir / "out T01 Mode2 2352.iso") == earlier);
-  EXPECT_TRUE(test::ReadFile(dir / "out T02 Mode1 2048.iso") == own);
+  EXPECT_TRUE(test::ReadFile(dir / "out T01 Mode1 2352.bin") == earlier);
+  EXPECT_TRUE(test::ReadFile(dir / "out T02 Mode1 2352.bin") == own);
   EXPECT_FALSE(fs::exists(dir / "out T03 Audio 2352.pcm"));
   EXPECT_TRUE(test::ReadFile(dir / "out T04 Audio 2352.pcm") == audio);
 }
@@ -229,7 +229,7 @@ TEST(BinChunker, CancelRemovesThePartialFile) {
     test::StatusHarness h;
     const auto log = Chunk(
         {Row(mode, 2352, dir / "big.bin", sectors), Row(mode, 2352, dir / "big.bin", sectors)},
-        dir / "c", {true, false, false}, h, true);
+        dir / "c", {true, Mode2FileForm::kRaw, false}, h, true);
     EXPECT_EQ(
         log,
         (std::vector<std::string>{
@@ -290,8 +290,8 @@ TEST(BinChunker, FailedWriteRemovesThePartialFile) {
                                    std::pair{TrackMode::kAudio, "f T01 Audio 2352.pcm"}}) {
     SCOPED_TRACE(name);
     test::StatusHarness h;
-    const auto log =
-        Chunk({Row(mode, 2352, dir / "big.bin", sectors)}, dir / "f", {true, false, false}, h);
+    const auto log = Chunk({Row(mode, 2352, dir / "big.bin", sectors)}, dir / "f",
+                           {true, Mode2FileForm::kRaw, false}, h);
     EXPECT_EQ(log,
               (std::vector<std::string>{ConvertingLine(TrackModeText(mode), 2352, 1,
                                                        mode == TrackMode::kMode1 ? 2048 : 2352),

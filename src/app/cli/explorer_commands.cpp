@@ -139,7 +139,7 @@ int RunCopyTracks(const CliContext& context) {
   if (auto error = ApplySpeed(context, explorer)) return UsageError(context, *error);
   explorer.Options.ripper.wav = context.args.Value("--audio").value_or("wav") == "wav";
   explorer.Options.ripper.mode1Cooked = context.args.Value("--mode1").value_or("2048") == "2048";
-  explorer.Options.ripper.mode2Cooked = context.args.Value("--mode2").value_or("2352") == "2336";
+  explorer.Options.ripper.mode2 = Mode2FileChoice(context.args);
   if (auto exit = ReadRows(explorer)) return *exit;
   if (auto error = SelectRows(explorer, context.args.Value(kTracksOption))) {
     return UsageError(context, *error);
@@ -183,7 +183,7 @@ CliCommand TocCommand() {
 CliCommand CopyTracksCommand() {
   return {"copy-tracks",
           "--drive DRIVE --output NAME [--tracks LIST] [--audio wav|pcm] [--mode1 2048|2352] "
-          "[--mode2 2336|2352] [--speed max|N]",
+          "[--mode2 2048|2336|2352] [--speed max|N]",
           "copy tracks of a disc into a file each",
           0,
           0,

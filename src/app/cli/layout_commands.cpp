@@ -153,7 +153,7 @@ CliCommand VerifyCommand() {
 
 CliCommand ChunkCommand() {
   return {"chunk",
-          "INPUT... --output BASE [--mode1 2048|2352] [--mode2 2336|2352] [--audio wav|pcm] "
+          "INPUT... --output BASE [--mode1 2048|2352] [--mode2 2048|2336|2352] [--audio wav|pcm] "
           "[--tracks LIST]",
           "write each track into a file of its own",
           1,
@@ -166,7 +166,7 @@ CliCommand ChunkCommand() {
           [](const CliContext& context) {
             ChunkerOptions chunker;
             chunker.mode1Cooked = context.args.Value("--mode1").value_or("2048") == "2048";
-            chunker.mode2Cooked = context.args.Value("--mode2").value_or("2352") == "2336";
+            chunker.mode2 = Mode2FileChoice(context.args);
             chunker.audioWav = context.args.Value("--audio").value_or("wav") == "wav";
             return RunChunk(OptionsFrom(context), context.args.Value("--output").value_or(""),
                             chunker, context.out, context.err);

@@ -224,6 +224,10 @@ void CDExplorerWindow::BuildMenu() {
   QMenu* mode2 = data->addMenu(ToQString(kMenuMode2));
   AddPair(mode2, Mode2Cooked, "Mode2Cooked", kMenu2336Bytes, Mode2Raw, "Mode2Raw", kMenu2352Bytes,
           false);
+  // The Form 1 user data of CD-ROM XA sectors, as an image ISO tools open.
+  Mode2Form1 = AddItem(mode2, "Mode2Form1", kMenuForm1Data);
+  Mode2Form1->setCheckable(true);
+  Mode2Raw->actionGroup()->addAction(Mode2Form1);
 
   QMenu* discRipper = options->addMenu(ToQString(kMenuDiscRipper));
   SubQ = AddItem(discRipper, "SubQ", kMenuAnalyzeSubQ);
@@ -321,7 +325,9 @@ void CDExplorerWindow::StoreOptions() {
   options.legacy = LegacySupport->isChecked();
   options.ripper.wav = WAV->isChecked();
   options.ripper.mode1Cooked = Mode1Cooked->isChecked();
-  options.ripper.mode2Cooked = Mode2Cooked->isChecked();
+  options.ripper.mode2 = Mode2Form1->isChecked()    ? Mode2FileForm::kForm1Data
+                         : Mode2Cooked->isChecked() ? Mode2FileForm::kCooked
+                                                    : Mode2FileForm::kRaw;
   options.subQ = SubQ->isChecked();
   options.debug = Debug->isChecked();
 }

@@ -76,6 +76,7 @@ class CDExplorerWindow : public QDialog {
   QAction* Mode1Raw = nullptr;
   QAction* Mode2Cooked = nullptr;
   QAction* Mode2Raw = nullptr;
+  QAction* Mode2Form1 = nullptr;
   QAction* SubQ = nullptr;
   QAction* EjectCD1 = nullptr;
   QAction* LoadCD1 = nullptr;

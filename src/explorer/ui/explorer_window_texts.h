@@ -34,6 +34,7 @@ inline constexpr std::string_view kMenuDataTracks = "Data Tracks";
 inline constexpr std::string_view kMenuMode1 = "Mode1";
 inline constexpr std::string_view kMenuMode2 = "Mode2";
 inline constexpr std::string_view kMenu2048Bytes = "2048 bytes per sector";
+inline constexpr std::string_view kMenuForm1Data = "2048 bytes per sector (Form 1 data, ISO)";
 inline constexpr std::string_view kMenu2336Bytes = "2336 bytes per sector";
 inline constexpr std::string_view kMenu2352Bytes = "2352 bytes per sector";
 inline constexpr std::string_view kMenuDiscRipper = "Disc Ripper";

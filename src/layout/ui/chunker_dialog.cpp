@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <span>
 
 #include "layout/bin_chunker.h"
 #include "layout/layout_texts.h"
@@ -16,8 +17,7 @@ namespace kl {
 
 namespace {
 
-QComboBox* Choices(QWidget* parent, const char* name,
-                   const std::array<std::string_view, 2>& items) {
+QComboBox* Choices(QWidget* parent, const char* name, std::span<const std::string_view> items) {
   auto* box = Named(new QComboBox(parent), name);
   for (std::string_view item : items) box->addItem(ToQString(item));
   return box;
@@ -75,7 +75,7 @@ void ChunkerDialog::showEvent(QShowEvent* event) {
   // The last choice, kept by the chunker.
   const ChunkerOptions& options = chunker_.Options;
   Mode1ComboBox->setCurrentIndex(options.mode1Cooked ? 0 : 1);
-  Mode2ComboBox->setCurrentIndex(options.mode2Cooked ? 0 : 1);
+  Mode2ComboBox->setCurrentText(QString::number(Mode2FileBps(options.mode2)));
   AudioComboBox->setCurrentIndex(options.audioWav ? 0 : 1);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
@@ -85,7 +85,8 @@ void ChunkerDialog::showEvent(QShowEvent* event) {
 void ChunkerDialog::OKButtonClick() {
   ChunkerOptions& options = chunker_.Options;
   options.mode1Cooked = Mode1ComboBox->currentIndex() == 0;
-  options.mode2Cooked = Mode2ComboBox->currentIndex() == 0;
+  options.mode2 =
+      ParseMode2FileForm(Mode2ComboBox->currentText().toStdString()).value_or(Mode2FileForm::kRaw);
   options.audioWav = AudioComboBox->currentIndex() == 0;
   // A cancelled save prompt leaves the options open.
   if (chunker_.OKButtonClick()) accept();

@@ -160,7 +160,8 @@ class CDExplorerWindowTest : public QObject {
       QAction* other;
     };
     for (const Pair& pair : {Pair{w.TOCFull, w.TOC}, Pair{w.MSF, w.LBA}, Pair{w.WAV, w.RawPCM},
-                             Pair{w.Mode1Cooked, w.Mode1Raw}, Pair{w.Mode2Raw, w.Mode2Cooked}}) {
+                             Pair{w.Mode1Cooked, w.Mode1Raw}, Pair{w.Mode2Raw, w.Mode2Cooked},
+                             Pair{w.Mode2Raw, w.Mode2Form1}}) {
       const QString name = pair.initially->objectName();
       QVERIFY2(pair.initially->isChecked() && !pair.other->isChecked(), qPrintable(name));
       pair.other->trigger();
@@ -189,8 +190,12 @@ class CDExplorerWindowTest : public QObject {
     QVERIFY(!options.msf);
     QVERIFY(!options.ripper.wav);
     QVERIFY(options.ripper.mode1Cooked);
-    QVERIFY(options.ripper.mode2Cooked);
+    QVERIFY(options.ripper.mode2 == Mode2FileForm::kCooked);
     QVERIFY(!options.subQ);
+    w.Mode2Form1->trigger();
+    QVERIFY(!w.Mode2Cooked->isChecked());
+    w.Refresh->trigger();
+    QVERIFY(rig.explorer->Options.ripper.mode2 == Mode2FileForm::kForm1Data);
 
     // Nothing listed, nothing selected: the boxes, and no prompt.
     w.EjectCD1->trigger();

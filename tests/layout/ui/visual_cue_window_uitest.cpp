@@ -326,14 +326,14 @@ class VisualCueWindowTest : public QObject {
     test::SaveScreenshot(dialog, "chunker_options.png");
 
     dialog.Mode1ComboBox->setCurrentText("2352");
-    dialog.Mode2ComboBox->setCurrentText("2336");
+    dialog.Mode2ComboBox->setCurrentText("2048");
     dialog.AudioComboBox->setCurrentText("Pcm");
     QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
     QCOMPARE(boxes.Prompts().size(), size_t{1});
     QVERIFY(dialog.isVisible());
     QVERIFY(!status.Shown());
     QVERIFY(!chunker.Options.mode1Cooked);
-    QVERIFY(chunker.Options.mode2Cooked);
+    QVERIFY(chunker.Options.mode2 == Mode2FileForm::kForm1Data);
     QVERIFY(!chunker.Options.audioWav);
   }
 };
