@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "explorer/ripper_progress.h"
+#include "explorer/ripper_reads.h"
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
 #include "formats/modes.h"
@@ -77,7 +78,7 @@ class TrackRipper : public StatusWorker {
   int32_t trackCounter_ = 0;
   int32_t overall_ = 0;
   int64_t bytesWritten_ = 0;
-  std::optional<int64_t> recordedEnd_;
+  std::optional<BlockRange> runOut_;
 };
 
 }  // namespace kl
