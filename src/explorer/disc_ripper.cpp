@@ -102,8 +102,8 @@ void DiscRipper::Execute() {
   overall_ = args_.sectorsDone;
   endOfTrack_ = false;
   address_ = track.StartLBA;
-  recordedEnd_ = RecordedTrackEnd(scsi_, args_.drive.HaId, args_.drive.Target,
-                                  track.Point != 0 ? track.Point : track.TNO);
+  runOut_ = ReadRunOutBlocks(scsi_, args_.drive.HaId, args_.drive.Target,
+                             track.Point != 0 ? track.Point : track.TNO);
   int32_t requestSize = chunkSectors_;
   const std::vector<uint8_t> zeros(kRawSectorSize, 0);
   while (!failed && trackCounter_ < track.SizeSectors) {
@@ -192,7 +192,7 @@ bool DiscRipper::ReadRequest(int32_t requestAddress, int32_t requestSize, int32_
       }
       LogDiagnostic("ReadCD (Single Sector) Error " + SenseHexText(sense) + " @ " +
                     std::to_string(address_) + " [Try #" + std::to_string(attempt) + "]");
-      if (failedRead && IsTrackEnd(sense, address_, recordedEnd_, trackCounter_ > 0)) {
+      if (failedRead && IsTrackEnd(sense, address_, runOut_, trackCounter_ > 0)) {
         endOfTrack_ = true;
         LogDiagnostic("End of track detected @ " + std::to_string(address_));
         LogDiagnostic("Last sector in track is @ " + std::to_string(address_ - 1));

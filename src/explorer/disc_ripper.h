@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "explorer/ripper_progress.h"
+#include "explorer/ripper_reads.h"
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
 #include "scsi/drive_data.h"
@@ -80,7 +81,7 @@ class DiscRipper : public StatusWorker {
   // INDEX 02 and on of this track as Q shows them, the cue sheet's lines after its INDEX 01.
   std::vector<std::string> laterIndexes_;
   int lastIndex_ = 1;
-  std::optional<int64_t> recordedEnd_;
+  std::optional<BlockRange> runOut_;
 };
 
 }  // namespace kl

@@ -15,32 +15,42 @@ bool IsEndOfTrackSense(const TSenseInfo& sense) {
 }
 
 bool IsModeMismatchSense(const TSenseInfo& sense) {
-  return sense.SenseKey == 0x5 && (sense.ASC == 0x64 || sense.ASC == 0x63) && sense.ASCQ == 0x00;
+  return sense == kSenseIllegalModeForTrack;
 }
 
-bool IsPastRecordedSense(const TSenseInfo& sense) {
-  return sense.SenseKey == 0x5 && (sense.ASC == 0x64 || sense.ASC == 0x21) && sense.ASCQ == 0x00;
+bool IsOutOfRangeSense(const TSenseInfo& sense) {
+  return sense == kSenseLbaOutOfRange;
 }
 
-std::optional<int64_t> RecordedTrackEnd(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                                        int trackNumber) {
+std::optional<BlockRange> RunOutBlocks(const TTrackInformation& info, int trackNumber) {
+  constexpr uint16_t kLastRecordedEnd = 32;
+  if (info.ReturnedLength < kLastRecordedEnd || info.TrackNumber != trackNumber ||
+      !info.LastRecordedValid || info.TrackSize == 0) {
+    return std::nullopt;
+  }
+  const int64_t end = static_cast<int64_t>(static_cast<int32_t>(info.TrackStart)) + info.TrackSize;
+  const int64_t afterRecorded = static_cast<int64_t>(static_cast<int32_t>(info.LastRecorded)) + 1;
+  // Only the two blocks a track-at-once recording ends in; an answer that leaves any other
+  // number of blocks unrecorded tells nothing the rippers could rely on.
+  if (end - afterRecorded != kRunOutBlocks) return std::nullopt;
+  return BlockRange{afterRecorded, end};
+}
+
+std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                           int trackNumber) {
   if (trackNumber < 1 || trackNumber > 99) return std::nullopt;
   TTrackInformation info;
   if (ReadTrackInformation(scsi, haId, target, static_cast<uint32_t>(trackNumber), info)) {
     return std::nullopt;
   }
-  if (info.ReturnedLength < 28 || info.TrackNumber != trackNumber || info.TrackSize == 0) {
-    return std::nullopt;
-  }
-  return static_cast<int64_t>(static_cast<int32_t>(info.TrackStart)) +
-         static_cast<int64_t>(info.TrackSize) - kRunOutBlocks;
+  return RunOutBlocks(info, trackNumber);
 }
 
-bool IsTrackEnd(const TSenseInfo& sense, int64_t address, std::optional<int64_t> recordedEnd,
+bool IsTrackEnd(const TSenseInfo& sense, int64_t address, const std::optional<BlockRange>& runOut,
                 bool readSome) {
   if (IsEndOfTrackSense(sense)) return true;
-  if (recordedEnd) return address >= *recordedEnd;
-  return readSome && IsPastRecordedSense(sense);
+  if (runOut && runOut->Contains(address)) return true;
+  return readSome && (IsModeMismatchSense(sense) || IsOutOfRangeSense(sense));
 }
 
 SectorMode RowReadMode(std::string_view mode) {

@@ -1,5 +1,5 @@
-// What both rippers need of the drive's answers: the senses that end a track, where the drive
-// says a track's recorded blocks end, and the Q data inside a block's raw P-W sub-channel.
+// What both rippers need of the drive's answers: which failed reads end a track, where the drive
+// says a track's run-out blocks lie, and the Q data inside a block's raw P-W sub-channel.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 
 #include "explorer/track_data.h"
 #include "formats/modes.h"
+#include "scsi/drive_pages.h"
 #include "scsi/scsi_exec.h"
 #include "scsi/sense_info.h"
 
@@ -19,25 +20,33 @@ inline constexpr int kReadBufferBytes = 63504;
 // A track-at-once track ends in two run-out blocks that no drive reads.
 inline constexpr int32_t kRunOutBlocks = 2;
 
+// Blocks from `first` up to, not including, `end`.
+struct BlockRange {
+  int64_t first = 0;
+  int64_t end = 0;
+  bool Contains(int64_t address) const { return address >= first && address < end; }
+};
+
 // 6/3B/0F, 5/63/00, 3/06/00: the end of the readable track, as the rippers have always known it.
 bool IsEndOfTrackSense(const TSenseInfo& sense);
-// 5/64/00 (illegal mode for this track) or 5/63/00: a block of another kind than asked for.
+// 5/64/00, illegal mode for this track: a block of another kind than the one asked for.
 bool IsModeMismatchSense(const TSenseInfo& sense);
-// 5/64/00 or 5/21/00: a drive refusing a block that is no part of a recorded track.
-bool IsPastRecordedSense(const TSenseInfo& sense);
+// 5/21/00: an address on no recorded track, such as the gap between two sessions.
+bool IsOutOfRangeSense(const TSenseInfo& sense);
 
-// The first address past a track's recorded blocks as READ TRACK INFORMATION tells it (its
-// start and size, less the two run-out blocks of a track-at-once track, which no drive reads);
-// nothing when the drive does not tell it for this track.
-std::optional<int64_t> RecordedTrackEnd(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                                        int trackNumber);
+// The run-out blocks of a track as READ TRACK INFORMATION shows them: the two blocks between its
+// last recorded address and its end. Nothing for a track that has none (a pressed disc, disc-
+// or session-at-once) or when the answer does not say, so that a failure there is a failure.
+std::optional<BlockRange> RunOutBlocks(const TTrackInformation& info, int trackNumber);
+std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                           int trackNumber);
 
-// Whether a failed single-sector read at `address` is the end of the readable track rather
-// than a damaged block: one of the three end-of-track senses anywhere; past the recorded end
-// READ TRACK INFORMATION gave (run-out, link and run-in blocks, the gap to the next session),
-// whatever the sense; without that answer, a refusal of a block past a recorded track once a
-// block of the track was read.
-bool IsTrackEnd(const TSenseInfo& sense, int64_t address, std::optional<int64_t> recordedEnd,
+// Whether a failed single-sector read at `address` is the end of the readable track rather than
+// a damaged block, which is tried again and fails the copy: one of the three end-of-track
+// senses; any answer inside the track's run-out blocks; and, once a block of the track was
+// read, a block of another kind than the track's (the audio pause behind a data track) or an
+// address the drive says is on no recorded track.
+bool IsTrackEnd(const TSenseInfo& sense, int64_t address, const std::optional<BlockRange>& runOut,
                 bool readSome);
 
 // The form READ CD reads a row's sectors in when they are read raw.

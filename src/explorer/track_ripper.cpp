@@ -121,8 +121,8 @@ void TrackRipper::Execute() {
   overall_ = args_.sectorsDone;
   status_.SetBar(StatusBar::kTrack, 0);
   address_ = track.StartLBA;
-  recordedEnd_ = RecordedTrackEnd(scsi_, args_.drive.HaId, args_.drive.Target,
-                                  track.Point != 0 ? track.Point : track.TNO);
+  runOut_ = ReadRunOutBlocks(scsi_, args_.drive.HaId, args_.drive.Target,
+                             track.Point != 0 ? track.Point : track.TNO);
   const int32_t chunkSectors = kReadBufferBytes / readBps_;
   int32_t requestSize = chunkSectors;
   bool writeFailed = failed;
@@ -201,13 +201,11 @@ TrackRipper::Recovery TrackRipper::RecoverRequest(int32_t requestSize, int fd, b
       status_.Log("ReadShell Read Error @ LBA " + std::to_string(address_) + "  (Try #" +
                   std::to_string(attempt) + "): " + SenseHexText(sense));
       const bool readSome = trackCounter_ > 0;
-      // A data track read as its own kind ends where blocks of another kind begin (the pause
-      // before the audio of a mixed-mode disc); at its very first block that is no end.
       // A Mode 2 track has no expected sector type that takes both forms; there a block of
-      // another kind shows itself by its size: a good answer of another length.
-      const bool otherKind = IsModeMismatchSense(sense) || (!checkType_ && sense == TSenseInfo{});
-      if (IsTrackEnd(sense, address_, recordedEnd_, readSome) ||
-          (dataTrack_ && readSome && otherKind)) {
+      // another kind (the pause before the audio of a mixed-mode disc) shows itself by its
+      // size: a good answer of another length. At the track's very first block that is no end.
+      const bool otherSize = dataTrack_ && !checkType_ && sense == TSenseInfo{};
+      if (IsTrackEnd(sense, address_, runOut_, readSome) || (readSome && otherSize)) {
         end = true;
         break;
       }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "explorer/ripper_progress.h"
+#include "explorer/ripper_reads.h"
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
 #include "formats/mode2_files.h"
@@ -87,7 +88,7 @@ class TrackRipper : public StatusWorker {
   int32_t overall_ = 0;
   int64_t bytesWritten_ = 0;
   int64_t form2Sectors_ = 0;
-  std::optional<int64_t> recordedEnd_;
+  std::optional<BlockRange> runOut_;
 };
 
 }  // namespace kl

@@ -190,7 +190,7 @@ std::optional<TDiscInformation> ParseDiscInformation(std::span<const uint8_t> an
 std::optional<TTrackInformation> ParseTrackInformation(std::span<const uint8_t> answer) {
   answer = CutToOwnLength(answer);
   if (answer.size() < 2 || (answer[0] == 0 && answer[1] == 0)) return std::nullopt;
-  constexpr size_t kFieldsEnd = 28;
+  constexpr size_t kFieldsEnd = 32;
   const size_t n = std::min(answer.size(), kFieldsEnd);
   const Bytes b(answer.first(n));
   TTrackInformation info;
@@ -211,6 +211,8 @@ std::optional<TTrackInformation> ParseTrackInformation(std::span<const uint8_t> 
   info.FreeBlocks = b.Be32(16);
   info.FixedPacketSize = b.Be32(20);
   info.TrackSize = b.Be32(24);
+  info.LastRecordedValid = b.Bit(7, 1);
+  info.LastRecorded = b.Be32(28);
   return info;
 }
 

@@ -84,7 +84,12 @@ struct TTrackInformation {
   uint32_t FreeBlocks = 0;
   uint32_t FixedPacketSize = 0;
   uint32_t TrackSize = 0;
-  // Bytes of the answer the drive really returned (at most 28 are read); fields beyond read 0.
+  // Byte 7 bit 1 and bytes 28-31: the last block of the track that holds recorded data. It
+  // stops short of the track's end where the track ends in blocks no drive reads, the run-out
+  // of a track-at-once recording.
+  bool LastRecordedValid = false;
+  uint32_t LastRecorded = 0;
+  // Bytes of the answer the drive really returned (at most 32 are read); fields beyond read 0.
   uint16_t ReturnedLength = 0;
 };
 

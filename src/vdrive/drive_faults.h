@@ -67,8 +67,10 @@ struct DriveFaults {
 
   // What a read answers where the readable part of a track ends: in the two run-out blocks of a
   // track-at-once track, in the link and run-in blocks at the start of the next one's pregap,
-  // and past the last recorded block (between sessions, the lead-out, unrecorded space).
-  TSenseInfo runOutSense = kSenseIllegalModeForTrack;
+  // and past the last recorded block (between sessions, the lead-out, unrecorded space). Run-out,
+  // link and run-in blocks hold no data a drive can decode, so most drives answer them with a
+  // medium error, as they answer a damaged block.
+  TSenseInfo runOutSense = kSenseLecUncorrectable;
   TSenseInfo linkSense = kSenseLecUncorrectable;
   TSenseInfo pastEndSense = kSenseLbaOutOfRange;
 

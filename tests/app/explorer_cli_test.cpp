@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -393,10 +394,10 @@ TEST(ExplorerCli, AnUnreadableSectorFailsTheCopy) {
 }
 
 // Track-at-once: two run-out blocks end the data track, and the link and run-in blocks of the
-// next pregap follow; a drive answers them with an error of its own. They end the readable
-// track (padded to the listed size); the copy does not fail.
+// next pregap follow; a drive answers them with a medium error, or some with an error of their
+// own. They end the readable track (padded to the listed size); the copy does not fail.
 TEST(ExplorerCli, TrackAtOnceRunOutBlocksEndTheTrack) {
-  for (const std::string runOut : {"", "run-out-sense 3/11/05\nlink-sense 3/02/00\n"}) {
+  for (const std::string runOut : {"", "run-out-sense 5/64/00\nlink-sense 3/02/00\n"}) {
     SCOPED_TRACE(runOut);
     Disc disc;
     PressMixed(disc);
@@ -425,6 +426,100 @@ TEST(ExplorerCli, TrackAtOnceRunOutBlocksEndTheTrack) {
     ASSERT_EQ(track.status, kExitOk) << track.err << track.out;
     EXPECT_NE(track.out.find("EOT detected"), std::string::npos);
     EXPECT_EQ(test::ReadFile(disc.dir / "t T01 Mode1 2048.iso").size(), 298u * 2048);
+  }
+}
+
+// A Mode 1 track of 372 sectors, then audio whose 150-sector pause is held before track 2's
+// INDEX 01 (at 522): pressed into the drive ("press"), or burned on it by a method.
+void RecordDataThenAudio(Disc& disc, const std::string& method) {
+  test::WriteFile(disc.dir / "data.iso", Noise(372 * 2048, 21));
+  test::WriteFile(disc.dir / "a2.bin", Audio(150, 300, 22));
+  const std::string cue = disc.dir / "mixed.cue";
+  WriteText(cue,
+            "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+            "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+            "    INDEX 01 00:02:00\n");
+  if (method == "press") {
+    disc.Press(cue);
+    return;
+  }
+  ASSERT_EQ(RunCommand({"vdisc", "blank", disc.folder}).status, kExitOk);
+  const Outcome burned =
+      disc.Run({"burn", cue, "--drive", kDrive, "--method", method, "--no-eject"});
+  ASSERT_EQ(burned.status, kExitOk) << burned.out << burned.err;
+}
+
+// Where a read keeps failing decides between a damaged disc and the end of a track. Only the
+// two run-out blocks a track-at-once track ends in (372-373, where READ TRACK INFORMATION says
+// its recording stops) end a track unread, padded in the disc copy. A block that never reads
+// anywhere else - mid-track, in a track's last two blocks, in the held pause - is tried 10
+// times by a track copy and 31 times by a disc copy, and then fails it, on every kind of disc.
+// A track copy of the data track ends where the pause's audio blocks begin, so a fault in the
+// pause fails only the disc copy.
+TEST(ExplorerCli, OnlyRunOutBlocksEndATrackUnread) {
+  struct Case {
+    std::string method;
+    std::string faults;
+    int32_t discFailsAt;   // -1: the disc copy succeeds and is the disc, byte for byte
+    int32_t trackFailsAt;  // -1: the copy of track 1 succeeds and is the ISO
+  };
+  const Case cases[] = {
+      {"press", "unreadable 370 2\n", 370, 370},
+      {"press", "unreadable 520 2\n", 520, -1},
+      // 30 failures, then a read: the last of a disc copy's tries finds the block.
+      {"press", "flaky 420 31\n", -1, -1},
+      {"dao", "unreadable 420\n", 420, -1},
+      {"sao", "unreadable 100\n", 100, 100},
+      {"tao", "", -1, -1},
+      {"tao", "unreadable 372 2\n", -1, -1},
+      {"tao", "unreadable 370 2\n", 370, 370},
+  };
+  std::unique_ptr<Disc> disc;
+  std::string method;
+  std::vector<uint8_t> image;  // the disc's program area as the drive exports it
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + ": " + c.faults);
+    if (c.method != method) {
+      method = c.method;
+      disc = std::make_unique<Disc>();
+      ASSERT_NO_FATAL_FAILURE(RecordDataThenAudio(*disc, method));
+      image = disc->Exported();
+    }
+    disc->Faults(c.faults);
+    const std::string name = std::to_string(++n);
+
+    const Outcome whole =
+        disc->Run({"copy-disc", "--drive", kDrive, "--output", disc->dir / ("d" + name + ".cue")});
+    if (c.discFailsAt < 0) {
+      ASSERT_EQ(whole.status, kExitOk) << whole.err << whole.out;
+      EXPECT_TRUE(test::ReadFile(disc->dir / ("d" + name + ".bin")) == image);
+    } else {
+      EXPECT_EQ(whole.status, kExitFailed);
+      EXPECT_TRUE(whole.out.ends_with("Saving Mode1 Track 1 to BIN file\nDisc copy failed\n"))
+          << whole.out;
+    }
+
+    const std::string base = disc->dir / ("t" + name);
+    const Outcome track =
+        disc->Run({"--yes", "copy-tracks", "--drive", kDrive, "--output", base, "--tracks", "1"});
+    const std::string iso = base + " T01 Mode1 2048.iso";
+    if (c.trackFailsAt < 0) {
+      ASSERT_EQ(track.status, kExitOk) << track.err << track.out;
+      EXPECT_TRUE(track.out.ends_with("EOT detected\nCopy successful\n")) << track.out;
+      EXPECT_TRUE(test::ReadFile(iso) == test::ReadFile(disc->dir / "data.iso"));
+    } else {
+      EXPECT_EQ(track.status, kExitFailed);
+      EXPECT_TRUE(track.out.ends_with("ReadShell Read Error @ LBA " +
+                                      std::to_string(c.trackFailsAt) +
+                                      "  (Try #10): 03/11/00 (all hex)\n"
+                                      "SubRead failed; Track read operation aborted\n"
+                                      "Copy failed\n"))
+          << track.out;
+      EXPECT_NE(track.err.find("Do you wish to delete remnants of " + iso + "?"), std::string::npos)
+          << track.err;
+      EXPECT_FALSE(fs::exists(iso));
+    }
   }
 }
 

@@ -281,8 +281,9 @@ TEST(ParseDiscInformation, ShortAndEmptyAnswers) {
 }
 
 TEST(ParseTrackInformation, FieldsAndShortAnswers) {
-  Bytes answer = {0x00, 0x22, 0x02, 0x01, 0x00, 0x34, 0xF2, 0x01, 0x00, 0x00,
-                  0x27, 0x98, 0x00, 0x00, 0x27, 0x98, 0x00, 0x05, 0x7D, 0xA9};
+  Bytes answer = {0x00, 0x22, 0x02, 0x01, 0x00, 0x34, 0xF2, 0x01, 0x00, 0x00, 0x27,
+                  0x98, 0x00, 0x00, 0x27, 0x98, 0x00, 0x05, 0x7D, 0xA9, 0x00, 0x00,
+                  0x00, 0x00, 0x00, 0x00, 0x01, 0x30, 0x00, 0x00, 0x28, 0xC5};
   answer.resize(36);
   auto info = ParseTrackInformation(answer);
   ASSERT_TRUE(info);
@@ -299,6 +300,11 @@ TEST(ParseTrackInformation, FieldsAndShortAnswers) {
   EXPECT_EQ(info->TrackStart, 10136u);
   EXPECT_EQ(info->NextWritable, 10136u);
   EXPECT_EQ(info->FreeBlocks, 359849u);
+  EXPECT_EQ(info->TrackSize, 304u);
+  EXPECT_FALSE(info->LastRecordedValid);  // byte 7 has only NWA_V
+  EXPECT_EQ(info->LastRecorded, 10437u);
+  answer[7] = 0x02;
+  EXPECT_TRUE(ParseTrackInformation(answer)->LastRecordedValid);
 
   // Cut after the next writable address: what lies behind reads 0.
   info = ParseTrackInformation(std::span(answer).first(16));

@@ -149,7 +149,7 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   // Without the file every setting is the common behaviour of drives.
   const vdrive::DriveFaults common;
   EXPECT_EQ(common.rawTypes, vdrive::kRawTypePq | vdrive::kRawTypePw);
-  EXPECT_EQ(common.runOutSense, kSenseIllegalModeForTrack);
+  EXPECT_EQ(common.runOutSense, kSenseLecUncorrectable);
   EXPECT_EQ(common.linkSense, kSenseLecUncorrectable);
   EXPECT_EQ(common.pastEndSense, kSenseLbaOutOfRange);
   EXPECT_FALSE(common.rawPqCrcAsSent || common.refuseEmptyPregap || common.writeAcrossBlockSizes ||

@@ -105,10 +105,16 @@ TEST_F(TrackAtOnceTest, RunOutAndLinkBlocksCannotBeRead) {
   // run-in blocks; its data starts at 452, its run-out at 752, the lead-out at 754.
   EXPECT_TRUE(In(ReadCd(299, 1, 0x10), 2048).Good());
   const Answer runOut = In(ReadCd(290, 27, 0xF8), 27 * 2352);
-  EXPECT_EQ(runOut.sense, kSenseIllegalModeForTrack);
+  EXPECT_EQ(runOut.sense, kSenseLecUncorrectable);
   EXPECT_EQ(runOut.information, 300);
   EXPECT_EQ(runOut.transferred, 10u * 2352);  // the good blocks before it
   EXPECT_EQ(In(ReadCd(306, 1, 0xF8), 2352).sense, kSenseLecUncorrectable);
+  // READ TRACK INFORMATION tells a reader where they lie: the track's size takes them in, its
+  // last recorded address is the block before them.
+  const Answer first = In(TrackInfo(1), 100);
+  EXPECT_EQ(Get32(first.data, 24), 302u);
+  EXPECT_EQ(first.data[7] & 0x02, 0x02);  // LRA_V
+  EXPECT_EQ(Get32(first.data, 28), 299u);
   const Answer pregap = In(ReadCd(307, 1, 0x10, 2), 2048 + 16);
   ASSERT_TRUE(pregap.Good());
   EXPECT_EQ(pregap.data[2048 + 1], 0x02);  // TNO 2
@@ -136,7 +142,7 @@ TEST_F(TrackAtOnceTest, RunOutAndLinkBlocksCannotBeRead) {
       EXPECT_EQ(In(ReadCd(c.lba, 1, 0xF8), 2352).sense, sense) << c.lba;
       // The others keep their own.
       if (c.member != &vdrive::DriveFaults::runOutSense) {
-        EXPECT_EQ(In(ReadCd(300, 1, 0xF8), 2352).sense, kSenseIllegalModeForTrack);
+        EXPECT_EQ(In(ReadCd(300, 1, 0xF8), 2352).sense, kSenseLecUncorrectable);
       }
       if (c.member != &vdrive::DriveFaults::linkSense) {
         EXPECT_EQ(In(ReadCd(302, 1, 0xF8), 2352).sense, kSenseLecUncorrectable);
