@@ -202,8 +202,8 @@ bool FileSystemTree::BuildImage(const std::string& fileName) {
   }
   builder_.reset();
   status_.Show();
-  builder_ =
-      std::make_unique<TIso9660Builder>(uiThread_, status_, fileName, topLevel_, VolumeLabel, Trees);
+  builder_ = std::make_unique<TIso9660Builder>(uiThread_, status_, fileName, topLevel_, VolumeLabel,
+                                               Trees);
   *building_ = true;
   // The handler may run after this tree is gone; it then has nothing left to tell.
   builder_->SetOnTerminate([building = std::weak_ptr<bool>(building_), &status = status_] {

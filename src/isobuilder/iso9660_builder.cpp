@@ -58,17 +58,17 @@ void EncodePrimaryDirectory(uint8_t* dest, const IsoLayout& layout, size_t index
   }
   uint64_t offset = 0;
   offset += EncodeDirectoryRecord(dest + offset, self.extent, self.sectors * kIsoSectorSize,
-                                  dateOf(self), kIsoFlagDirectory, kIsoSelfIdentifier,
-                                  selfEntries);
-  offset += EncodeDirectoryRecord(dest + offset, parent.extent, parent.sectors * kIsoSectorSize,
-                                  dateOf(parent), kIsoFlagDirectory, kIsoParentIdentifier,
-                                  parentEntries);
+                                  dateOf(self), kIsoFlagDirectory, kIsoSelfIdentifier, selfEntries);
+  offset +=
+      EncodeDirectoryRecord(dest + offset, parent.extent, parent.sectors * kIsoSectorSize,
+                            dateOf(parent), kIsoFlagDirectory, kIsoParentIdentifier, parentEntries);
   for (const FsNode* child : self.entries) {
     const TDirectoryRecord& record = child->record;
     const std::string_view identifier = PrimaryIdentifier(layout, *child);
     std::span<const uint8_t> entries;
     if (extended) entries = layout.names.at(child).systemUse;
-    offset = DirectoryRecordOffset(offset, DirectoryRecordLength(identifier.size()) + entries.size());
+    offset =
+        DirectoryRecordOffset(offset, DirectoryRecordLength(identifier.size()) + entries.size());
     const uint32_t length =
         child->IsDirectory() ? record.DataLength * kIsoSectorSize : record.DataLength;
     offset += EncodeDirectoryRecord(dest + offset, record.Extent, length, record.RecordingDate,
@@ -238,8 +238,8 @@ bool ImageWriter::WritePathTables(bool bigEndian) {
 
 bool ImageWriter::WriteDirectories() {
   // Directories sit back to back in the order they were planned, so consecutive ones are
-  // gathered and written together; a run is written once it has grown large. The continuation
-  // area follows them.
+  // gathered and written together; a run is written once it has grown large. A primary
+  // directory's continuation area follows it.
   std::vector<uint8_t> run;
   uint64_t runStart = uint64_t{layout_.rootExtent} * kIsoSectorSize;
   auto append = [&run](uint32_t sectors) {
@@ -257,13 +257,13 @@ bool ImageWriter::WriteDirectories() {
   for (size_t i = 0; i < primary.size(); ++i) {
     if (run.size() >= kDirectoryRunSize && !flush()) return false;
     EncodePrimaryDirectory(append(primary[i].sectors), layout_, i, buildTime_);
+    run.insert(run.end(), primary[i].continuation.begin(), primary[i].continuation.end());
   }
   const auto& joliet = layout_.joliet.directories;
   for (size_t i = 0; i < joliet.size(); ++i) {
     if (run.size() >= kDirectoryRunSize && !flush()) return false;
     EncodeJolietDirectory(append(joliet[i].sectors), layout_, i, buildTime_);
   }
-  run.insert(run.end(), layout_.continuationArea.begin(), layout_.continuationArea.end());
   if (!flush()) return false;
   reporter_.Log(kFileAllocationTableWrittenText);
   return true;

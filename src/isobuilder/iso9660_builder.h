@@ -30,10 +30,10 @@ class IsoBuildReporter {
 
 enum class IsoBuildResult { kSucceeded, kFailed, kCancelled };
 
-// Plans and writes the image with the trees asked for. The output file is created or truncated; a build that fails, is
-// cancelled or meets an exception (which is reported, not passed on) removes what it wrote. File
-// data is copied by the kernel where it can, through a buffer otherwise (always, when kernelCopy is
-// false).
+// Plans and writes the image with the trees asked for. The output file is created or truncated; a
+// build that fails, is cancelled or meets an exception (which is reported, not passed on) removes
+// what it wrote. File data is copied by the kernel where it can, through a buffer otherwise
+// (always, when kernelCopy is false).
 IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& fileName,
                                  const std::string& volumeLabel, IsoTrees trees,
                                  const LocalDateTime& buildTime, IsoBuildReporter& reporter,

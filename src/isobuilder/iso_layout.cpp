@@ -12,9 +12,13 @@ namespace {
 
 // A directory record is at most 255 bytes and its length even.
 constexpr size_t kLongestRecord = 254;
-// With Rock Ridge a primary record keeps room for at least a CE entry, so its identifier is
-// at most this long; Rock Ridge's NM carries the whole name.
-constexpr size_t kMaxPrimaryNameWithRockRidge = kLongestRecord - 33 - kCeEntryLength;
+// PX and TF take this much of a record's System Use area.
+constexpr size_t kAttributeEntriesLength = 36 + 26;
+// With Rock Ridge a primary record keeps room for PX, TF and a CE entry, so that every record
+// carries its attributes itself; its identifier is at most this long, and Rock Ridge's NM
+// carries the whole name.
+constexpr size_t kMaxPrimaryNameWithRockRidge =
+    kLongestRecord - 33 - kAttributeEntriesLength - kCeEntryLength;
 constexpr size_t kDotRecordLength = DirectoryRecordLength(1);
 
 std::string_view IsoIdentifier(const TDirectoryRecord& record) {
@@ -71,10 +75,9 @@ struct SplitEntries {
 SplitEntries ChildSystemUse(const FsNode& child, size_t subdirectories, size_t room) {
   const TDirectoryRecord& record = child.record;
   std::vector<SystemUse> entries(3);
-  AppendPx(entries[0], PosixAttributesOf(record.Mode, child.IsDirectory(),
-                                         static_cast<uint32_t>(child.IsDirectory()
-                                                                   ? 2 + subdirectories
-                                                                   : 1)));
+  AppendPx(entries[0],
+           PosixAttributesOf(record.Mode, child.IsDirectory(),
+                             static_cast<uint32_t>(child.IsDirectory() ? 2 + subdirectories : 1)));
   AppendTf(entries[1], record.RecordingDate);
   AppendNm(entries[2], IsoIdentifier(record));
   SplitEntries split;
@@ -139,8 +142,8 @@ std::string_view PrimaryIdentifier(const IsoLayout& layout, const FsNode& node) 
   return layout.names.at(&node).primary;
 }
 
-std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const LocalDateTime& buildTime,
-                          IsoLayout& layout) {
+std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees,
+                          const LocalDateTime& buildTime, IsoLayout& layout) {
   IsoLayout plan;
   plan.trees = trees;
   const bool extended = trees == IsoTrees::kWithRockRidgeAndJoliet;
@@ -211,9 +214,9 @@ std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const Loca
                        const auto units = [](const std::string& bytes) {
                          std::u16string text(bytes.size() / 2, u'\0');
                          for (size_t i = 0; i < text.size(); ++i) {
-                           text[i] = static_cast<char16_t>(
-                               (static_cast<uint8_t>(bytes[2 * i]) << 8) |
-                               static_cast<uint8_t>(bytes[2 * i + 1]));
+                           text[i] =
+                               static_cast<char16_t>((static_cast<uint8_t>(bytes[2 * i]) << 8) |
+                                                     static_cast<uint8_t>(bytes[2 * i + 1]));
                          }
                          return text;
                        };
@@ -224,6 +227,7 @@ std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const Loca
   // Rock Ridge entries of every child record; those that continue elsewhere wait for the
   // continuation area's place.
   struct Continued {
+    size_t directory;
     SystemUse* entries;
     size_t ce;
     SystemUse bytes;
@@ -238,31 +242,30 @@ std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const Loca
     const size_t ce = plan.rootSystemUse.size();
     AppendCe(plan.rootSystemUse, 0, 0, static_cast<uint32_t>(announcement.size()));
     PadToEven(plan.rootSystemUse);
-    continued.push_back({&plan.rootSystemUse, ce, std::move(announcement)});
-    for (const IsoDirectoryPlan& directory : primary.directories) {
-      for (const FsNode* child : directory.entries) {
+    continued.push_back({0, &plan.rootSystemUse, ce, std::move(announcement)});
+    for (size_t i = 0; i < primary.directories.size(); ++i) {
+      for (const FsNode* child : primary.directories[i].entries) {
         IsoNodeNames& names = plan.names.at(child);
         const size_t room = kLongestRecord - DirectoryRecordLength(names.primary.size());
         const size_t subdirectories = child->IsDirectory() ? CountSubdirectories(*child) : 0;
         SplitEntries split = ChildSystemUse(*child, subdirectories, room);
         names.systemUse = std::move(split.inRecord);
         if (split.ce != SIZE_MAX) {
-          continued.push_back({&names.systemUse, split.ce, std::move(split.continued)});
+          continued.push_back({i, &names.systemUse, split.ce, std::move(split.continued)});
         }
       }
     }
   }
 
   // Sizes of the directories and the path tables.
-  const size_t dotLength = extended ? kDotRecordLength + 62 : kDotRecordLength;
+  const size_t dotLength = extended ? kDotRecordLength + kAttributeEntriesLength : kDotRecordLength;
   uint64_t pathTableSize = PathTableRecordLength(1);
   uint64_t jolietPathTableSize = PathTableRecordLength(1);
   uint64_t directorySectors = 0;
   for (size_t i = 0; i < primary.directories.size(); ++i) {
     IsoDirectoryPlan& directory = primary.directories[i];
-    const size_t selfLength = i == 0 && extended
-                                  ? kDotRecordLength + plan.rootSystemUse.size()
-                                  : dotLength;
+    const size_t selfLength =
+        i == 0 && extended ? kDotRecordLength + plan.rootSystemUse.size() : dotLength;
     directory.sectors = static_cast<uint32_t>(DirectorySectors([&](auto add) {
       add(selfLength);
       add(dotLength);
@@ -272,7 +275,8 @@ std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const Loca
       }
     }));
     directorySectors += directory.sectors;
-    if (i > 0) pathTableSize += PathTableRecordLength(PrimaryIdentifier(plan, *directory.node).size());
+    if (i > 0)
+      pathTableSize += PathTableRecordLength(PrimaryIdentifier(plan, *directory.node).size());
     if (!extended) continue;
     IsoDirectoryPlan& joliet = plan.joliet.directories[i];
     joliet.sectors = static_cast<uint32_t>(DirectorySectors([&](auto add) {
@@ -283,7 +287,8 @@ std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const Loca
       }
     }));
     directorySectors += joliet.sectors;
-    if (i > 0) jolietPathTableSize += PathTableRecordLength(plan.names.at(joliet.node).joliet.size());
+    if (i > 0)
+      jolietPathTableSize += PathTableRecordLength(plan.names.at(joliet.node).joliet.size());
   }
 
   // The sectors: descriptors (with Joliet's before the terminator), path tables, directories,
@@ -291,20 +296,29 @@ std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const Loca
   const uint64_t firstPathTableSector = extended ? 19 : 18;
   const uint64_t pathTableSectors = IsoSectorsFor(pathTableSize);
   const uint64_t jolietPathTableSectors = extended ? IsoSectorsFor(jolietPathTableSize) : 0;
-  const uint64_t rootExtent = firstPathTableSector + 2 * pathTableSectors + 2 * jolietPathTableSectors;
-  uint64_t continuationBytes = 0;
-  for (const Continued& area : continued) {
-    continuationBytes = DirectoryRecordOffset(continuationBytes, area.bytes.size()) + area.bytes.size();
+  const uint64_t rootExtent =
+      firstPathTableSector + 2 * pathTableSectors + 2 * jolietPathTableSectors;
+  // Each directory's continuation areas, none across a sector's end, follow it.
+  std::vector<uint64_t> continuationOffsets(continued.size());
+  {
+    std::vector<uint64_t> used(primary.directories.size(), 0);
+    for (size_t k = 0; k < continued.size(); ++k) {
+      uint64_t& end = used[continued[k].directory];
+      continuationOffsets[k] = DirectoryRecordOffset(end, continued[k].bytes.size());
+      end = continuationOffsets[k] + continued[k].bytes.size();
+    }
+    for (size_t i = 0; i < primary.directories.size(); ++i) {
+      primary.directories[i].continuation.assign(IsoSectorsFor(used[i]) * kIsoSectorSize, 0);
+      directorySectors += IsoSectorsFor(used[i]);
+    }
   }
-  const uint64_t continuationSectors = IsoSectorsFor(continuationBytes);
   uint64_t fileSectors = 0;
   for (const auto& level : plan.levels) {
     for (const FsNode* node : level) {
       if (!node->IsDirectory()) fileSectors += IsoSectorsFor(node->record.DataLength);
     }
   }
-  const uint64_t continuationSector = rootExtent + directorySectors;
-  const uint64_t firstFileSector = continuationSector + continuationSectors;
+  const uint64_t firstFileSector = rootExtent + directorySectors;
   if (firstFileSector + fileSectors > 0xFFFFFFFFull) return std::string(kImageTooLargeText);
 
   primary.pathTableSize = static_cast<uint32_t>(pathTableSize);
@@ -322,7 +336,8 @@ std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const Loca
   uint32_t next = static_cast<uint32_t>(rootExtent);
   for (IsoDirectoryPlan& directory : primary.directories) {
     directory.extent = next;
-    next += directory.sectors;
+    next +=
+        directory.sectors + static_cast<uint32_t>(directory.continuation.size() / kIsoSectorSize);
   }
   for (IsoDirectoryPlan& directory : plan.joliet.directories) {
     directory.extent = next;
@@ -352,17 +367,16 @@ std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const Loca
   }
   if (extended) NumberDirectories(plan.joliet, plan.directoryIndex);
 
-  // The continuation areas, none across a sector's end.
-  plan.continuationSector = static_cast<uint32_t>(continuationSector);
-  plan.continuationArea.assign(static_cast<size_t>(continuationSectors) * kIsoSectorSize, 0);
-  uint64_t offset = 0;
-  for (const Continued& area : continued) {
-    offset = DirectoryRecordOffset(offset, area.bytes.size());
-    SetCeLocation(*area.entries, area.ce,
-                  static_cast<uint32_t>(continuationSector + offset / kIsoSectorSize),
-                  static_cast<uint32_t>(offset % kIsoSectorSize));
-    std::copy(area.bytes.begin(), area.bytes.end(), plan.continuationArea.begin() + offset);
-    offset += area.bytes.size();
+  for (size_t k = 0; k < continued.size(); ++k) {
+    const Continued& area = continued[k];
+    IsoDirectoryPlan& directory = primary.directories[area.directory];
+    const uint64_t offset = continuationOffsets[k];
+    SetCeLocation(
+        *area.entries, area.ce,
+        static_cast<uint32_t>(directory.extent + directory.sectors + offset / kIsoSectorSize),
+        static_cast<uint32_t>(offset % kIsoSectorSize));
+    std::copy(area.bytes.begin(), area.bytes.end(),
+              directory.continuation.begin() + static_cast<ptrdiff_t>(offset));
   }
 
   plan.pathTableSize = primary.pathTableSize;

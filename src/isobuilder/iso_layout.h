@@ -18,7 +18,7 @@ namespace kl {
 // One directory of one tree.
 struct IsoDirectoryPlan {
   FsNode* node = nullptr;  // null: the root
-  size_t parent = 0;             // index of the parent directory (the root's is its own)
+  size_t parent = 0;       // index of the parent directory (the root's is its own)
   // The children in the order their records are written: ascending by identifier.
   std::vector<const FsNode*> entries;
   size_t subdirectories = 0;
@@ -26,6 +26,10 @@ struct IsoDirectoryPlan {
   uint32_t sectors = 0;
   uint16_t number = 0;  // path table number
   uint16_t parentNumber = 0;
+  // Whole sectors right after the directory's own, holding what its records' Rock Ridge
+  // entries continue into (readers that stream the image, as libarchive does, take them in
+  // only there).
+  std::vector<uint8_t> continuation;
 };
 
 struct IsoTreePlan {
@@ -58,13 +62,10 @@ struct IsoLayout {
   size_t directoryCount = 0;  // the root not counted
   std::unordered_map<const FsNode*, size_t> directoryIndex;
   IsoTreePlan primary;
-  IsoTreePlan joliet;  // empty for the primary tree alone
+  IsoTreePlan joliet;                                     // empty for the primary tree alone
   std::unordered_map<const FsNode*, IsoNodeNames> names;  // empty for the primary tree alone
   // The root's "." record in the primary tree: where Rock Ridge is announced.
   SystemUse rootSystemUse;
-  // What the Rock Ridge entries continue into: whole sectors from continuationSector.
-  uint32_t continuationSector = 0;
-  std::vector<uint8_t> continuationArea;
   // The primary tree's figures, as the primary volume descriptor gives them.
   uint32_t pathTableSize = 0;
   uint32_t pathTableSectors = 0;
@@ -77,8 +78,8 @@ struct IsoLayout {
 // Plans the image of the tree. On failure returns the log line saying why; nothing is planned
 // then.
 // The build time is the root's date.
-std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees, const LocalDateTime& buildTime,
-                          IsoLayout& layout);
+std::string PlanIsoLayout(const FsNodeList& topLevel, IsoTrees trees,
+                          const LocalDateTime& buildTime, IsoLayout& layout);
 
 // The Rock Ridge entries of a "." or ".." record: the directory's attributes and date.
 SystemUse DirectorySystemUse(const IsoDirectoryPlan& directory, const LocalDateTime& date);

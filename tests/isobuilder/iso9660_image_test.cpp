@@ -248,8 +248,8 @@ TEST(Iso9660Image, OrdersRecordsByIdentifierAndDataAsPlanned) {
   const std::string x = MakeFile(dir / "X", 3000, 1);
   const std::string y = MakeFile(dir / "Y", 100, 2);
   const std::string s = MakeDirectory(dir / "S");
-  MakeFile(s + "/Y", 20, 4);
   MakeFile(s + "/X", 10, 3);
+  MakeFile(s + "/Y", 20, 4);
   const std::string ab = MakeFile(dir / "A-B", 1, 5);
   const std::string atxt = MakeFile(dir / "A.TXT", 1, 6);
   const std::string image = dir / "out.iso";
@@ -260,17 +260,16 @@ TEST(Iso9660Image, OrdersRecordsByIdentifierAndDataAsPlanned) {
   for (const auto& readBack : {test::ReadWithLibiso9660(image), test::ReadWithIsoinfo(image)}) {
     if (!readBack) continue;
     SCOPED_TRACE(readBack->reader);
-    EXPECT_EQ(readBack->order.at("/"),
-              (std::vector<std::string>{"A.TXT", "A-B", "S", "X", "Y"}));
+    EXPECT_EQ(readBack->order.at("/"), (std::vector<std::string>{"A.TXT", "A-B", "S", "X", "Y"}));
     EXPECT_EQ(readBack->order.at("/S"), (std::vector<std::string>{"X", "Y"}));
     const auto& e = readBack->entries;
     // Data of a level goes last added node first: A.TXT, A-B, Y, X.
     EXPECT_EQ(e.at("/A-B").extent, e.at("/A.TXT").extent + 1);
     EXPECT_EQ(e.at("/Y").extent, e.at("/A-B").extent + 1);
     EXPECT_EQ(e.at("/X").extent, e.at("/Y").extent + 1);
-    // The deeper level follows, again last added first.
-    EXPECT_EQ(e.at("/S/X").extent, e.at("/X").extent + 2);
-    EXPECT_EQ(e.at("/S/Y").extent, e.at("/S/X").extent + 1);
+    // The deeper level follows, again last added first (S's listing added X, then Y).
+    EXPECT_EQ(e.at("/S/Y").extent, e.at("/X").extent + 2);
+    EXPECT_EQ(e.at("/S/X").extent, e.at("/S/Y").extent + 1);
   }
 }
 
@@ -349,9 +348,11 @@ TEST(Iso9660Image, BufferedCopyWritesTheSameImageAsTheKernelCopy) {
   const std::string buffered = dir / "buffered.iso";
   CollectingReporter first;
   CollectingReporter second;
-  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), kernel, "", IsoTrees::kPrimaryOnly, kBuildTime, first, true),
+  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), kernel, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              first, true),
             IsoBuildResult::kSucceeded);
-  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), buffered, "", IsoTrees::kPrimaryOnly, kBuildTime, second, false),
+  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), buffered, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              second, false),
             IsoBuildResult::kSucceeded);
   EXPECT_TRUE(test::ReadFile(kernel) == test::ReadFile(buffered));
   test::ExpectImageHolds(buffered, paths);
@@ -424,7 +425,9 @@ TEST_P(Iso9660Endings, RemoveThePartialImage) {
   if (ending.removeSource) std::filesystem::remove(first);
   CollectingReporter reporter;
   reporter.cancelAfter = ending.cancelAfter;
-  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime, reporter), ending.result);
+  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              reporter),
+            ending.result);
   const std::vector<std::string> tail = ending.expectedTail(image, first);
   ASSERT_GE(reporter.log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(reporter.log.end() - static_cast<long>(tail.size()),
@@ -492,8 +495,8 @@ TEST(Iso9660Image, WriteThatFailsInTheFileAreaRemovesTheImage) {
     struct rlimit capped = old;
     capped.rlim_cur = limit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
-    const IsoBuildResult result =
-        WriteIso9660Image(rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime, reporter, kernelCopy);
+    const IsoBuildResult result = WriteIso9660Image(
+        rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime, reporter, kernelCopy);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(result, IsoBuildResult::kFailed);
     ASSERT_GE(reporter.log.size(), 2u);
@@ -515,11 +518,13 @@ TEST(Iso9660Image, ImageWrittenToADeviceIsNeverRemoved) {
   TreeRig rig;
   rig.tree.AddFileList({a, b}, nullptr);
   CollectingReporter written;
-  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), device, "", IsoTrees::kPrimaryOnly, kBuildTime, written),
+  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), device, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              written),
             IsoBuildResult::kSucceeded);
   CollectingReporter cancelled;
   cancelled.cancelAfter = 1;
-  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), device, "", IsoTrees::kPrimaryOnly, kBuildTime, cancelled),
+  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), device, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              cancelled),
             IsoBuildResult::kCancelled);
   EXPECT_EQ(cancelled.log.back(), kIsoBuildCancelledText);
   EXPECT_TRUE(std::filesystem::is_character_file(device));
@@ -558,7 +563,8 @@ TEST(Iso9660Image, FileThatShrankIsPaddedAndReported) {
   std::filesystem::resize_file(file, 1000);
   CollectingReporter reporter;
   const std::string image = dir / "out.iso";
-  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime, reporter),
+  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              reporter),
             IsoBuildResult::kSucceeded);
   EXPECT_NE(std::find(reporter.log.begin(), reporter.log.end(), kFileShrankText),
             reporter.log.end());
@@ -583,7 +589,8 @@ TEST(Iso9660Layout, NumbersUpTo65535DirectoriesAndRefusesMore) {
   EXPECT_EQ(top->children.back()->record.DirectoryNumber, 65535);
 
   rig.tree.AddRecord(top, directory);
-  EXPECT_EQ(PlanIsoLayout(rig.tree.TopLevel(), IsoTrees::kPrimaryOnly, kBuildTime, layout), kTooManyDirectoriesText);
+  EXPECT_EQ(PlanIsoLayout(rig.tree.TopLevel(), IsoTrees::kPrimaryOnly, kBuildTime, layout),
+            kTooManyDirectoriesText);
   EXPECT_TRUE(rig.tree.BuildImage("unused.iso"));
   EXPECT_EQ(rig.ui.BoxTexts(), std::vector<std::string>{std::string(kTooManyDirectoriesText)});
   EXPECT_FALSE(std::filesystem::exists("unused.iso"));

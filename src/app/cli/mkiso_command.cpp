@@ -54,27 +54,23 @@ int RunMkiso(const std::vector<std::string>& paths, const std::string& output,
 }
 
 CliCommand MkisoCommand() {
-  return {"mkiso",
-          "PATH... --output FILE [--volume LABEL] [--plain]",
-          "write files and directories as an ISO 9660 image",
-          1,
-          -1,
-          {{"--output", "FILE", "the image file to write", true, false, {}},
-           {"--volume", "LABEL", "the volume label (up to 32 characters)", false, false, {}},
-           {"--plain",
-            "",
-            "the ISO 9660 tree alone, without Rock Ridge and Joliet",
-            false,
-            false,
-            {}}},
-          [](const CliContext& context) {
-            const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO) == 1;
-            return RunMkiso(context.args.positionals, context.args.Value("--output").value_or(""),
-                            context.args.Value("--volume"), context.out, context.err, terminal,
-                            &context.interrupted, context.globals.yes,
-                            context.args.Has("--plain") ? IsoTrees::kPrimaryOnly
-                                                        : IsoTrees::kWithRockRidgeAndJoliet);
-          }};
+  return {
+      "mkiso",
+      "PATH... --output FILE [--volume LABEL] [--plain]",
+      "write files and directories as an ISO 9660 image",
+      1,
+      -1,
+      {{"--output", "FILE", "the image file to write", true, false, {}},
+       {"--volume", "LABEL", "the volume label (up to 32 characters)", false, false, {}},
+       {"--plain", "", "the ISO 9660 tree alone, without Rock Ridge and Joliet", false, false, {}}},
+      [](const CliContext& context) {
+        const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO) == 1;
+        return RunMkiso(context.args.positionals, context.args.Value("--output").value_or(""),
+                        context.args.Value("--volume"), context.out, context.err, terminal,
+                        &context.interrupted, context.globals.yes,
+                        context.args.Has("--plain") ? IsoTrees::kPrimaryOnly
+                                                    : IsoTrees::kWithRockRidgeAndJoliet);
+      }};
 }
 
 }  // namespace kl
