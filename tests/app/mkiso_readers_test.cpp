@@ -78,15 +78,13 @@ std::optional<std::string> AfterSize(const std::string& line) {
 const Reader kReaders[] = {
     {"xorriso", "xorriso", false, false, false,
      "xorriso -osirrox on -indev IMAGE -extract / OUT >/dev/null 2>&1", nullptr, nullptr, nullptr},
-    {"bsdtar", "bsdtar", false, false, false, "bsdtar -xf IMAGE -C OUT", nullptr, nullptr,
-     nullptr},
+    {"bsdtar", "bsdtar", false, false, false, "bsdtar -xf IMAGE -C OUT", nullptr, nullptr, nullptr},
     {"7z", "7z", true, false, false, "7z x -y -oOUT IMAGE >/dev/null", nullptr, nullptr, nullptr},
     {"isoinfo -R", "isoinfo", false, false, false, nullptr, "isoinfo -R -f -i IMAGE", WholeLine,
      "isoinfo -R -i IMAGE -x PATH > FILE"},
     {"isoinfo -J", "isoinfo", true, true, false, nullptr, "isoinfo -J -f -i IMAGE", WholeLine,
      "isoinfo -J -i IMAGE -x PATH > FILE"},
-    {"iso-info", "iso-info", true, false, false, nullptr, "iso-info -f IMAGE", AfterSize,
-     nullptr},
+    {"iso-info", "iso-info", true, false, false, nullptr, "iso-info -f IMAGE", AfterSize, nullptr},
     {"iso-info --no-joliet", "iso-info", false, false, true, nullptr,
      "iso-info --no-joliet -f IMAGE", AfterSize, nullptr},
 };
@@ -156,11 +154,10 @@ std::optional<View> Read(const Reader& reader, const std::string& image, const T
   for (const std::string& path : wanted) {
     if (reader.extractOne == nullptr) break;
     const std::string file = out + "/extracted";
-    if (!test::Capture(Replace(reader.extractOne, {{"IMAGE", ShellQuoted(image)},
-                                                   {"PATH", ShellQuoted(reader.latin1
-                                                                             ? ToLatin1(path)
-                                                                             : path)},
-                                                   {"FILE", ShellQuoted(file)}}))) {
+    if (!test::Capture(Replace(reader.extractOne,
+                               {{"IMAGE", ShellQuoted(image)},
+                                {"PATH", ShellQuoted(reader.latin1 ? ToLatin1(path) : path)},
+                                {"FILE", ShellQuoted(file)}}))) {
       continue;
     }
     view.files[path] = test::ReadFile(file);
@@ -186,8 +183,7 @@ View Expected(const std::vector<std::string>& topLevel,
   return view;
 }
 
-void ExpectView(const Reader& reader, const std::string& image, const TempDir& dir,
-                View expected) {
+void ExpectView(const Reader& reader, const std::string& image, const TempDir& dir, View expected) {
   SCOPED_TRACE(reader.name);
   if (!test::Installed(reader.tool)) {
     std::cout << "[ SKIPPED  ] " << reader.name << " is not installed\n";
@@ -262,11 +258,10 @@ TEST(MkisoReaders, NamesJolietCannotHoldAreCutAndKeptApart) {
   ASSERT_EQ(run.status, kExitOk) << run.err;
 
   const View rockRidge = Expected(topLevel);
-  const View joliet =
-      Expected(topLevel, {{"/" + longA, "/" + std::string(60, 'P') + ".txt"},
-                          {"/" + longB, "/" + std::string(58, 'P') + "~1.txt"},
-                          {"/" + longest, "/" + std::string(64, 'q')},
-                          {"/what?.txt", "/what_.txt"}});
+  const View joliet = Expected(topLevel, {{"/" + longA, "/" + std::string(60, 'P') + ".txt"},
+                                          {"/" + longB, "/" + std::string(58, 'P') + "~1.txt"},
+                                          {"/" + longest, "/" + std::string(64, 'q')},
+                                          {"/what?.txt", "/what_.txt"}});
   for (const Reader& reader : kReaders) {
     if (reader.recordOnly) continue;
     ExpectView(reader, image, dir, reader.joliet ? joliet : rockRidge);
