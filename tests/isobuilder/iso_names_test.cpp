@@ -41,17 +41,24 @@ TEST(IsoNames, JolietNamesAreUcs2WithForbiddenCharactersReplaced) {
       {"Fïlé ☃.txt", u"F\u00efl\u00e9 \u2603.txt"},
       {"a*b/c:d;e?f\\g", u"a_b_c_d_e_f_g"},
       {"tab\there", u"tab_here"},
-      {"emoji \xF0\x9F\x98\x80!", u"emoji _!"},                  // beyond UCS-2
-      {"bad \xC3 \xFF \xC0\xAF end", u"bad _ _ __ end"},          // not UTF-8, overlong
+      {"emoji \xF0\x9F\x98\x80!", u"emoji _!"},           // beyond UCS-2
+      {"bad \xC3 \xFF \xC0\xAF end", u"bad _ _ __ end"},  // not UTF-8, overlong
       {"surrogate \xED\xA0\x80", u"surrogate ___"},
   };
   for (const Case& c : cases) EXPECT_EQ(JolietName(c.utf8), c.joliet) << c.utf8;
-  EXPECT_EQ(JolietBytes(u"A\u2603"), std::string("\x00" "A" "\x26\x03", 4));
+  EXPECT_EQ(JolietBytes(u"A\u2603"), std::string("\x00"
+                                                 "A"
+                                                 "\x26\x03",
+                                                 4));
 }
 
 TEST(IsoNames, SiblingsAreCutAndNumberedToStayDistinct) {
-  std::vector<std::string> names = {std::string(70, 'p') + "1.txt", std::string(70, 'p') + "2.txt",
-                                    "short", "short", "short~1", std::string(80, 'q')};
+  std::vector<std::string> names = {std::string(70, 'p') + "1.txt",
+                                    std::string(70, 'p') + "2.txt",
+                                    "short",
+                                    "short",
+                                    "short~1",
+                                    std::string(80, 'q')};
   MakeDistinct(names, 64);
   EXPECT_EQ(names[0], std::string(60, 'p') + ".txt");
   EXPECT_EQ(names[1], std::string(58, 'p') + "~1.txt");
