@@ -237,6 +237,26 @@ TEST_P(Iso9660Shapes, ReadsBackWithEveryDirectoryAndFileIntact) {
   test::ExpectImageHolds(image, paths);
 }
 
+TEST_P(Iso9660Shapes, WithRockRidgeAndJolietEveryTreeIsSound) {
+  TempDir dir;
+  const std::string sources = MakeDirectory(dir / "src");
+  const std::vector<std::string> paths = GetParam().make(sources);
+  const std::string image = dir / "out.iso";
+  TreeRig rig;
+  CollectingReporter reporter;
+  ASSERT_EQ(Build(rig, paths, image, reporter, "", IsoTrees::kWithRockRidgeAndJoliet),
+            IsoBuildResult::kSucceeded);
+  EXPECT_EQ(reporter.log, WrittenLog(image));
+  test::ExpectSoundStructure(image, 16);
+  test::ExpectSoundStructure(image, 17);
+  const std::vector<uint8_t> data = test::ReadFile(image);
+  EXPECT_EQ(data[17 * 2048], 2);  // supplementary
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&data[17 * 2048 + 88]), 3), "%/E");
+  EXPECT_EQ(data[18 * 2048], 255);  // the terminator follows
+  // Rock Ridge shows every name whole, with the source's bytes.
+  test::ExpectMatches(test::ReadWithIsoinfo(image, 8, "-R"), test::ExpectedFromSources(paths));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, Iso9660Shapes, testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -304,9 +324,10 @@ TEST(Iso9660Image, DirectoriesComeLevelByLevelInTablesAndDirectoryArea) {
   const std::string image = dir / "out.iso";
   TreeRig rig;
   CollectingReporter reporter;
-  ASSERT_EQ(Build(rig, {dir / "A", dir / "B"}, image, reporter), IsoBuildResult::kSucceeded);
+  // Added B first: the path table still goes by identifier within each parent.
+  ASSERT_EQ(Build(rig, {dir / "B", dir / "A"}, image, reporter), IsoBuildResult::kSucceeded);
 
-  // Path table: level by level, each level in index order.
+  // Path table: level by level, then by parent number, then by identifier.
   const std::vector<uint8_t> data = test::ReadFile(image);
   std::vector<std::string> tableOrder;
   std::vector<int> parents;
@@ -321,12 +342,12 @@ TEST(Iso9660Image, DirectoriesComeLevelByLevelInTablesAndDirectoryArea) {
                                                   "A11", "B11"}));
   EXPECT_EQ(parents, (std::vector<int>{1, 1, 1, 2, 2, 3, 4, 6}));
 
-  // Directory area: level by level, each level last first.
+  // Directory area: level by level, each level last added first.
   const auto readBack = test::ReadWithLibiso9660(image);
   if (readBack) {
     const auto& e = readBack->entries;
     std::vector<uint32_t> extents;
-    for (const char* path : {"/B", "/A", "/B/B1", "/A/A2", "/A/A1", "/B/B1/B11", "/A/A1/A11"}) {
+    for (const char* path : {"/A", "/B", "/A/A2", "/A/A1", "/B/B1", "/A/A1/A11", "/B/B1/B11"}) {
       extents.push_back(e.at(path).extent);
     }
     EXPECT_TRUE(std::is_sorted(extents.begin(), extents.end()));
