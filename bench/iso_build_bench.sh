@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Building an ISO 9660 image of a tree of about 1 GB — 20,000 files of 1-64 KiB in 210 nested
-# directories plus 20 files of 20 MB — with kestralune-cli mkiso, with genisoimage
-# (-iso-level 1), and with the plain read-and-append floor, side by side on the same tree with
-# a warm page cache. Goals: mkiso at least 1.8 times as fast as genisoimage and within 1.25
-# times the floor.
+# directories plus 20 files of 20 MB — with kestralune-cli mkiso (Rock Ridge and Joliet, as by
+# default), with genisoimage writing the same trees (-R -J), and with the plain
+# read-and-append floor, side by side on the same tree with a warm page cache. Goals: mkiso at
+# least 1.8 times as fast as genisoimage and within 1.25 times the floor.
 #
 #   bench/iso_build_bench.sh BUILD_DIR [SCRATCH_DIR] [ROUNDS]
 #
@@ -63,7 +63,7 @@ find "$tree" -type f -exec cat {} + > /dev/null
 
 run_floor() { "$floor" "$image" "$tree"/* > /dev/null; }
 run_mkiso() { "$cli" mkiso "$tree"/* --output "$image" > /dev/null; }
-run_genisoimage() { genisoimage -quiet -iso-level 1 -o "$image" "$tree"; }
+run_genisoimage() { genisoimage -quiet -R -J -o "$image" "$tree"; }
 
 # Seconds of one run, the image removed afterwards.
 timed() {
@@ -90,7 +90,7 @@ done
 
 # A check that the image is whole: every file and directory listed by an independent reader.
 run_mkiso
-listed=$(isoinfo -f -i "$image" | wc -l)
+listed=$(isoinfo -R -f -i "$image" | wc -l)
 expected=$(find "$tree" -mindepth 1 | wc -l)
 rm -f "$image"
 echo "isoinfo lists $listed of $expected entries of the mkiso image"

@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev libjpeg-dev libgtest-dev libgmock-dev libbenchmark-dev
   libiso9660-dev genisoimage bchunk libcdio-utils cuetools cdrdao sox flac
+  xorriso p7zip-full libarchive-tools
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   xdotool desktop-file-utils libxml2-utils
   groff-base bash-completion dpkg-dev

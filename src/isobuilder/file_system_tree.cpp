@@ -124,6 +124,7 @@ FsNode* FileSystemTree::AddPathFrom(FsNode* parent, const std::string& path, boo
   record.FileFlags = FileFlagsOf(info, record.LongName);
   record.VolumeSequenceNumber = 1;
   record.SourcePath = path;
+  record.Mode = static_cast<uint32_t>(info.st_mode);
   FillLengths(record);
 
   // The entries of one listing have distinct names already, and a directory's node is new
@@ -201,8 +202,8 @@ bool FileSystemTree::BuildImage(const std::string& fileName) {
   }
   builder_.reset();
   status_.Show();
-  builder_ =
-      std::make_unique<TIso9660Builder>(uiThread_, status_, fileName, topLevel_, VolumeLabel);
+  builder_ = std::make_unique<TIso9660Builder>(uiThread_, status_, fileName, topLevel_, VolumeLabel,
+                                               Trees);
   *building_ = true;
   // The handler may run after this tree is gone; it then has nothing left to tell.
   builder_->SetOnTerminate([building = std::weak_ptr<bool>(building_), &status = status_] {

@@ -66,6 +66,8 @@ class FileSystemTree {
   const FsNodeList& TopLevel() const { return topLevel_; }
   bool Empty() const { return topLevel_.empty(); }
   std::string VolumeLabel;
+  // Rock Ridge and Joliet beside the primary tree unless asked for the primary tree alone.
+  IsoTrees Trees = IsoTrees::kWithRockRidgeAndJoliet;
 
  private:
   FsNode* AddPathFrom(FsNode* parent, const std::string& path, bool listed);

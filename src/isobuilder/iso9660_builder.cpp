@@ -13,6 +13,7 @@
 
 #include "formats/calculations.h"
 #include "isobuilder/fsb_status.h"
+#include "isobuilder/iso_names.h"
 #include "isobuilder/iso_records.h"
 #include "isobuilder/iso_texts.h"
 #include "platform/file_io.h"
@@ -21,68 +22,10 @@ namespace kl {
 
 namespace {
 
-constexpr uint32_t kFirstPathTableSector = 18;
-constexpr size_t kRootPathTableRecordLength = PathTableRecordLength(1);
-// "." and ".." open every directory.
-constexpr uint64_t kDotRecordsLength = 2 * DirectoryRecordLength(1);
 // File data that the kernel cannot copy by itself goes through one buffer of this size.
 constexpr size_t kCopyBufferSize = 1 << 20;
 // Directories are gathered into runs of about this size before they are written.
 constexpr size_t kDirectoryRunSize = 4 << 20;
-
-uint64_t SectorsFor(uint64_t bytes) {
-  return (bytes + kIsoSectorSize - 1) / kIsoSectorSize;
-}
-
-std::string_view IsoIdentifier(const TDirectoryRecord& record) {
-  return std::string_view(record.IsoName).substr(0, record.IsoNameLength);
-}
-
-size_t RecordLengthOf(const FsNode& node) {
-  return DirectoryRecordLength(IsoIdentifier(node.record).size());
-}
-
-// The root lists its entries in the order they were added; every other directory lists its
-// children last first.
-template <typename Visit>
-void ForEachEntry(const FsNodeList& children, bool isRoot, Visit visit) {
-  if (isRoot) {
-    for (const auto& child : children) visit(*child);
-  } else {
-    for (auto it = children.rbegin(); it != children.rend(); ++it) visit(**it);
-  }
-}
-
-uint64_t DirectorySectors(const FsNodeList& children, bool isRoot) {
-  uint64_t end = kDotRecordsLength;
-  ForEachEntry(children, isRoot, [&end](const FsNode& child) {
-    const size_t length = RecordLengthOf(child);
-    end = DirectoryRecordOffset(end, length) + length;
-  });
-  return SectorsFor(end);
-}
-
-std::vector<std::vector<FsNode*>> NodesByLevel(const FsNodeList& topLevel) {
-  std::vector<std::vector<FsNode*>> levels;
-  struct Frame {
-    const FsNodeList* list;
-    size_t next;
-  };
-  std::vector<Frame> stack{{&topLevel, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    FsNode* node = (*frame.list)[frame.next++].get();
-    const size_t level = stack.size() - 1;
-    if (levels.size() <= level) levels.emplace_back();
-    levels[level].push_back(node);
-    if (node->IsDirectory() && !node->children.empty()) stack.push_back({&node->children, 0});
-  }
-  return levels;
-}
 
 // The volume label as the descriptor holds it: at most 32 bytes, never cut inside a UTF-8
 // sequence.
@@ -97,33 +40,81 @@ std::string ErrorText(int error) {
   return std::strerror(error);
 }
 
-// Directory records of one directory, laid out from `dest`, which holds its planned sectors
-// zeroed.
-void EncodeDirectory(uint8_t* dest, const TDirectoryRecord& self, const TDirectoryRecord& parent,
-                     const FsNodeList& children, bool isRoot) {
+// Directory records of one directory of the primary tree, laid out from `dest`, which holds its
+// planned sectors zeroed.
+void EncodePrimaryDirectory(uint8_t* dest, const IsoLayout& layout, size_t index,
+                            const LocalDateTime& buildTime) {
+  const bool extended = layout.trees == IsoTrees::kWithRockRidgeAndJoliet;
+  const IsoDirectoryPlan& self = layout.primary.directories[index];
+  const IsoDirectoryPlan& parent = layout.primary.directories[self.parent];
+  const auto dateOf = [&buildTime](const IsoDirectoryPlan& directory) {
+    return directory.node != nullptr ? directory.node->record.RecordingDate : buildTime;
+  };
+  SystemUse selfEntries;
+  SystemUse parentEntries;
+  if (extended) {
+    selfEntries = index == 0 ? layout.rootSystemUse : DirectorySystemUse(self, dateOf(self));
+    parentEntries = DirectorySystemUse(parent, dateOf(parent));
+  }
   uint64_t offset = 0;
-  offset += EncodeDirectoryRecord(dest + offset, self.Extent, self.DataLength * kIsoSectorSize,
-                                  self.RecordingDate, kIsoFlagDirectory, kIsoSelfIdentifier);
-  offset += EncodeDirectoryRecord(dest + offset, parent.Extent, parent.DataLength * kIsoSectorSize,
-                                  parent.RecordingDate, kIsoFlagDirectory, kIsoParentIdentifier);
-  ForEachEntry(children, isRoot, [&](const FsNode& child) {
-    const TDirectoryRecord& record = child.record;
-    offset = DirectoryRecordOffset(offset, RecordLengthOf(child));
+  offset += EncodeDirectoryRecord(dest + offset, self.extent, self.sectors * kIsoSectorSize,
+                                  dateOf(self), kIsoFlagDirectory, kIsoSelfIdentifier, selfEntries);
+  offset +=
+      EncodeDirectoryRecord(dest + offset, parent.extent, parent.sectors * kIsoSectorSize,
+                            dateOf(parent), kIsoFlagDirectory, kIsoParentIdentifier, parentEntries);
+  for (const FsNode* child : self.entries) {
+    const TDirectoryRecord& record = child->record;
+    const std::string_view identifier = PrimaryIdentifier(layout, *child);
+    std::span<const uint8_t> entries;
+    if (extended) entries = layout.names.at(child).systemUse;
+    offset =
+        DirectoryRecordOffset(offset, DirectoryRecordLength(identifier.size()) + entries.size());
     const uint32_t length =
-        child.IsDirectory() ? record.DataLength * kIsoSectorSize : record.DataLength;
+        child->IsDirectory() ? record.DataLength * kIsoSectorSize : record.DataLength;
     offset += EncodeDirectoryRecord(dest + offset, record.Extent, length, record.RecordingDate,
-                                    record.FileFlags, IsoIdentifier(record));
-  });
+                                    record.FileFlags, identifier, entries);
+  }
+}
+
+// The same directory in the Joliet tree: its own extents for directories, the files' shared.
+void EncodeJolietDirectory(uint8_t* dest, const IsoLayout& layout, size_t index,
+                           const LocalDateTime& buildTime) {
+  const IsoDirectoryPlan& self = layout.joliet.directories[index];
+  const IsoDirectoryPlan& parent = layout.joliet.directories[self.parent];
+  const auto dateOf = [&buildTime](const IsoDirectoryPlan& directory) {
+    return directory.node != nullptr ? directory.node->record.RecordingDate : buildTime;
+  };
+  uint64_t offset = 0;
+  offset += EncodeDirectoryRecord(dest + offset, self.extent, self.sectors * kIsoSectorSize,
+                                  dateOf(self), kIsoFlagDirectory, kIsoSelfIdentifier);
+  offset += EncodeDirectoryRecord(dest + offset, parent.extent, parent.sectors * kIsoSectorSize,
+                                  dateOf(parent), kIsoFlagDirectory, kIsoParentIdentifier);
+  for (const FsNode* child : self.entries) {
+    const TDirectoryRecord& record = child->record;
+    const std::string& identifier = layout.names.at(child).joliet;
+    offset = DirectoryRecordOffset(offset, DirectoryRecordLength(identifier.size()));
+    uint32_t extent = record.Extent;
+    uint32_t length = record.DataLength;
+    if (child->IsDirectory()) {
+      const IsoDirectoryPlan& directory =
+          layout.joliet.directories[layout.directoryIndex.at(child)];
+      extent = directory.extent;
+      length = directory.sectors * kIsoSectorSize;
+    }
+    offset += EncodeDirectoryRecord(dest + offset, extent, length, record.RecordingDate,
+                                    record.FileFlags, identifier);
+  }
 }
 
 class ImageWriter {
  public:
   ImageWriter(const FsNodeList& topLevel, const std::string& fileName,
-              const std::string& volumeLabel, const LocalDateTime& buildTime,
+              const std::string& volumeLabel, IsoTrees trees, const LocalDateTime& buildTime,
               IsoBuildReporter& reporter, bool kernelCopy)
       : topLevel_(topLevel),
         fileName_(fileName),
         volumeLabel_(volumeLabel),
+        trees_(trees),
         buildTime_(buildTime),
         reporter_(reporter),
         kernelCopy_(kernelCopy) {}
@@ -139,7 +130,8 @@ class ImageWriter {
   bool WriteAt(const uint8_t* data, size_t size, uint64_t position);
   bool WriteZeros(uint64_t count, uint64_t position);
   bool WriteDescriptors();
-  bool WritePathTable(bool bigEndian);
+  bool WritePathTables(bool bigEndian);
+  bool WritePathTable(const IsoTreePlan& tree, bool bigEndian, bool joliet);
   bool WriteDirectories();
   // Copies exactly the planned length of the file, then the zeros up to its sector's end.
   bool WriteFile(const TDirectoryRecord& record);
@@ -158,6 +150,7 @@ class ImageWriter {
   const FsNodeList& topLevel_;
   const std::string& fileName_;
   const std::string& volumeLabel_;
+  IsoTrees trees_;
   LocalDateTime buildTime_;
   IsoBuildReporter& reporter_;
   IsoLayout layout_;
@@ -194,46 +187,69 @@ bool ImageWriter::WriteZeros(uint64_t count, uint64_t position) {
 }
 
 bool ImageWriter::WriteDescriptors() {
-  std::vector<uint8_t> sectors(static_cast<size_t>(kFirstPathTableSector) * kIsoSectorSize);
+  const bool joliet = trees_ == IsoTrees::kWithRockRidgeAndJoliet;
+  const uint32_t terminator = joliet ? 18 : 17;
+  std::vector<uint8_t> sectors(static_cast<size_t>(terminator + 1) * kIsoSectorSize);
+  const auto sector = [&sectors](uint32_t number) {
+    return std::span<uint8_t, kIsoSectorSize>(sectors.data() + number * kIsoSectorSize,
+                                              kIsoSectorSize);
+  };
   TPrimaryVolumeDescriptor pvd;
   pvd.VolumeIdentifier = VolumeIdentifierOf(volumeLabel_);
   pvd.VolumeSpaceSize = layout_.volumeSpaceSize;
   pvd.PathTableSize = layout_.pathTableSize;
-  pvd.TypeLPathTable = kFirstPathTableSector;
-  pvd.TypeMPathTable = kFirstPathTableSector + layout_.pathTableSectors;
+  pvd.TypeLPathTable = layout_.primary.typeLSector;
+  pvd.TypeMPathTable = layout_.primary.typeMSector;
   pvd.RootDirectoryRecord = root_;
   pvd.CreationDate = buildTime_;
   pvd.ModificationDate = buildTime_;
-  EncodePrimaryVolumeDescriptor(pvd, std::span<uint8_t, kIsoSectorSize>(
-                                         sectors.data() + 16 * kIsoSectorSize, kIsoSectorSize));
-  EncodeVolumeDescriptorSetTerminator(
-      std::span<uint8_t, kIsoSectorSize>(sectors.data() + 17 * kIsoSectorSize, kIsoSectorSize));
+  EncodePrimaryVolumeDescriptor(pvd, sector(16));
+  if (joliet) {
+    const IsoDirectoryPlan& root = layout_.joliet.directories[0];
+    pvd.PathTableSize = layout_.joliet.pathTableSize;
+    pvd.TypeLPathTable = layout_.joliet.typeLSector;
+    pvd.TypeMPathTable = layout_.joliet.typeMSector;
+    pvd.RootDirectoryRecord.Extent = root.extent;
+    pvd.RootDirectoryRecord.DataLength = root.sectors;
+    EncodeJolietVolumeDescriptor(pvd, JolietName(volumeLabel_), sector(17));
+  }
+  EncodeVolumeDescriptorSetTerminator(sector(terminator));
   if (!WriteAt(sectors.data(), sectors.size(), 0)) return false;
   reporter_.Log(kPvdWrittenText);
   return true;
 }
 
-bool ImageWriter::WritePathTable(bool bigEndian) {
-  std::vector<uint8_t> table(static_cast<size_t>(layout_.pathTableSectors) * kIsoSectorSize);
-  size_t offset =
-      EncodePathTableRecord(table.data(), bigEndian, layout_.rootExtent, 1, kIsoSelfIdentifier);
-  for (const auto& level : layout_.levels) {
-    for (const FsNode* node : level) {
-      if (!node->IsDirectory()) continue;
-      offset += EncodePathTableRecord(table.data() + offset, bigEndian, node->record.Extent,
-                                      node->record.ParentNumber, IsoIdentifier(node->record));
+bool ImageWriter::WritePathTable(const IsoTreePlan& tree, bool bigEndian, bool joliet) {
+  std::vector<uint8_t> table(static_cast<size_t>(tree.pathTableSectors) * kIsoSectorSize);
+  size_t offset = 0;
+  for (const size_t index : tree.pathTableOrder) {
+    const IsoDirectoryPlan& directory = tree.directories[index];
+    std::string_view identifier = kIsoSelfIdentifier;
+    if (directory.node != nullptr) {
+      identifier = joliet ? std::string_view(layout_.names.at(directory.node).joliet)
+                          : PrimaryIdentifier(layout_, *directory.node);
     }
+    offset += EncodePathTableRecord(table.data() + offset, bigEndian, directory.extent,
+                                    directory.parentNumber, identifier);
   }
-  const uint32_t sector =
-      kFirstPathTableSector + (bigEndian ? layout_.pathTableSectors : uint32_t{0});
-  if (!WriteAt(table.data(), table.size(), uint64_t{sector} * kIsoSectorSize)) return false;
+  const uint32_t sector = bigEndian ? tree.typeMSector : tree.typeLSector;
+  return WriteAt(table.data(), table.size(), uint64_t{sector} * kIsoSectorSize);
+}
+
+bool ImageWriter::WritePathTables(bool bigEndian) {
+  if (!WritePathTable(layout_.primary, bigEndian, false)) return false;
+  if (trees_ == IsoTrees::kWithRockRidgeAndJoliet &&
+      !WritePathTable(layout_.joliet, bigEndian, true)) {
+    return false;
+  }
   reporter_.Log(bigEndian ? kTypeMPathTableWrittenText : kTypeLPathTableWrittenText);
   return true;
 }
 
 bool ImageWriter::WriteDirectories() {
   // Directories sit back to back in the order they were planned, so consecutive ones are
-  // gathered and written together; a run is written once it has grown large.
+  // gathered and written together; a run is written once it has grown large. A primary
+  // directory's continuation area follows it.
   std::vector<uint8_t> run;
   uint64_t runStart = uint64_t{layout_.rootExtent} * kIsoSectorSize;
   auto append = [&run](uint32_t sectors) {
@@ -247,15 +263,16 @@ bool ImageWriter::WriteDirectories() {
     run.clear();
     return true;
   };
-  EncodeDirectory(append(layout_.rootSectors), root_, root_, topLevel_, true);
-  for (const auto& level : layout_.levels) {
-    for (auto it = level.rbegin(); it != level.rend(); ++it) {
-      const FsNode& node = **it;
-      if (!node.IsDirectory()) continue;
-      if (run.size() >= kDirectoryRunSize && !flush()) return false;
-      const TDirectoryRecord& parent = node.parent != nullptr ? node.parent->record : root_;
-      EncodeDirectory(append(node.record.DataLength), node.record, parent, node.children, false);
-    }
+  const auto& primary = layout_.primary.directories;
+  for (size_t i = 0; i < primary.size(); ++i) {
+    if (run.size() >= kDirectoryRunSize && !flush()) return false;
+    EncodePrimaryDirectory(append(primary[i].sectors), layout_, i, buildTime_);
+    run.insert(run.end(), primary[i].continuation.begin(), primary[i].continuation.end());
+  }
+  const auto& joliet = layout_.joliet.directories;
+  for (size_t i = 0; i < joliet.size(); ++i) {
+    if (run.size() >= kDirectoryRunSize && !flush()) return false;
+    EncodeJolietDirectory(append(joliet[i].sectors), layout_, i, buildTime_);
   }
   if (!flush()) return false;
   reporter_.Log(kFileAllocationTableWrittenText);
@@ -333,7 +350,7 @@ bool ImageWriter::WriteFile(const TDirectoryRecord& record) {
     reporter_.Log(WarningForText(record.SourcePath));
     reporter_.Log(kFileShrankText);
   }
-  const uint64_t end = SectorsFor(length) * kIsoSectorSize;
+  const uint64_t end = IsoSectorsFor(length) * kIsoSectorSize;
   // In a regular file that was emptied when it was opened, bytes never written read as zeros,
   // so the rest of the last sector is left as it is (the file's length is set at the end).
   if (!regularFile_ && !WriteZeros(end - copied, position_ + copied)) return false;
@@ -383,7 +400,7 @@ IsoBuildResult ImageWriter::AbandonAfter(const std::exception& error) {
 }
 
 IsoBuildResult ImageWriter::Run() {
-  const std::string refusal = PlanIsoLayout(topLevel_, layout_);
+  const std::string refusal = PlanIsoLayout(topLevel_, trees_, buildTime_, layout_);
   if (!refusal.empty()) {
     reporter_.Log(refusal);
     return IsoBuildResult::kFailed;
@@ -395,7 +412,7 @@ IsoBuildResult ImageWriter::Run() {
 
   if (!OpenImage()) return IsoBuildResult::kFailed;
 
-  if (!WriteDescriptors() || !WritePathTable(false) || !WritePathTable(true) ||
+  if (!WriteDescriptors() || !WritePathTables(false) || !WritePathTables(true) ||
       !WriteDirectories()) {
     return Abandon(IsoBuildResult::kFailed);
   }
@@ -451,75 +468,11 @@ class StatusReporter : public IsoBuildReporter {
 
 }  // namespace
 
-std::string PlanIsoLayout(const FsNodeList& topLevel, IsoLayout& layout) {
-  IsoLayout plan;
-  plan.levels = NodesByLevel(topLevel);
-  uint64_t pathTableSize = kRootPathTableRecordLength;
-  uint64_t otherDirectorySectors = 0;
-  for (const auto& level : plan.levels) {
-    plan.nodeCount += level.size();
-    for (const FsNode* node : level) {
-      if (!node->IsDirectory()) continue;
-      ++plan.directoryCount;
-      otherDirectorySectors += DirectorySectors(node->children, false);
-      pathTableSize += PathTableRecordLength(IsoIdentifier(node->record).size());
-    }
-  }
-  if (plan.directoryCount + 1 > kMaxIsoDirectories) return std::string(kTooManyDirectoriesText);
-
-  const uint64_t pathTableSectors = SectorsFor(pathTableSize);
-  const uint64_t rootExtent = kFirstPathTableSector + 2 * pathTableSectors;
-  const uint64_t rootSectors = DirectorySectors(topLevel, true);
-  uint64_t fileBytes = 0;
-  for (const auto& level : plan.levels) {
-    for (const FsNode* node : level) {
-      if (!node->IsDirectory()) fileBytes += SectorsFor(node->record.DataLength);
-    }
-  }
-  const uint64_t firstFileSector = rootExtent + rootSectors + otherDirectorySectors;
-  if (firstFileSector + fileBytes > 0xFFFFFFFFull) return std::string(kImageTooLargeText);
-
-  plan.pathTableSize = static_cast<uint32_t>(pathTableSize);
-  plan.pathTableSectors = static_cast<uint32_t>(pathTableSectors);
-  plan.rootExtent = static_cast<uint32_t>(rootExtent);
-  plan.rootSectors = static_cast<uint32_t>(rootSectors);
-  plan.firstFileSector = static_cast<uint32_t>(firstFileSector);
-  plan.volumeSpaceSize = static_cast<uint32_t>(firstFileSector + fileBytes);
-
-  // Within each level the nodes are placed from the last to the first.
-  uint32_t nextDirectory = plan.rootExtent + plan.rootSectors;
-  uint32_t nextFile = plan.firstFileSector;
-  for (const auto& level : plan.levels) {
-    for (auto it = level.rbegin(); it != level.rend(); ++it) {
-      TDirectoryRecord& record = (*it)->record;
-      if ((*it)->IsDirectory()) {
-        record.DataLength = static_cast<uint32_t>(DirectorySectors((*it)->children, false));
-        record.Extent = nextDirectory;
-        nextDirectory += record.DataLength;
-      } else {
-        record.Extent = nextFile;
-        nextFile += static_cast<uint32_t>(SectorsFor(record.DataLength));
-      }
-    }
-  }
-  // Path table numbers follow the tables' order: level by level, each in index order.
-  uint16_t nextNumber = 2;
-  for (const auto& level : plan.levels) {
-    for (FsNode* node : level) {
-      if (!node->IsDirectory()) continue;
-      node->record.DirectoryNumber = nextNumber++;
-      node->record.ParentNumber =
-          node->parent != nullptr ? node->parent->record.DirectoryNumber : uint16_t{1};
-    }
-  }
-  layout = std::move(plan);
-  return {};
-}
-
 IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& fileName,
-                                 const std::string& volumeLabel, const LocalDateTime& buildTime,
-                                 IsoBuildReporter& reporter, bool kernelCopy) {
-  ImageWriter writer(topLevel, fileName, volumeLabel, buildTime, reporter, kernelCopy);
+                                 const std::string& volumeLabel, IsoTrees trees,
+                                 const LocalDateTime& buildTime, IsoBuildReporter& reporter,
+                                 bool kernelCopy) {
+  ImageWriter writer(topLevel, fileName, volumeLabel, trees, buildTime, reporter, kernelCopy);
   try {
     return writer.Run();
   } catch (const std::exception& error) {
@@ -528,12 +481,14 @@ IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& 
 }
 
 TIso9660Builder::TIso9660Builder(UiThread& ui, FsbStatus& status, std::string fileName,
-                                 const FsNodeList& topLevel, std::string volumeLabel)
+                                 const FsNodeList& topLevel, std::string volumeLabel,
+                                 IsoTrees trees)
     : WorkerThread(ui),
       status_(status),
       fileName_(std::move(fileName)),
       topLevel_(topLevel),
-      volumeLabel_(std::move(volumeLabel)) {}
+      volumeLabel_(std::move(volumeLabel)),
+      trees_(trees) {}
 
 TIso9660Builder::~TIso9660Builder() {
   // Execute must not outlive this object's own members.
@@ -542,7 +497,7 @@ TIso9660Builder::~TIso9660Builder() {
 
 void TIso9660Builder::Execute() {
   StatusReporter reporter(Ui(), status_);
-  result_ = WriteIso9660Image(topLevel_, fileName_, volumeLabel_,
+  result_ = WriteIso9660Image(topLevel_, fileName_, volumeLabel_, trees_,
                               LocalDateTime::FromTime(std::time(nullptr)), reporter);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "isobuilder/file_system_tree.h"
+#include "isobuilder/iso_layout.h"
 #include "isobuilder/iso_types.h"
 #include "platform/worker_thread.h"
 
@@ -29,33 +30,16 @@ class IsoBuildReporter {
 
 enum class IsoBuildResult { kSucceeded, kFailed, kCancelled };
 
-// The sector plan of one image. Planning also stores each node's Extent, path table numbers
-// and (for a directory) its DataLength in sectors.
-struct IsoLayout {
-  // The nodes of each level, top level first, each level in the tree's index order.
-  std::vector<std::vector<FsNode*>> levels;
-  size_t nodeCount = 0;
-  size_t directoryCount = 0;  // the root not counted
-  uint32_t pathTableSize = 0;
-  uint32_t pathTableSectors = 0;
-  uint32_t rootExtent = 0;
-  uint32_t rootSectors = 0;
-  uint32_t firstFileSector = 0;
-  uint32_t volumeSpaceSize = 0;
-};
-
-// Plans the image of the tree. On failure returns the log line saying why; nothing is planned
-// then.
-std::string PlanIsoLayout(const FsNodeList& topLevel, IsoLayout& layout);
-
-// Plans and writes the image. A file image is written under a temporary name beside the output
-// and takes its name only once whole, so that a file already there stays as it was until then;
-// a device is written in place. A build that fails, is cancelled or meets an exception (which is
-// reported, not passed on) removes what it wrote. File data is copied by the kernel where it
-// can, through a buffer otherwise (always, when kernelCopy is false).
+// Plans and writes the image with the trees asked for. A file image is written under a
+// temporary name beside the output and takes its name only once whole, so that a file already
+// there stays as it was until then; a device is written in place. A build that fails, is
+// cancelled or meets an exception (which is reported, not passed on) removes what it wrote. File
+// data is copied by the kernel where it can, through a buffer otherwise (always, when kernelCopy
+// is false).
 IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& fileName,
-                                 const std::string& volumeLabel, const LocalDateTime& buildTime,
-                                 IsoBuildReporter& reporter, bool kernelCopy = true);
+                                 const std::string& volumeLabel, IsoTrees trees,
+                                 const LocalDateTime& buildTime, IsoBuildReporter& reporter,
+                                 bool kernelCopy = true);
 
 // The writer on its own thread, reporting to the status window through the user-interface
 // thread. It reads the tree and writes the planned values into its records, so the tree must
@@ -63,7 +47,7 @@ IsoBuildResult WriteIso9660Image(const FsNodeList& topLevel, const std::string& 
 class TIso9660Builder : public WorkerThread {
  public:
   TIso9660Builder(UiThread& ui, FsbStatus& status, std::string fileName, const FsNodeList& topLevel,
-                  std::string volumeLabel);
+                  std::string volumeLabel, IsoTrees trees);
   ~TIso9660Builder() override;
 
   // Meaningful once the thread has finished.
@@ -80,6 +64,7 @@ class TIso9660Builder : public WorkerThread {
   std::string fileName_;
   const FsNodeList& topLevel_;
   std::string volumeLabel_;
+  IsoTrees trees_;
   // Written by the build's thread, read by the window's once the thread has ended.
   std::atomic<IsoBuildResult> result_{IsoBuildResult::kFailed};
 };

@@ -34,23 +34,27 @@ void PutBothEndian32(uint8_t* dest, uint32_t value) {
 
 }  // namespace
 
+void EncodeRecordingDate(uint8_t* dest, const LocalDateTime& date) {
+  // Years before 1900 or after 2155 cannot be written; they are held at the nearest end.
+  dest[0] = ClampByte(date.year - 1900);
+  dest[1] = static_cast<uint8_t>(date.month);
+  dest[2] = static_cast<uint8_t>(date.day);
+  dest[3] = static_cast<uint8_t>(date.hour);
+  dest[4] = static_cast<uint8_t>(date.minute);
+  dest[5] = static_cast<uint8_t>(date.second);
+  dest[6] = 0;
+}
+
 size_t EncodeDirectoryRecord(uint8_t* dest, uint32_t extent, uint32_t dataLength,
-                             const LocalDateTime& date, uint8_t flags,
-                             std::string_view identifier) {
+                             const LocalDateTime& date, uint8_t flags, std::string_view identifier,
+                             std::span<const uint8_t> systemUse) {
   const size_t n = std::min(identifier.size(), kMaxIsoNameLength);
-  const size_t length = DirectoryRecordLength(n);
+  const size_t length = DirectoryRecordLength(n) + systemUse.size();
   dest[0] = static_cast<uint8_t>(length);
   dest[1] = 0;
   PutBothEndian32(dest + 2, extent);
   PutBothEndian32(dest + 10, dataLength);
-  // Years before 1900 or after 2155 cannot be written; they are held at the nearest end.
-  dest[18] = ClampByte(date.year - 1900);
-  dest[19] = static_cast<uint8_t>(date.month);
-  dest[20] = static_cast<uint8_t>(date.day);
-  dest[21] = static_cast<uint8_t>(date.hour);
-  dest[22] = static_cast<uint8_t>(date.minute);
-  dest[23] = static_cast<uint8_t>(date.second);
-  dest[24] = 0;
+  EncodeRecordingDate(dest + 18, date);
   dest[25] = flags;
   dest[26] = 0;
   dest[27] = 0;
@@ -58,6 +62,9 @@ size_t EncodeDirectoryRecord(uint8_t* dest, uint32_t extent, uint32_t dataLength
   dest[32] = static_cast<uint8_t>(n);
   std::memcpy(dest + 33, identifier.data(), n);
   if (n % 2 == 0) dest[33 + n] = 0;
+  if (!systemUse.empty()) {
+    std::memcpy(dest + DirectoryRecordLength(n), systemUse.data(), systemUse.size());
+  }
   return length;
 }
 
@@ -90,6 +97,34 @@ void EncodeVolumeDate(uint8_t* dest, const std::optional<LocalDateTime>& date) {
   }
   std::memcpy(dest, digits, 16);
   dest[16] = 0;
+}
+
+namespace {
+
+// A text field of a Joliet descriptor: UCS-2 big-endian, filled up with UCS-2 blanks (an odd
+// field's last byte stays zero).
+void PutJolietPadded(uint8_t* dest, std::u16string_view text, size_t length) {
+  for (size_t i = 0; i + 1 < length; i += 2) {
+    const char16_t unit = i / 2 < text.size() ? text[i / 2] : u' ';
+    dest[i] = static_cast<uint8_t>(unit >> 8);
+    dest[i + 1] = static_cast<uint8_t>(unit & 0xFF);
+  }
+}
+
+}  // namespace
+
+void EncodeJolietVolumeDescriptor(const TPrimaryVolumeDescriptor& values,
+                                  std::u16string_view volumeIdentifier,
+                                  std::span<uint8_t, kIsoSectorSize> sector) {
+  EncodePrimaryVolumeDescriptor(values, sector);
+  uint8_t* s = sector.data();
+  s[0] = 2;  // supplementary
+  // UCS-2 level 3.
+  std::memcpy(s + 88, "%/E", 3);
+  PutJolietPadded(s + 8, {}, 32);
+  PutJolietPadded(s + 40, volumeIdentifier.substr(0, 16), 32);
+  for (const size_t at : {190, 318, 446, 574}) PutJolietPadded(s + at, {}, 128);
+  for (const size_t at : {702, 739, 776}) PutJolietPadded(s + at, {}, 37);
 }
 
 void EncodePrimaryVolumeDescriptor(const TPrimaryVolumeDescriptor& pvd,

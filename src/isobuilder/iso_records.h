@@ -16,9 +16,14 @@ inline constexpr std::string_view kIsoSelfIdentifier{"\x00", 1};
 inline constexpr std::string_view kIsoParentIdentifier{"\x01", 1};
 
 // Writes one directory record at dest and returns its length. The identifier is at most
-// kMaxIsoNameLength bytes.
+// kMaxIsoNameLength bytes; the System Use entries follow it and keep the record at most 255
+// bytes long.
 size_t EncodeDirectoryRecord(uint8_t* dest, uint32_t extent, uint32_t dataLength,
-                             const LocalDateTime& date, uint8_t flags, std::string_view identifier);
+                             const LocalDateTime& date, uint8_t flags, std::string_view identifier,
+                             std::span<const uint8_t> systemUse = {});
+
+// The 7 bytes of a directory record's recording date (offset from Greenwich 0).
+void EncodeRecordingDate(uint8_t* dest, const LocalDateTime& date);
 
 // Writes one path table record at dest and returns its length.
 size_t EncodePathTableRecord(uint8_t* dest, bool bigEndian, uint32_t extent, uint16_t parentNumber,
@@ -30,6 +35,11 @@ void EncodeVolumeDate(uint8_t* dest, const std::optional<LocalDateTime>& date);
 
 void EncodePrimaryVolumeDescriptor(const TPrimaryVolumeDescriptor& pvd,
                                    std::span<uint8_t, kIsoSectorSize> sector);
+// The Joliet supplementary volume descriptor: the primary's values (its root record and path
+// tables being Joliet's), identifiers in UCS-2 and the escape sequence of UCS-2 level 3.
+void EncodeJolietVolumeDescriptor(const TPrimaryVolumeDescriptor& values,
+                                  std::u16string_view volumeIdentifier,
+                                  std::span<uint8_t, kIsoSectorSize> sector);
 void EncodeVolumeDescriptorSetTerminator(std::span<uint8_t, kIsoSectorSize> sector);
 
 // Where a record of `length` bytes goes when the directory's content so far ends at `offset`:

@@ -19,6 +19,14 @@ inline constexpr uint64_t kMaxIsoFileSize = 0xFFFFFFFFull;
 // Path table directory numbers are 16-bit and the root takes number 1.
 inline constexpr size_t kMaxIsoDirectories = 65535;
 
+// Which directory trees an image holds. Each holds every node; file data is shared.
+enum class IsoTrees {
+  // The primary tree alone, names as the tree holds them.
+  kPrimaryOnly,
+  // The primary tree with Rock Ridge entries, and a Joliet tree beside it.
+  kWithRockRidgeAndJoliet,
+};
+
 inline constexpr uint8_t kIsoFlagHidden = 0x01;
 inline constexpr uint8_t kIsoFlagDirectory = 0x02;
 inline constexpr uint8_t kIsoFlagProtection = 0x10;
@@ -56,6 +64,8 @@ struct TDirectoryRecord {
   std::string SourcePath;
   std::string IsoName;
   uint8_t IsoNameLength = 0;
+  // The mode bits the file system reported (0: unknown), for the image's POSIX attributes.
+  uint32_t Mode = 0;
 
   bool IsDirectory() const { return (FileFlags & kIsoFlagDirectory) != 0; }
 };

@@ -26,7 +26,7 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(MkisoCli, WritesThePathsAtTheTopLevelInOrder) {
+TEST(MkisoCli, WritesThePathsAtTheTopLevelInNameOrder) {
   TempDir dir;
   std::filesystem::create_directories(dir / "docs/sub");
   test::WriteFile(dir / "docs/sub/note", {1, 2, 3});
@@ -43,7 +43,7 @@ TEST(MkisoCli, WritesThePathsAtTheTopLevelInOrder) {
   test::ExpectImageHolds(image, {dir / "z.bin", dir / "docs"});
   for (const auto& readBack : {test::ReadWithLibiso9660(image), test::ReadWithIsoinfo(image)}) {
     if (!readBack) continue;
-    EXPECT_EQ(readBack->order.at("/"), (std::vector<std::string>{"z.bin", "docs"}));
+    EXPECT_EQ(readBack->order.at("/"), (std::vector<std::string>{"docs", "z.bin"}));
     EXPECT_EQ(readBack->volumeId, "BACKUP 1");
   }
 }

@@ -41,9 +41,10 @@ size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 
 // The writer's output for a tree of the given top-level paths.
 IsoBuildResult Build(TreeRig& rig, const std::vector<std::string>& paths, const std::string& image,
-                     CollectingReporter& reporter, const std::string& label = "") {
+                     CollectingReporter& reporter, const std::string& label = "",
+                     IsoTrees trees = IsoTrees::kPrimaryOnly) {
   rig.tree.AddFileList(paths, nullptr);
-  return WriteIso9660Image(rig.tree.TopLevel(), image, label, kBuildTime, reporter);
+  return WriteIso9660Image(rig.tree.TopLevel(), image, label, trees, kBuildTime, reporter);
 }
 
 std::vector<std::string> WrittenLog(const std::string& image) {
@@ -236,31 +237,57 @@ TEST_P(Iso9660Shapes, ReadsBackWithEveryDirectoryAndFileIntact) {
   test::ExpectImageHolds(image, paths);
 }
 
+TEST_P(Iso9660Shapes, WithRockRidgeAndJolietEveryTreeIsSound) {
+  TempDir dir;
+  const std::string sources = MakeDirectory(dir / "src");
+  const std::vector<std::string> paths = GetParam().make(sources);
+  const std::string image = dir / "out.iso";
+  TreeRig rig;
+  CollectingReporter reporter;
+  ASSERT_EQ(Build(rig, paths, image, reporter, "", IsoTrees::kWithRockRidgeAndJoliet),
+            IsoBuildResult::kSucceeded);
+  EXPECT_EQ(reporter.log, WrittenLog(image));
+  test::ExpectSoundStructure(image, 16);
+  test::ExpectSoundStructure(image, 17);
+  const std::vector<uint8_t> data = test::ReadFile(image);
+  EXPECT_EQ(data[17 * 2048], 2);  // supplementary
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&data[17 * 2048 + 88]), 3), "%/E");
+  EXPECT_EQ(data[18 * 2048], 255);  // the terminator follows
+  // Rock Ridge shows every name whole, with the source's bytes.
+  test::ExpectMatches(test::ReadWithIsoinfo(image, 8, "-R"), test::ExpectedFromSources(paths));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, Iso9660Shapes, testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Iso9660Image, OrdersRecordsAndDataAsPlanned) {
+TEST(Iso9660Image, OrdersRecordsByIdentifierAndDataAsPlanned) {
   TempDir dir;
-  // Top level: X, then Y, then S holding X and Y (listed in name order).
+  // Top level, in the order added: X, Y, S (holding Y and X), then names whose order by
+  // identifier differs from their order by bytes: the part before the first "." comes first,
+  // filled up with blanks, so "A.TXT" precedes "A-B".
   const std::string x = MakeFile(dir / "X", 3000, 1);
   const std::string y = MakeFile(dir / "Y", 100, 2);
   const std::string s = MakeDirectory(dir / "S");
   MakeFile(s + "/X", 10, 3);
   MakeFile(s + "/Y", 20, 4);
+  const std::string ab = MakeFile(dir / "A-B", 1, 5);
+  const std::string atxt = MakeFile(dir / "A.TXT", 1, 6);
   const std::string image = dir / "out.iso";
   TreeRig rig;
   CollectingReporter reporter;
-  ASSERT_EQ(Build(rig, {x, y, s}, image, reporter), IsoBuildResult::kSucceeded);
+  ASSERT_EQ(Build(rig, {x, y, s, ab, atxt}, image, reporter), IsoBuildResult::kSucceeded);
 
   for (const auto& readBack : {test::ReadWithLibiso9660(image), test::ReadWithIsoinfo(image)}) {
     if (!readBack) continue;
     SCOPED_TRACE(readBack->reader);
-    EXPECT_EQ(readBack->order.at("/"), (std::vector<std::string>{"X", "Y", "S"}));
-    EXPECT_EQ(readBack->order.at("/S"), (std::vector<std::string>{"Y", "X"}));
+    EXPECT_EQ(readBack->order.at("/"), (std::vector<std::string>{"A.TXT", "A-B", "S", "X", "Y"}));
+    EXPECT_EQ(readBack->order.at("/S"), (std::vector<std::string>{"X", "Y"}));
     const auto& e = readBack->entries;
-    // Data of a level goes last node first: Y before X at the top level.
-    EXPECT_EQ(e.at("/Y").extent + 1, e.at("/X").extent);
-    // The deeper level follows, again last first.
+    // Data of a level goes last added node first: A.TXT, A-B, Y, X.
+    EXPECT_EQ(e.at("/A-B").extent, e.at("/A.TXT").extent + 1);
+    EXPECT_EQ(e.at("/Y").extent, e.at("/A-B").extent + 1);
+    EXPECT_EQ(e.at("/X").extent, e.at("/Y").extent + 1);
+    // The deeper level follows, again last added first (S's listing added X, then Y).
     EXPECT_EQ(e.at("/S/Y").extent, e.at("/X").extent + 2);
     EXPECT_EQ(e.at("/S/X").extent, e.at("/S/Y").extent + 1);
   }
@@ -297,9 +324,10 @@ TEST(Iso9660Image, DirectoriesComeLevelByLevelInTablesAndDirectoryArea) {
   const std::string image = dir / "out.iso";
   TreeRig rig;
   CollectingReporter reporter;
-  ASSERT_EQ(Build(rig, {dir / "A", dir / "B"}, image, reporter), IsoBuildResult::kSucceeded);
+  // Added B first: the path table still goes by identifier within each parent.
+  ASSERT_EQ(Build(rig, {dir / "B", dir / "A"}, image, reporter), IsoBuildResult::kSucceeded);
 
-  // Path table: level by level, each level in index order.
+  // Path table: level by level, then by parent number, then by identifier.
   const std::vector<uint8_t> data = test::ReadFile(image);
   std::vector<std::string> tableOrder;
   std::vector<int> parents;
@@ -314,12 +342,12 @@ TEST(Iso9660Image, DirectoriesComeLevelByLevelInTablesAndDirectoryArea) {
                                                   "A11", "B11"}));
   EXPECT_EQ(parents, (std::vector<int>{1, 1, 1, 2, 2, 3, 4, 6}));
 
-  // Directory area: level by level, each level last first.
+  // Directory area: level by level, each level last added first.
   const auto readBack = test::ReadWithLibiso9660(image);
   if (readBack) {
     const auto& e = readBack->entries;
     std::vector<uint32_t> extents;
-    for (const char* path : {"/B", "/A", "/B/B1", "/A/A2", "/A/A1", "/B/B1/B11", "/A/A1/A11"}) {
+    for (const char* path : {"/A", "/B", "/A/A2", "/A/A1", "/B/B1", "/A/A1/A11", "/B/B1/B11"}) {
       extents.push_back(e.at(path).extent);
     }
     EXPECT_TRUE(std::is_sorted(extents.begin(), extents.end()));
@@ -341,9 +369,11 @@ TEST(Iso9660Image, BufferedCopyWritesTheSameImageAsTheKernelCopy) {
   const std::string buffered = dir / "buffered.iso";
   CollectingReporter first;
   CollectingReporter second;
-  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), kernel, "", kBuildTime, first, true),
+  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), kernel, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              first, true),
             IsoBuildResult::kSucceeded);
-  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), buffered, "", kBuildTime, second, false),
+  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), buffered, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              second, false),
             IsoBuildResult::kSucceeded);
   EXPECT_TRUE(test::ReadFile(kernel) == test::ReadFile(buffered));
   test::ExpectImageHolds(buffered, paths);
@@ -416,7 +446,9 @@ TEST_P(Iso9660Endings, RemoveThePartialImage) {
   if (ending.removeSource) std::filesystem::remove(first);
   CollectingReporter reporter;
   reporter.cancelAfter = ending.cancelAfter;
-  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), image, "", kBuildTime, reporter), ending.result);
+  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              reporter),
+            ending.result);
   const std::vector<std::string> tail = ending.expectedTail(image, first);
   ASSERT_GE(reporter.log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(reporter.log.end() - static_cast<long>(tail.size()),
@@ -484,8 +516,8 @@ TEST(Iso9660Image, WriteThatFailsInTheFileAreaRemovesTheImage) {
     struct rlimit capped = old;
     capped.rlim_cur = limit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
-    const IsoBuildResult result =
-        WriteIso9660Image(rig.tree.TopLevel(), image, "", kBuildTime, reporter, kernelCopy);
+    const IsoBuildResult result = WriteIso9660Image(
+        rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime, reporter, kernelCopy);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(result, IsoBuildResult::kFailed);
     ASSERT_GE(reporter.log.size(), 2u);
@@ -507,11 +539,13 @@ TEST(Iso9660Image, ImageWrittenToADeviceIsNeverRemoved) {
   TreeRig rig;
   rig.tree.AddFileList({a, b}, nullptr);
   CollectingReporter written;
-  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), device, "", kBuildTime, written),
+  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), device, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              written),
             IsoBuildResult::kSucceeded);
   CollectingReporter cancelled;
   cancelled.cancelAfter = 1;
-  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), device, "", kBuildTime, cancelled),
+  EXPECT_EQ(WriteIso9660Image(rig.tree.TopLevel(), device, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              cancelled),
             IsoBuildResult::kCancelled);
   EXPECT_EQ(cancelled.log.back(), kIsoBuildCancelledText);
   EXPECT_TRUE(std::filesystem::is_character_file(device));
@@ -550,7 +584,8 @@ TEST(Iso9660Image, FileThatShrankIsPaddedAndReported) {
   std::filesystem::resize_file(file, 1000);
   CollectingReporter reporter;
   const std::string image = dir / "out.iso";
-  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), image, "", kBuildTime, reporter),
+  ASSERT_EQ(WriteIso9660Image(rig.tree.TopLevel(), image, "", IsoTrees::kPrimaryOnly, kBuildTime,
+                              reporter),
             IsoBuildResult::kSucceeded);
   EXPECT_NE(std::find(reporter.log.begin(), reporter.log.end(), kFileShrankText),
             reporter.log.end());
@@ -570,12 +605,13 @@ TEST(Iso9660Layout, NumbersUpTo65535DirectoriesAndRefusesMore) {
   FsNode* top = rig.tree.AddRecord(nullptr, directory);
   for (size_t i = 1; i < kMaxIsoDirectories - 1; ++i) rig.tree.AddRecord(top, directory);
   IsoLayout layout;
-  EXPECT_EQ(PlanIsoLayout(rig.tree.TopLevel(), layout), "");
+  EXPECT_EQ(PlanIsoLayout(rig.tree.TopLevel(), IsoTrees::kPrimaryOnly, kBuildTime, layout), "");
   EXPECT_EQ(layout.directoryCount, kMaxIsoDirectories - 1);
   EXPECT_EQ(top->children.back()->record.DirectoryNumber, 65535);
 
   rig.tree.AddRecord(top, directory);
-  EXPECT_EQ(PlanIsoLayout(rig.tree.TopLevel(), layout), kTooManyDirectoriesText);
+  EXPECT_EQ(PlanIsoLayout(rig.tree.TopLevel(), IsoTrees::kPrimaryOnly, kBuildTime, layout),
+            kTooManyDirectoriesText);
   EXPECT_TRUE(rig.tree.BuildImage("unused.iso"));
   EXPECT_EQ(rig.ui.BoxTexts(), std::vector<std::string>{std::string(kTooManyDirectoriesText)});
   EXPECT_FALSE(std::filesystem::exists("unused.iso"));

@@ -152,16 +152,19 @@ inline std::string ShellQuote(const std::string& text) {
 // size. File bytes are taken from the extent and size isoinfo reports; the first
 // `extractLimit` files are also extracted with "isoinfo -x" and must match those.
 // Nothing when isoinfo is not installed.
-inline std::optional<ReadBack> ReadWithIsoinfo(const std::string& image, int extractLimit = 8) {
+// `tree` picks the tree isoinfo reads: "" the primary, "-R" Rock Ridge, "-J" Joliet.
+inline std::optional<ReadBack> ReadWithIsoinfo(const std::string& image, int extractLimit = 8,
+                                               const std::string& tree = "") {
   if (!IsoinfoInstalled()) return std::nullopt;
   ReadBack out;
-  out.reader = "isoinfo";
+  out.reader = "isoinfo " + tree;
   const std::string info = RunCapture("isoinfo -d -i " + ShellQuote(image) + " 2>/dev/null");
   const std::string volumeKey = "Volume id: ";
   if (const size_t at = info.find(volumeKey); at != std::string::npos) {
     out.volumeId = info.substr(at + volumeKey.size(), info.find('\n', at) - at - volumeKey.size());
   }
-  std::istringstream listing(RunCapture("isoinfo -l -i " + ShellQuote(image) + " 2>/dev/null"));
+  std::istringstream listing(
+      RunCapture("isoinfo " + tree + " -l -i " + ShellQuote(image) + " 2>/dev/null"));
   std::string line;
   std::string directory;
   const std::string header = "Directory listing of ";
@@ -196,7 +199,7 @@ inline std::optional<ReadBack> ReadWithIsoinfo(const std::string& image, int ext
     std::vector<uint8_t> data = ReadImageBytes(image, uint64_t{entry.extent} * 2048, entry.size);
     if (extracted++ < extractLimit) {
       const std::string piped =
-          RunCapture("isoinfo -i " + ShellQuote(image) + " -x " + ShellQuote(path));
+          RunCapture("isoinfo " + tree + " -i " + ShellQuote(image) + " -x " + ShellQuote(path));
       if (std::vector<uint8_t>(piped.begin(), piped.end()) != data) data.clear();
     }
     out.bytes[path] = std::move(data);
@@ -268,10 +271,11 @@ inline uint16_t Be16(const std::vector<uint8_t>& data, size_t at) {
 // Checks of the raw image that the readers above may forgive: its length is the volume space
 // size, no directory record crosses a sector boundary, every directory's "." record points at
 // the directory itself, and the type M path table is the type L table in the other byte order.
-inline void ExpectSoundStructure(const std::string& image) {
+// `descriptor` is the sector of the volume descriptor whose tree is checked (17 for Joliet's).
+inline void ExpectSoundStructure(const std::string& image, size_t descriptor = 16) {
   const std::vector<uint8_t> data = ReadFile(image);
   ASSERT_GE(data.size(), 18u * 2048);
-  const size_t pvd = 16 * 2048;
+  const size_t pvd = descriptor * 2048;
   EXPECT_EQ(data.size(), uint64_t{Le32(data, pvd + 80)} * 2048);
   std::vector<std::pair<uint32_t, uint32_t>> pending{
       {Le32(data, pvd + 158), Le32(data, pvd + 166)}};
@@ -310,9 +314,13 @@ inline void ExpectSoundStructure(const std::string& image) {
   const size_t lTable = size_t{Le32(data, pvd + 140)} * 2048;
   const size_t mTable = size_t{Be32(data, pvd + 148)} * 2048;
   ASSERT_LE(mTable + tableSize, data.size());
+  // Path table records go by level, then parent number: parent numbers never fall.
+  uint16_t lastParent = 1;
   for (size_t at = 0; at < tableSize;) {
     const uint8_t n = data[lTable + at];
     ASSERT_GT(n, 0) << "empty path table record at " << at;
+    EXPECT_GE(Le16(data, lTable + at + 6), lastParent) << "path table record at " << at;
+    lastParent = Le16(data, lTable + at + 6);
     EXPECT_EQ(data[mTable + at], n);
     EXPECT_EQ(Le32(data, lTable + at + 2), Be32(data, mTable + at + 2));
     EXPECT_EQ(Le16(data, lTable + at + 6), Be16(data, mTable + at + 6));

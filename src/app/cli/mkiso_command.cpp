@@ -17,7 +17,8 @@ namespace kl {
 
 int RunMkiso(const std::vector<std::string>& paths, const std::string& output,
              const std::optional<std::string>& volume, std::ostream& out, std::ostream& err,
-             bool progressIsTerminal, const std::atomic<bool>* interrupted, bool answerYes) {
+             bool progressIsTerminal, const std::atomic<bool>* interrupted, bool answerYes,
+             IsoTrees trees) {
   EventLoopUiThread uiThread;
   ConsoleUiServices ui(err, answerYes);
   // The image takes the place of whatever file is there: not without the user's word.
@@ -31,6 +32,7 @@ int RunMkiso(const std::vector<std::string>& paths, const std::string& output,
   FileSystemTree tree(ui, uiThread, status);
   tree.SetLogSink([&view](std::string_view line) { view.AddLogLine(line); });
   if (volume) tree.VolumeLabel = *volume;
+  tree.Trees = trees;
 
   // Ctrl-C while the paths are read cancels the build as soon as it starts.
   tree.AddFileList(paths, nullptr);
@@ -52,19 +54,23 @@ int RunMkiso(const std::vector<std::string>& paths, const std::string& output,
 }
 
 CliCommand MkisoCommand() {
-  return {"mkiso",
-          "PATH... --output FILE [--volume LABEL]",
-          "write files and directories as an ISO 9660 image",
-          1,
-          -1,
-          {{"--output", "FILE", "the image file to write", true, false, {}},
-           {"--volume", "LABEL", "the volume label (up to 32 characters)", false, false, {}}},
-          [](const CliContext& context) {
-            const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO) == 1;
-            return RunMkiso(context.args.positionals, context.args.Value("--output").value_or(""),
-                            context.args.Value("--volume"), context.out, context.err, terminal,
-                            &context.interrupted, context.globals.yes);
-          }};
+  return {
+      "mkiso",
+      "PATH... --output FILE [--volume LABEL] [--plain]",
+      "write files and directories as an ISO 9660 image",
+      1,
+      -1,
+      {{"--output", "FILE", "the image file to write", true, false, {}},
+       {"--volume", "LABEL", "the volume label (up to 32 characters)", false, false, {}},
+       {"--plain", "", "the ISO 9660 tree alone, without Rock Ridge and Joliet", false, false, {}}},
+      [](const CliContext& context) {
+        const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO) == 1;
+        return RunMkiso(context.args.positionals, context.args.Value("--output").value_or(""),
+                        context.args.Value("--volume"), context.out, context.err, terminal,
+                        &context.interrupted, context.globals.yes,
+                        context.args.Has("--plain") ? IsoTrees::kPrimaryOnly
+                                                    : IsoTrees::kWithRockRidgeAndJoliet);
+      }};
 }
 
 }  // namespace kl

@@ -5,8 +5,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -54,6 +57,13 @@ TFileSystemBuilderForm::TFileSystemBuilderForm(UiServices& ui, UiThread& uiThrea
   FileSystemBuilder->setHeaderHidden(true);
   FileSystemBuilder->setIndentation(19);
   FileSystemBuilder->setAcceptDrops(false);
+  FileSystemBuilder->setSelectionMode(QAbstractItemView::SingleSelection);
+  FileSystemBuilder->installEventFilter(this);
+  FileSystemBuilder->viewport()->installEventFilter(this);
+  connect(FileSystemBuilder, &QTreeWidget::itemExpanded, this,
+          &TFileSystemBuilderForm::ShowFolderState);
+  connect(FileSystemBuilder, &QTreeWidget::itemCollapsed, this,
+          &TFileSystemBuilderForm::ShowFolderState);
   BuildButton = new QPushButton("Build ISO 9660 File System", this);
   BuildButton->setObjectName("BuildButton");
   BuildButton->setFixedSize(185, 25);
@@ -84,32 +94,75 @@ void TFileSystemBuilderForm::dropEvent(QDropEvent* event) {
   DropFileTargetDrop(paths);
 }
 
-void TFileSystemBuilderForm::DropFileTargetDrop(const std::vector<std::string>& paths) {
-  FsNode* selected = nullptr;
-  if (const QTreeWidgetItem* item = FileSystemBuilder->currentItem()) {
-    selected = reinterpret_cast<FsNode*>(item->data(0, Qt::UserRole).value<quintptr>());
-  }
-  tree_->AddFileList(paths, selected);
-  ShowTree();
+FsNode* TFileSystemBuilderForm::NodeOf(const QTreeWidgetItem* item) {
+  return item ? reinterpret_cast<FsNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
-void TFileSystemBuilderForm::ShowTree() {
-  FileSystemBuilder->clear();
-  const std::function<void(const FsNodeList&, QTreeWidgetItem*)> add =
-      [&](const FsNodeList& nodes, QTreeWidgetItem* parent) {
-        for (const auto& node : nodes) {
-          const std::string& name =
-              node->record.LongName.empty() ? node->record.IsoName : node->record.LongName;
-          auto* item =
-              parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FileSystemBuilder);
-          item->setText(0, ToQString(name) + (node->IsDirectory() ? "/" : ""));
-          item->setData(0, Qt::UserRole,
-                        QVariant::fromValue(reinterpret_cast<quintptr>(node.get())));
-          add(node->children, item);
-        }
-      };
-  add(tree_->TopLevel(), nullptr);
-  FileSystemBuilder->expandAll();
+void TFileSystemBuilderForm::DropFileTargetDrop(const std::vector<std::string>& paths) {
+  // The drop goes where the user sees the selection: into the selected folder, or the top
+  // level when nothing is selected.
+  const QList<QTreeWidgetItem*> selected = FileSystemBuilder->selectedItems();
+  QTreeWidgetItem* parentItem = selected.isEmpty() ? nullptr : selected.front();
+  FsNode* parent = NodeOf(parentItem);
+  const FsNodeList& siblings = parent ? parent->children : tree_->TopLevel();
+  const size_t before = siblings.size();
+  tree_->AddFileList(paths, parent);
+  // Only the new nodes get items, so the rest of the tree keeps its state.
+  AddItems(siblings, before, parentItem);
+  if (parentItem && siblings.size() > before) parentItem->setExpanded(true);
+}
+
+void TFileSystemBuilderForm::AddItems(const FsNodeList& nodes, size_t first,
+                                      QTreeWidgetItem* parent) {
+  for (size_t i = first; i < nodes.size(); ++i) {
+    const FsNode& node = *nodes[i];
+    const std::string& name =
+        node.record.LongName.empty() ? node.record.IsoName : node.record.LongName;
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FileSystemBuilder);
+    item->setText(0, ToQString(name));
+    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
+    if (node.IsDirectory()) {
+      AddItems(node.children, 0, item);
+      item->setExpanded(true);
+    }
+    ShowFolderState(item);
+  }
+}
+
+void TFileSystemBuilderForm::ShowFolderState(QTreeWidgetItem* item) {
+  const FsNode* node = NodeOf(item);
+  if (node == nullptr) return;
+  const QStyle::StandardPixmap picture = !node->IsDirectory() ? QStyle::SP_FileIcon
+                                         : item->isExpanded() ? QStyle::SP_DirOpenIcon
+                                                              : QStyle::SP_DirClosedIcon;
+  item->setIcon(0, style()->standardIcon(picture));
+}
+
+void TFileSystemBuilderForm::RemoveSelected() {
+  const QList<QTreeWidgetItem*> selected = FileSystemBuilder->selectedItems();
+  if (selected.isEmpty() || tree_->Building()) return;
+  QTreeWidgetItem* item = selected.front();
+  tree_->Remove(NodeOf(item));
+  delete item;  // with its children
+}
+
+bool TFileSystemBuilderForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FileSystemBuilder && event->type() == QEvent::KeyRelease &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    RemoveSelected();
+    return true;
+  }
+  if (watched == FileSystemBuilder->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton &&
+        FileSystemBuilder->itemAt(mouse->position().toPoint()) == nullptr) {
+      // So that the next drop lands at the top level.
+      FileSystemBuilder->clearSelection();
+      FileSystemBuilder->setCurrentItem(nullptr);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TFileSystemBuilderForm::BuildButtonClick() {

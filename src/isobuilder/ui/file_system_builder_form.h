@@ -33,6 +33,8 @@ class TFileSystemBuilderForm : public QWidget {
   TFSBStatusPage& StatusPage() { return *statusPage_; }
   // Adds the paths as a drop of them would, under the selected folder if one is selected.
   void DropFileTargetDrop(const std::vector<std::string>& paths);
+  // The node an item of the tree shows.
+  static FsNode* NodeOf(const QTreeWidgetItem* item);
 
  public slots:
   void BuildButtonClick();
@@ -40,9 +42,15 @@ class TFileSystemBuilderForm : public QWidget {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Delete on the tree and a right click on its empty space.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void ShowTree();
+  // Items for the nodes of `nodes` from `first` on, under parent (null: the top level); new
+  // folders show expanded.
+  void AddItems(const FsNodeList& nodes, size_t first, QTreeWidgetItem* parent);
+  void ShowFolderState(QTreeWidgetItem* item);
+  void RemoveSelected();
 
   UiServices& ui_;
   std::unique_ptr<TFSBStatusPage> statusPage_;

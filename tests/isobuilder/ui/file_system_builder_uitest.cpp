@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 
@@ -16,10 +17,94 @@
 
 using namespace kl;
 
+namespace {
+
+// A drop of local paths on the window, as a file manager makes it.
+void Drop(TFileSystemBuilderForm& form, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths)
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+  data.setUrls(urls);
+  const QPoint at = form.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+}
+
+bool Shows(const QTreeWidgetItem* item, const QWidget& widget, QStyle::StandardPixmap picture) {
+  return item->icon(0).pixmap(16).toImage() ==
+         widget.style()->standardIcon(picture).pixmap(16).toImage();
+}
+
+}  // namespace
+
 class FileSystemBuilderTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void EditingKeepsWhatTheUserSees() {
+    ScriptedUiServices ui;
+    QtUiThread uiThread;
+    TFileSystemBuilderForm form(ui, uiThread);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "music/inner");
+    std::ofstream(dir / "music/a.txt") << "a";
+    std::ofstream(dir / "music/inner/b.txt") << "b";
+    for (const char* name : {"readme.txt", "extra.txt", "top.txt"})
+      std::ofstream(dir / name) << name;
+    QTreeWidget& tree = *form.FileSystemBuilder;
+
+    Drop(form, {dir / "music", dir / "readme.txt"});
+    QCOMPARE(tree.topLevelItemCount(), 2);
+    QTreeWidgetItem* music = tree.topLevelItem(0);
+    QTreeWidgetItem* readme = tree.topLevelItem(1);
+    QCOMPARE(music->text(0), QString("music"));
+    QTreeWidgetItem* inner = music->child(1);
+    QCOMPARE(inner->text(0), QString("inner"));
+    // Folders show open or closed as they are, files a document.
+    QVERIFY(Shows(music, form, QStyle::SP_DirOpenIcon));
+    QVERIFY(Shows(readme, form, QStyle::SP_FileIcon));
+    inner->setExpanded(false);
+    QVERIFY(Shows(inner, form, QStyle::SP_DirClosedIcon));
+
+    // A drop onto the selected folder adds to it; the rest of the tree stays as it was shown.
+    tree.setCurrentItem(music);
+    Drop(form, {dir / "extra.txt"});
+    QCOMPARE(music->childCount(), 3);
+    QCOMPARE(music->child(2)->text(0), QString("extra.txt"));
+    QCOMPARE(tree.topLevelItem(1), readme);
+    QVERIFY(!inner->isExpanded());
+    QVERIFY(music->isExpanded());
+    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{music});
+    QCOMPARE(form.Tree().TopLevel().front()->children.size(), size_t{3});
+
+    // A right click on the empty space below the items clears the selection, and the next
+    // drop lands at the top level.
+    const QPoint empty(10, tree.viewport()->height() - 5);
+    QVERIFY(tree.itemAt(empty) == nullptr);
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, Qt::NoModifier, empty);
+    QVERIFY(tree.selectedItems().isEmpty());
+    Drop(form, {dir / "top.txt"});
+    QCOMPARE(tree.topLevelItemCount(), 3);
+    QVERIFY(ui.Boxes().empty());
+
+    // Delete removes the selected node with its subtree, from the window and the tree.
+    tree.setCurrentItem(inner);
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    QCOMPARE(music->childCount(), 2);
+    QCOMPARE(form.Tree().TopLevel().front()->children.size(), size_t{2});
+    tree.setCurrentItem(readme);
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    QCOMPARE(tree.topLevelItemCount(), 2);
+    QCOMPARE(form.Tree().TopLevel().size(), size_t{2});
+    tree.setCurrentItem(music->child(0));
+    test::SaveScreenshot(form, "file-system-builder-edited.png");
+  }
+
   void DropBuildAndBack() {
     ScriptedUiServices ui;
     QtUiThread uiThread;
