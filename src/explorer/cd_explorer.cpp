@@ -185,7 +185,8 @@ bool TCDExplorer::StartCopyTracks(const std::string& fileName) {
         args.sectorsDone = state_.Done();
         args.trackNumber = static_cast<int32_t>(row) + 1;
         args.track = rows_[row];
-        return std::make_unique<TrackRipper>(ui_, status_, scsi_, state_, std::move(args));
+        return std::make_unique<TrackRipper>(ui_, status_, services_, scsi_, state_,
+                                             std::move(args));
       },
       [this] { return status_.CancelRequested(); }, [this] { FinishTracks(); });
   return true;

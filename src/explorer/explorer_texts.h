@@ -15,6 +15,7 @@ inline constexpr std::string_view kNoTracksSelected = "No tracks have been selec
 inline constexpr std::string_view kNoTracksToCopy =
     "No tracks are listed in the CD layout to copy!";
 inline constexpr std::string_view kReplaceQuestionPrefix = "Do you wish to replace ";
+inline constexpr std::string_view kDeleteRemnantsPrefix = "Do you wish to delete remnants of ";
 
 // ---- the list ----
 inline constexpr std::array<std::string_view, 7> kExplorerColumns = {
@@ -79,6 +80,9 @@ inline std::string CueCreateFailedText(const std::string& cueName) {
 }
 inline std::string UnableToCreateText(const std::string& fileName, const std::string& reason) {
   return "Unable to create " + fileName + ": " + reason;
+}
+inline std::string PartialCopyKeptText(const std::string& fileName) {
+  return "The partial copy is kept as " + fileName;
 }
 inline std::string UnableToWriteText(const std::string& fileName, const std::string& reason) {
   return "Unable to write " + fileName + ": " + reason;

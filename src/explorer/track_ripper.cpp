@@ -44,10 +44,11 @@ std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, st
          " " + std::to_string(bytesPerSector) + extension;
 }
 
-TrackRipper::TrackRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
-                         TrackRipperArgs args)
+TrackRipper::TrackRipper(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi,
+                         TRipperState& state, TrackRipperArgs args)
     : StatusWorker(ui, status),
       status_(status),
+      services_(services),
       scsi_(scsi),
       state_(state),
       args_(std::move(args)),
@@ -184,6 +185,15 @@ void TrackRipper::Execute() {
   if (!failed && trackCounter_ >= track.SizeSectors && file.Commit()) writeFailed = failed = true;
   if (writeFailed) status_.Log(UnableToWriteText(name, ErrnoText()));
   if (failed) state_.SetFailed();
+  // What a failed or cancelled copy read is the user's to keep, but never under the track's
+  // name, where it would pass for a whole copy: kept, it is named NAME.part.
+  if (!form2 && !file.Placed() && (failed || status_.CancelRequested())) {
+    bool remove = false;
+    Synchronize([&] {
+      remove = services_.Ask(BoxKind::kWarning, std::string(kDeleteRemnantsPrefix) + name + "?");
+    });
+    if (!remove) status_.Log(PartialCopyKeptText(file.Keep(name + ".part").string()));
+  }
   state_.SetDone(overall_);
 }
 

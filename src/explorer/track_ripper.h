@@ -54,8 +54,8 @@ std::string NameBeforeFirstDot(const std::string& fileName);
 
 class TrackRipper : public StatusWorker {
  public:
-  TrackRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
-              TrackRipperArgs args);
+  TrackRipper(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi,
+              TRipperState& state, TrackRipperArgs args);
   ~TrackRipper() override;
 
  protected:
@@ -71,6 +71,7 @@ class TrackRipper : public StatusWorker {
   bool AppendSectors(int fd, uint8_t* data, int32_t count);
 
   TStatusPage& status_;
+  UiServices& services_;
   ScsiContext scsi_;
   TRipperState& state_;
   const TrackRipperArgs args_;

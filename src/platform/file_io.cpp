@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -207,6 +208,17 @@ bool FileReplacement::Place() {
   renamed_ = true;
   placed_ = !SyncFolderOf(target_, options_.folderFd);
   return !placed_;
+}
+
+std::filesystem::path FileReplacement::Keep(const std::filesystem::path& name) {
+  file_.Close();
+  if (!created_ || renamed_) return {};
+  created_ = false;  // the destructor leaves it
+  if (::renameat2(AT_FDCWD, options_.temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) ==
+      0) {
+    return name;
+  }
+  return options_.temporary;
 }
 
 bool AtomicReplaceFile(const std::filesystem::path& target, std::string_view bytes,

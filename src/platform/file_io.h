@@ -80,6 +80,9 @@ class FileReplacement {
   bool Placed() const { return placed_; }
   // Finish, then Place.
   [[nodiscard]] bool Commit() { return Finish() || Place(); }
+  // Keeps what was written, unfinished, as `name` when nothing is there yet, else under its
+  // temporary name; returns the name it is kept under. Never the target's name.
+  std::filesystem::path Keep(const std::filesystem::path& name);
   const std::filesystem::path& TemporaryName() const { return options_.temporary; }
 
  private:

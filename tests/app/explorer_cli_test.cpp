@@ -519,8 +519,22 @@ TEST(ExplorerCli, OnlyRunOutBlocksEndATrackUnread) {
       EXPECT_NE(track.err.find("Do you wish to delete remnants of " + iso + "?"), std::string::npos)
           << track.err;
       EXPECT_FALSE(fs::exists(iso));
+      EXPECT_FALSE(fs::exists(iso + ".part"));
     }
   }
+
+  // Answered No, the question keeps what was read beside the track's name, never under it.
+  const std::string base = disc->dir / "kept";
+  const Outcome kept =
+      disc->Run({"copy-tracks", "--drive", kDrive, "--output", base, "--tracks", "1"});
+  EXPECT_EQ(kept.status, kExitFailed);
+  const std::string iso = base + " T01 Mode1 2048.iso";
+  EXPECT_FALSE(fs::exists(iso));
+  EXPECT_TRUE(kept.out.ends_with("The partial copy is kept as " + iso + ".part\nCopy failed\n"))
+      << kept.out;
+  std::vector<uint8_t> read = test::ReadFile(disc->dir / "data.iso");
+  read.resize(size_t{370} * 2048);
+  EXPECT_TRUE(test::ReadFile(iso + ".part") == read);
 }
 
 // A CD-ROM XA track before audio (the layout of many game discs), copied as 2336-byte Mode 2:
