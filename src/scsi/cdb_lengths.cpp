@@ -1,56 +1,58 @@
 #include "scsi/cdb_lengths.h"
 
 #include "formats/byte_order.h"
+#include "scsi/mmc_opcodes.h"
 
 namespace kl {
 
-uint8_t CdbLengthOfOpcode(uint8_t opcode) {
-  switch (opcode >> 5) {
-    case 0:
-      return 6;
-    case 1:
-    case 2:
-      return 10;
-    case 4:
-      return 16;
-    case 5:
-      return 12;
-    default:
-      return 0;
+namespace {
+
+// A drive takes a CDB as long as the opcode's group says; a row that said otherwise would send
+// commands no drive reads right.
+constexpr bool TableAgreesWithGroups() {
+  for (const MmcCommand& command : kMmcCommands) {
+    if (command.cdbLength != CdbLengthOfGroup(OpcodeByte(command.opcode))) return false;
   }
+  return true;
+}
+static_assert(TableAgreesWithGroups());
+
+// One row an opcode: a second would never be found.
+constexpr bool OpcodesUnique() {
+  for (const MmcCommand& command : kMmcCommands) {
+    if (FindMmcCommand(OpcodeByte(command.opcode)) != &command) return false;
+  }
+  return true;
+}
+static_assert(OpcodesUnique());
+
+}  // namespace
+
+uint8_t CdbLengthOfOpcode(uint8_t opcode) {
+  if (const MmcCommand* command = FindMmcCommand(opcode)) return command->cdbLength;
+  return CdbLengthOfGroup(opcode);
 }
 
 std::optional<uint32_t> CdbTransferLength(std::span<const uint8_t, 16> cdb) {
-  switch (cdb[0]) {
-    case 0x00:  // TEST UNIT READY
-    case 0x1B:  // START STOP UNIT
-    case 0x1E:  // PREVENT ALLOW MEDIUM REMOVAL
-    case 0x2B:  // SEEK(10)
-    case 0x35:  // SYNCHRONIZE CACHE
-    case 0x5B:  // CLOSE TRACK/SESSION
-    case 0xBB:  // SET CD SPEED
+  const MmcCommand* command = FindMmcCommand(cdb[0]);
+  if (!command) return std::nullopt;
+  switch (command->transfer) {
+    case TransferField::kNone:
       return 0;
-    case 0x03:  // REQUEST SENSE
-    case 0x15:  // MODE SELECT(6)
-    case 0x1A:  // MODE SENSE(6)
+    case TransferField::kByte4:
       return cdb[4];
-    case 0x12:  // INQUIRY: byte 3 is the high byte since SPC-3, reserved (0) before
+    case TransferField::kBe16At3:
       return LoadBe16(&cdb[3]);
-    case 0x25:  // READ CAPACITY
-      return 8;
-    case 0x43:  // READ TOC/PMA/ATIP
-    case 0x46:  // GET CONFIGURATION
-    case 0x4A:  // GET EVENT STATUS NOTIFICATION
-    case 0x51:  // READ DISC INFORMATION
-    case 0x52:  // READ TRACK INFORMATION
-    case 0x55:  // MODE SELECT(10)
-    case 0x5A:  // MODE SENSE(10)
+    case TransferField::kBe16At7:
       return LoadBe16(&cdb[7]);
-    case 0x5D:  // SEND CUE SHEET
+    case TransferField::kBe24At6:
       return (uint32_t{cdb[6]} << 16) | LoadBe16(&cdb[7]);
-    default:
-      return std::nullopt;
+    case TransferField::kEightBytes:
+      return 8;
+    case TransferField::kBlocksInForce:
+      break;
   }
+  return std::nullopt;
 }
 
 }  // namespace kl

@@ -9,6 +9,7 @@
 #include "formats/enum_texts.h"
 #include "formats/text.h"
 #include "scsi/cdb_lengths.h"
+#include "scsi/mmc_opcodes.h"
 #include "scsi/scsi_texts.h"
 
 namespace kl {
@@ -18,14 +19,14 @@ constexpr int kInfoAnswerSize = 100;
 
 // The CDB's length follows from the opcode's group; the buffer is exactly what the CDB says
 // will move (none for commands without a data phase).
-ScsiRequest NewRequest(uint8_t haId, uint8_t target, uint8_t opcode, DataDirection direction,
+ScsiRequest NewRequest(uint8_t haId, uint8_t target, MmcOpcode opcode, DataDirection direction,
                        std::span<uint8_t> buffer) {
   ScsiRequest request;
   request.haId = haId;
   request.target = target;
   request.lun = 0;
-  request.cdbLength = CdbLengthOfOpcode(opcode);
-  request.cdb[0] = opcode;
+  request.cdbLength = CdbLengthOfOpcode(OpcodeByte(opcode));
+  request.cdb[0] = OpcodeByte(opcode);
   request.direction = buffer.empty() ? DataDirection::kNone : direction;
   request.buffer = buffer.empty() ? nullptr : buffer.data();
   request.bufferLength = static_cast<uint32_t>(buffer.size());
@@ -43,7 +44,7 @@ bool SimpleCommand(const ScsiContext& scsi, ScsiRequest request, int attempts) {
   return SubmitWithAttempts(scsi, request, attempts, sense);
 }
 
-bool NoDataCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t opcode,
+bool NoDataCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, MmcOpcode opcode,
                    int attempts, uint8_t byte2, uint8_t byte4) {
   ScsiRequest request = NewRequest(haId, target, opcode, DataDirection::kNone, {});
   request.cdb[2] = byte2;
@@ -85,7 +86,7 @@ std::optional<TocFormat> ParseTocFormat(std::string_view text) {
 }
 
 bool TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return NoDataCommand(scsi, haId, target, 0x00, 3, 0, 0);
+  return NoDataCommand(scsi, haId, target, MmcOpcode::kTestUnitReady, 3, 0, 0);
 }
 
 bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, StartStopAction action) {
@@ -107,17 +108,18 @@ bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, StartS
       scsi.ui.Error(kIllegalStartStopText);
       return false;
   }
-  return NoDataCommand(scsi, haId, target, 0x1B, 3, 0, code);
+  return NoDataCommand(scsi, haId, target, MmcOpcode::kStartStopUnit, 3, 0, code);
 }
 
 bool PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return NoDataCommand(scsi, haId, target, 0x1E, 3, 0, 0);
+  return NoDataCommand(scsi, haId, target, MmcOpcode::kPreventAllow, 3, 0, 0);
 }
 
 bool Inquiry(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::span<uint8_t> buffer,
              uint32_t* transferred) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  ScsiRequest request = NewRequest(haId, target, 0x12, DataDirection::kFromDevice, buffer);
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kInquiry, DataDirection::kFromDevice, buffer);
   request.cdb[4] = static_cast<uint8_t>(buffer.size());
   TSenseInfo sense;
   const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
@@ -131,7 +133,8 @@ bool ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t 
   if (buffer.size() > 0xFFFF) return true;
   if (buffer.size() > 255) scsi.ui.Error(kModeSenseBufferWarningText);
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  ScsiRequest request = NewRequest(haId, target, 0x5A, DataDirection::kFromDevice, buffer);
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kModeSense10, DataDirection::kFromDevice, buffer);
   request.cdb[2] = static_cast<uint8_t>(pageControl + pageCode);
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(buffer.size()));
   TSenseInfo sense;
@@ -142,7 +145,7 @@ bool ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t 
 
 bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t readSpeed,
                 uint16_t writeSpeed) {
-  ScsiRequest request = NewRequest(haId, target, 0xBB, DataDirection::kNone, {});
+  ScsiRequest request = NewRequest(haId, target, MmcOpcode::kSetCdSpeed, DataDirection::kNone, {});
   StoreBe16(&request.cdb[2], readSpeed);
   StoreBe16(&request.cdb[4], writeSpeed);
   return SimpleCommand(scsi, request, 3);
@@ -155,8 +158,9 @@ bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCo
       drive, methodCode, trackMode, sessionFormat, testWrite, multiSession);
   if (!list) return true;
   // The parameter list goes out as long as the CDB says, not the whole buffer it was built in.
-  ScsiRequest request = NewRequest(drive.HaId, drive.Target, 0x55, DataDirection::kToDevice,
-                                   std::span<uint8_t>(list->bytes).first(list->listLength));
+  ScsiRequest request =
+      NewRequest(drive.HaId, drive.Target, MmcOpcode::kModeSelect10, DataDirection::kToDevice,
+                 std::span<uint8_t>(list->bytes).first(list->listLength));
   request.cdb[1] = 0x10;  // page format
   StoreBe16(&request.cdb[7], list->listLength);
   return SimpleCommand(scsi, request, 1);
@@ -218,7 +222,8 @@ bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat fo
              bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
              uint8_t trackSession, uint32_t* transferred) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  ScsiRequest request = NewRequest(haId, target, 0x43, DataDirection::kFromDevice, buffer);
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kReadToc, DataDirection::kFromDevice, buffer);
   request.cdb[1] = msf ? 0x02 : 0x00;
   request.cdb[6] = trackSession;
   StoreBe16(&request.cdb[7], kTocBufferSize);
@@ -277,7 +282,8 @@ bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode se
             bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
             TSenseInfo& sense, uint32_t* transferred, bool checkSectorType) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  ScsiRequest request = NewRequest(haId, target, 0xBE, DataDirection::kFromDevice, buffer);
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kReadCd, DataDirection::kFromDevice, buffer);
   if (checkSectorType) request.cdb[1] = static_cast<uint8_t>(ExpectedSectorType(sectorType) << 2);
   StoreBe32(&request.cdb[2], lba);
   StoreBe16(&request.cdb[7], blocks);
@@ -300,7 +306,8 @@ bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode se
 bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                          TDiscInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};
-  ScsiRequest request = NewRequest(haId, target, 0x51, DataDirection::kFromDevice, answer);
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kReadDiscInformation, DataDirection::kFromDevice, answer);
   StoreBe16(&request.cdb[7], kInfoAnswerSize);
   std::optional<TDiscInformation> parsed;
   TSenseInfo sense;
@@ -316,7 +323,8 @@ bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
 bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint32_t track,
                           TTrackInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};
-  ScsiRequest request = NewRequest(haId, target, 0x52, DataDirection::kFromDevice, answer);
+  ScsiRequest request = NewRequest(haId, target, MmcOpcode::kReadTrackInformation,
+                                   DataDirection::kFromDevice, answer);
   request.cdb[1] = 0x01;  // the address is a track number
   StoreBe32(&request.cdb[2], track);
   StoreBe16(&request.cdb[7], kInfoAnswerSize);
@@ -334,8 +342,8 @@ bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
 bool SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                   std::span<const uint8_t> cueSheet) {
   if (cueSheet.size() > 0xFFFF) return true;
-  ScsiRequest request =
-      NewRequest(haId, target, 0x5D, DataDirection::kToDevice, OutgoingBytes(cueSheet));
+  ScsiRequest request = NewRequest(haId, target, MmcOpcode::kSendCueSheet, DataDirection::kToDevice,
+                                   OutgoingBytes(cueSheet));
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(cueSheet.size()));
   return SimpleCommand(scsi, request, 1);
 }
@@ -345,7 +353,7 @@ bool Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
   sense = TSenseInfo{};
   if (sectorCount < 0 || sectorCount > 0xFFFF) return true;
   ScsiRequest request =
-      NewRequest(haId, target, 0x2A, DataDirection::kToDevice, OutgoingBytes(data));
+      NewRequest(haId, target, MmcOpcode::kWrite10, DataDirection::kToDevice, OutgoingBytes(data));
   StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(sectorCount));
   return SubmitWithAttempts(scsi, request, 1, sense);
@@ -356,18 +364,18 @@ bool Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
   sense = TSenseInfo{};
   if (sectorCount < 0) return true;
   ScsiRequest request =
-      NewRequest(haId, target, 0xAA, DataDirection::kToDevice, OutgoingBytes(data));
+      NewRequest(haId, target, MmcOpcode::kWrite12, DataDirection::kToDevice, OutgoingBytes(data));
   StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
   StoreBe32(&request.cdb[6], static_cast<uint32_t>(sectorCount));
   return SubmitWithAttempts(scsi, request, 1, sense);
 }
 
 bool SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return NoDataCommand(scsi, haId, target, 0x35, 9, 0, 0);
+  return NoDataCommand(scsi, haId, target, MmcOpcode::kSynchronizeCache, 9, 0, 0);
 }
 
 bool CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return NoDataCommand(scsi, haId, target, 0x5B, 3, 0x02, 0);
+  return NoDataCommand(scsi, haId, target, MmcOpcode::kCloseTrackSession, 3, 0x02, 0);
 }
 
 }  // namespace kl

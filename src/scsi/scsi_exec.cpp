@@ -1,5 +1,6 @@
 #include "scsi/scsi_exec.h"
 
+#include "scsi/mmc_opcodes.h"
 #include "scsi/scsi_texts.h"
 
 namespace kl {
@@ -21,7 +22,8 @@ bool IsUnitAttention(const TSenseInfo& sense) {
 }
 
 bool IsWrite(const ScsiRequest& request) {
-  return request.cdb[0] == 0x2A || request.cdb[0] == 0xAA;
+  return request.cdb[0] == OpcodeByte(MmcOpcode::kWrite10) ||
+         request.cdb[0] == OpcodeByte(MmcOpcode::kWrite12);
 }
 
 }  // namespace

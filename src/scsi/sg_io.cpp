@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "scsi/cdb_lengths.h"
+#include "scsi/mmc_opcodes.h"
 
 namespace kl {
 namespace {
@@ -33,14 +34,15 @@ int ErrorWithoutSense(const sg_io_hdr_t& header) {
 }  // namespace
 
 uint32_t SgDefaultTimeoutMs(uint8_t opcode) {
-  switch (opcode) {
-    case 0x2A:  // WRITE(10)
-    case 0xAA:  // WRITE(12): the first one may wait for power calibration or the lead-in
+  switch (static_cast<MmcOpcode>(opcode)) {
+    case MmcOpcode::kWrite10:
+    case MmcOpcode::kWrite12:  // the first one may wait for power calibration or the lead-in
       return 200'000;
-    case 0x1B:  // START STOP UNIT: loading and spinning up
+    case MmcOpcode::kStartStopUnit:  // loading and spinning up
       return 300'000;
-    case 0x35:  // SYNCHRONIZE CACHE and CLOSE TRACK/SESSION without IMMED: a lead-out at 1x
-    case 0x5B:
+    case MmcOpcode::kSynchronizeCache:  // ... and CLOSE TRACK/SESSION without IMMED: a lead-out at
+                                        // 1x
+    case MmcOpcode::kCloseTrackSession:
       return 3'600'000;
     default:
       return 30'000;

@@ -11,6 +11,7 @@
 #include "platform/scripted_ui_services.h"
 #include "scsi/cdb_lengths.h"
 #include "scsi/fake_transport.h"
+#include "scsi/mmc_opcodes.h"
 #include "scsi/scsi_texts.h"
 
 namespace kl {
@@ -281,7 +282,9 @@ TEST_F(MmcCommands, EveryCdbAsTheDriveReceivesIt) {
     EXPECT_THAT(r.cdb, ElementsAreArray(expected));
     EXPECT_EQ(r.direction, c.direction);
     EXPECT_EQ(r.bufferLength, c.bufferLength);
-    // What moves is what the CDB says, and the CDB is as long as its opcode's group says.
+    // What moves is what the CDB says, and the CDB is as long as its opcode's group says; an
+    // opcode missing from the command table would slip past both checks.
+    ASSERT_NE(FindMmcCommand(r.cdb[0]), nullptr) << std::hex << int{r.cdb[0]};
     std::array<uint8_t, 16> cdb{};
     std::copy(r.cdb.begin(), r.cdb.end(), cdb.begin());
     EXPECT_EQ(r.bufferLength, CdbTransferLength(cdb).value_or(r.bufferLength));

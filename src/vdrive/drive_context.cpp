@@ -1,0 +1,49 @@
+#include "vdrive/drive_context.h"
+
+#include <string>
+
+namespace kl::vdrive {
+
+void DriveContext::ApplyFaults(const DriveFaults& newFaults) {
+  faults = newFaults;
+  readiness.Reset(faults);
+}
+
+bool DriveContext::ReadStoredSlots(int32_t lba, uint8_t* slots, int32_t count) const {
+  for (const int32_t damaged : faults.storeReadErrors) {
+    if (damaged >= lba && static_cast<int64_t>(damaged) - lba < count) return true;
+  }
+  return folder->ReadSlots(lba, slots, count);
+}
+
+bool DriveContext::StoreSlots(int32_t lba, const std::vector<uint8_t>& slots, int32_t count) {
+  return folder->WriteSlots(lba, slots.data(), count);
+}
+
+Outcome DriveContext::Commit(const DiscState& state) {
+  std::string error;
+  if (folder->Commit(state, error)) return Fail(kSenseWriteError);
+  return {};
+}
+
+Outcome DriveContext::Spoil(TSenseInfo sense) {
+  DiscState spoilt = Disc();
+  spoilt.spoilt = true;
+  spoilt.tracks.clear();
+  spoilt.sessions.clear();
+  spoilt.unreadable.clear();
+  std::string error;
+  folder->Commit(spoilt, error);
+  return Fail(sense);
+}
+
+std::optional<Outcome> DriveContext::WriteFaultIn(int32_t lba, uint32_t count) const {
+  for (const WriteFault& fault : faults.writeErrors) {
+    if (fault.lba >= lba && static_cast<int64_t>(fault.lba) - lba < count) {
+      return FailAt(fault.sense, fault.lba);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace kl::vdrive

@@ -1,0 +1,79 @@
+#include "vdrive/recorders.h"
+
+#include "vdrive/sense.h"
+
+namespace kl::vdrive {
+
+Outcome Recorders::Write(const ScsiRequest& request, int32_t lba, uint32_t count) {
+  const DiscState& disc = drive_.Disc();
+  if (disc.medium == Medium::kPressed) return Fail(kSenseCannotWriteMedium);
+  if (disc.Closed()) return FailAt(kSenseInvalidWriteAddress, lba);
+  if (count == 0) return {};
+  switch (drive_.write.WriteType()) {
+    case kWriteTypeTao:
+      if (sao_.Active() || raw_.Active()) return Fail(kSenseCommandSequence);
+      return tao_.Write(request, lba, count);
+    case kWriteTypeSao:
+      if (tao_.Active() || raw_.Active()) return Fail(kSenseCommandSequence);
+      return sao_.Write(request, lba, count);
+    case kWriteTypeRaw:
+      if (tao_.Active() || sao_.Active()) return Fail(kSenseCommandSequence);
+      return raw_.Write(request, lba, count);
+    default:
+      return Fail(kSenseCommandSequence);
+  }
+}
+
+Outcome Recorders::SendCueSheet(const ScsiRequest& request) {
+  return sao_.SendCueSheet(request, tao_.Active() || raw_.Active());
+}
+
+Outcome Recorders::SynchronizeCache(const ScsiRequest& request) {
+  const bool immediate = (request.cdb[1] & 0x02) != 0;
+  if (drive_.faults.syncCacheFailure) {
+    Abandon();
+    return Fail(*drive_.faults.syncCacheFailure);
+  }
+  const bool recording = tao_.Active() || sao_.Started() || raw_.Active();
+  Outcome outcome;
+  if (tao_.Active()) {
+    outcome = tao_.FinishTrack();
+  } else if (sao_.Active()) {
+    outcome = sao_.Finish();
+  } else if (raw_.Active()) {
+    outcome = raw_.Finish();
+  }
+  if (immediate && recording && outcome.sense == kSenseNone) drive_.StartBusy();
+  return outcome;
+}
+
+Outcome Recorders::CloseTrackSession(const ScsiRequest& request) {
+  return tao_.Close(request, sao_.Active() || raw_.Active());
+}
+
+WritableTrack Recorders::NextTrack() const {
+  const int32_t start = tao_.TrackStart().value_or(tao_.NextWritable().value_or(0));
+  switch (drive_.write.WriteType()) {
+    case kWriteTypeSao:
+      return {start, sao_.Next().value_or(start - kFirstPregapBlocks)};
+    case kWriteTypeRaw: {
+      const DiscState& disc = drive_.Disc();
+      return {start, raw_.Next().value_or(disc.Blank() ? disc.NextLeadInStart() : start)};
+    }
+    default:
+      return {start, tao_.Next().value_or(start)};
+  }
+}
+
+void Recorders::Abandon() {
+  tao_.Abandon();
+  sao_.Abandon();
+  raw_.Abandon();
+}
+
+void Recorders::Eject() {
+  Abandon();
+  tao_.ForgetSimulation();
+}
+
+}  // namespace kl::vdrive
