@@ -16,7 +16,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb-run -a -s '-screen 0 395x245x24' sh -c \
   '"$1" --virtual-drive "$2" & app=$!; sleep 5; timeout 20 import -window root "$3"; kill $app' \
   sh "$build/kestralune" "$runtime/drive" "$out/main-window.png"
-for test in skin_uitest status_window_uitest device_information_uitest \
+for test in desktop_program_uitest status_window_uitest device_information_uitest \
   file_system_builder_uitest visual_cue_window_uitest drive_selector_dialog_uitest \
   file_sector_browser_window_uitest cd_explorer_window_uitest track_browser_window_uitest; do
   KL_GRAB_DIR="$out" QT_QPA_PLATFORM=offscreen KL_FIXTURES="$PWD/tests/fixtures" \

@@ -304,6 +304,15 @@ LayoutMenuState VisualCueLayout::MenuState(size_t recorderCount) const {
   return state;
 }
 
+RecordingPlan VisualCueLayout::Plan() const {
+  RecordingPlan plan;
+  for (const LayoutRow& row : rows_) plan.tracks.push_back(row.track);
+  plan.discType = discType_;
+  plan.totalSectors = totalSectors_;
+  plan.taoTotalSectors = dataSectors_;
+  return plan;
+}
+
 std::string VisualCueLayout::BurnRefusal(size_t recorderCount) const {
   if (rows_.empty()) return std::string(kBurnNothingInLayout);
   if (recorderCount == 0) return std::string(kBurnNoRecorder);

@@ -11,6 +11,7 @@
 #include "formats/calculations.h"
 #include "formats/modes.h"
 #include "formats/track_types.h"
+#include "recording/recording_plan.h"
 
 namespace kl {
 
@@ -82,6 +83,8 @@ class VisualCueLayout {
   std::string DiscTypeLabel() const;
   std::string TotalSizeText() const;
   std::string TotalSectorsText() const;
+  // What a burn of the layout records: every row's track in order, the disc type and totals.
+  RecordingPlan Plan() const;
 
   // The context menu as it opens; the recorders are those the drive scan found.
   LayoutMenuState MenuState(size_t recorderCount) const;

@@ -1,42 +1,25 @@
 #include "recording/drive_selector_form.h"
 
-#include <algorithm>
-
-#include "formats/short_tracks.h"
-#include "platform/thread_priority.h"
 #include "platform/ui_services.h"
-#include "recording/burn_check.h"
-#include "recording/method_check.h"
-#include "recording/recording_tables.h"
-#include "recording/recording_texts.h"
-#include "recording/writer_threads.h"
-#include "scsi/mmc_commands.h"
-#include "status/status_page.h"
 
 namespace kl {
+namespace {
 
-std::string SmallBufferWarning(uint16_t bufferKiB) {
-  return "Kestralune has detected that your CDR has a critically small amount of hardware write "
-         "cache (" +
-         std::to_string(bufferKiB) +
-         "k).  It is absolutely imperative that you close all other unnecessary applications at "
-         "this time.  Press OK to proceed with the burn.";
+template <typename List>
+bool Picks(const List& items, int index) {
+  return index >= 0 && static_cast<size_t>(index) < items.size();
 }
 
-std::vector<TRecordingMethodEntry> RecordingMethods(const TDriveData& drive) {
-  std::vector<TRecordingMethodEntry> methods;
-  if (drive.CanSAO) methods.push_back({kMethodSAO, kMethodSaoText});
-  if (drive.CanDAO) methods.push_back({kMethodDAO, kMethodDaoText});
-  if (drive.CanTAO) methods.push_back({kMethodTAO, kMethodTaoText});
-  return methods;
-}
+}  // namespace
 
 TDriveSelectorForm::TDriveSelectorForm(UiThread& ui, UiServices& boxes, TStatusPage& status,
                                        ScsiContext scsi, const TDriveList& recorders)
-    : ui_(ui), boxes_(boxes), status_(status), scsi_(scsi), recorders_(recorders) {}
-
-// The form goes only when no recording runs: the threads report to it.
-TDriveSelectorForm::~TDriveSelectorForm() = default;
+    : boxes_(boxes), recorders_(recorders), recording_(ui, boxes, status, scsi) {
+  // The dialog closes once the disc is found ready, before the status window shows.
+  recording_.OnStarting = [this] {
+    if (OnClose) OnClose();
+  };
+}
 
 void TDriveSelectorForm::FormCreate() {
   RecorderItems.clear();
@@ -50,7 +33,7 @@ void TDriveSelectorForm::FormCreate() {
 }
 
 void TDriveSelectorForm::RecordersComboBoxChange() {
-  if (RecorderIndex < 0 || static_cast<size_t>(RecorderIndex) >= recorders_.size()) return;
+  if (!Picks(recorders_, RecorderIndex)) return;
   const TDriveData& selected = *recorders_[static_cast<size_t>(RecorderIndex)].drive;
   SpeedItems = selected.WriteSpeeds;
   SpeedIndex = SpeedItems.empty() ? -1 : 0;
@@ -63,154 +46,30 @@ void TDriveSelectorForm::CancelButtonClick() {
   if (OnClose) OnClose();
 }
 
-RecordingContext TDriveSelectorForm::Context() {
-  return {ui_, status_, scsi_};
+RecorderChoice TDriveSelectorForm::Choice() const {
+  RecorderChoice choice;
+  choice.drive = drive_;
+  if (Picks(MethodItems, MethodIndex)) {
+    choice.method = MethodItems[static_cast<size_t>(MethodIndex)].code;
+  }
+  if (Picks(SpeedItems, SpeedIndex)) {
+    choice.writeSpeed = SpeedItems[static_cast<size_t>(SpeedIndex)].kbPerSecond;
+  }
+  return choice;
 }
 
-RecordingParams TDriveSelectorForm::Params() const {
-  RecordingParams params;
-  params.drive = drive_;
-  params.debug = Debug;
-  params.priority = ThreadPriority::kNormal;
-  params.discType = DiscType;
-  params.nextSession = false;
-  params.testWrite = TestBurn;
-  return params;
+RecordingOptions TDriveSelectorForm::Options() const {
+  RecordingOptions options;
+  options.ejectCD = EjectCD;
+  options.softwareCache = EnableSoftwareCache;
+  options.testBurn = TestBurn;
+  options.debug = Debug;
+  options.ownerForm = OwnerForm;
+  return options;
 }
 
 bool TDriveSelectorForm::OKButtonClick() {
-  if (Tracks.empty() || running_) return false;
-  if (MethodIndex < 0 || static_cast<size_t>(MethodIndex) >= MethodItems.size()) {
-    boxes_.Error("Cannot burn: the recorder offers no recording method.");
-    return false;
-  }
-  const int method = MethodItems[static_cast<size_t>(MethodIndex)].code;
-  if (auto refusal = BurnRefusal(Tracks); refusal || (refusal = MethodRefusal(Tracks, method))) {
-    boxes_.Error(*refusal);
-    return false;
-  }
-  const uint8_t ha = drive_.HaId;
-  const uint8_t target = drive_.Target;
-
-  if (drive_.BufferSize != 0 && drive_.BufferSize < 512) {
-    boxes_.Warning(SmallBufferWarning(drive_.BufferSize));
-  }
-  if (TestUnitReady(scsi_, ha, target)) StartStopUnit(scsi_, ha, target, StartStopAction::kLoad);
-  if (TestUnitReady(scsi_, ha, target)) {
-    boxes_.Error(kTestUnitReadyFailedBox);
-    StartStopUnit(scsi_, ha, target, StartStopAction::kStop);
-    PreventAllowMediumRemoval(scsi_, ha, target);
-    StartStopUnit(scsi_, ha, target, StartStopAction::kEject);
-    return false;
-  }
-  status_.SetOperation(TestBurn ? kOperationTestBurning : kOperationBurning);
-  if (OnClose) OnClose();
-
-  cacheOn_ = EnableSoftwareCache;
-  status_.SetHiddenForm(OwnerForm);
-  if (!cacheOn_) status_.HideWriteCache = true;
-  status_.Show();
-  status_.Log(std::string(kLogRecordingDevice) + drive_.VendorId + " " + drive_.ProductId);
-  status_.Log(cacheOn_ ? kLogCacheEnabled : kLogCacheDisabled);
-  status_.Log("");
-  CompleteShortTracks();
-
-  const uint16_t writeSpeed = SpeedIndex >= 0 && static_cast<size_t>(SpeedIndex) < SpeedItems.size()
-                                  ? SpeedItems[static_cast<size_t>(SpeedIndex)].kbPerSecond
-                                  : kSpeedUnknown;
-  if (SetCDSpeed(scsi_, ha, target, kSpeedUnknown, writeSpeed)) status_.Log(kLogSpeedNotSet);
-
-  ended_.clear();
-  PacketList = std::make_unique<TPacketList>();
-  status_.ResetFlags();
-  status_.ProgressSectors = 0;
-  running_ = true;
-
-  TPacketList* cache = cacheOn_ ? PacketList.get() : nullptr;
-  switch (method) {
-    case kMethodTAO:
-      status_.Log(kLogBeginningTaoBurn);
-      TaoTrackIndex = 0;
-      StartTaoTrack();
-      break;
-    case kMethodSAO:
-      BuildCueSheet();
-      StartThread(MakeSaoThread(Context(), Params(), cueSheet_, burned_, TotalSectors, cache),
-                  &TDriveSelectorForm::RecordingEnded);
-      break;
-    default:
-      BuildLeadInToc();
-      StartThread(MakeDaoThread(Context(), Params(), leadInToc_, burned_, TotalSectors, cache),
-                  &TDriveSelectorForm::RecordingEnded);
-      break;
-  }
-  return true;
-}
-
-void TDriveSelectorForm::CompleteShortTracks() {
-  burned_ = Tracks;
-  // Track-at-once now also writes each track's postgap, which the layout's data sectors leave
-  // out.
-  taoTotalSectors_ = TaoTotalSectors;
-  for (size_t i = 0; i < burned_.size(); ++i) {
-    TTrackImageData& track = burned_[i];
-    const TTrackImageData* next = i + 1 < Tracks.size() ? &Tracks[i + 1] : nullptr;
-    if (const int32_t added = CompleteShortTrack(Tracks[i], next).added; added > 0) {
-      status_.Log(ShortTrackCompletedLine(i + 1, kMinTrackSectors - added, added));
-      track.Postgap = std::max<int32_t>(track.Postgap, 0) + added;
-    }
-    taoTotalSectors_ += std::max(track.Postgap, 0);
-  }
-}
-
-void TDriveSelectorForm::BuildCueSheet() {
-  cueSheet_ = kl::BuildCueSheet(burned_, boxes_);
-}
-
-void TDriveSelectorForm::BuildLeadInToc() {
-  leadInToc_ = kl::BuildLeadInToc(burned_, DiscType);
-}
-
-void TDriveSelectorForm::StartThread(std::unique_ptr<WorkerThread> thread,
-                                     void (TDriveSelectorForm::*ended)()) {
-  if (thread_) ended_.push_back(std::move(thread_));
-  thread_ = std::move(thread);
-  thread_->SetOnTerminate([this, ended] { (this->*ended)(); });
-  thread_->Start();
-}
-
-void TDriveSelectorForm::StartTaoTrack() {
-  const size_t index = static_cast<size_t>(TaoTrackIndex);
-  if (TaoTrackIndex >= 0 && index < burned_.size()) {
-    const bool last = index + 1 == burned_.size();
-    StartThread(MakeTaoThread(Context(), Params(), status_.ProgressSectors, taoTotalSectors_, last,
-                              burned_[index], cacheOn_ ? PacketList.get() : nullptr),
-                &TDriveSelectorForm::TaoTrackEnded);
-  }
-  ++TaoTrackIndex;
-}
-
-void TDriveSelectorForm::TaoTrackEnded() {
-  const bool stopped =
-      status_.ErrorOccurred() || status_.WriterFailed() || status_.CancelRequested();
-  if (!stopped && static_cast<size_t>(TaoTrackIndex) < burned_.size()) {
-    StartTaoTrack();
-    return;
-  }
-  RecordingEnded();
-}
-
-void TDriveSelectorForm::RecordingEnded() {
-  if (status_.ErrorOccurred()) status_.Log(kLogRecordingAborted);
-  if (status_.CancelRequested()) status_.Log(kLogRecordingCancelled);
-  if (!status_.ErrorOccurred() && !status_.CancelRequested()) status_.Log(kLogRecordingComplete);
-  if (EjectCD) StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject);
-  status_.AllowClose();
-  SetCurrentThreadPriority(ThreadPriority::kNormal);
-  // Every thread of the recording has ended: the last one's reader waited for its writer.
-  PacketList.reset();
-  running_ = false;
-  if (OnRecordingEnded) OnRecordingEnded();
+  return recording_.StartRecording(Plan, Choice(), Options());
 }
 
 }  // namespace kl

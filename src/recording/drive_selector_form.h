@@ -1,26 +1,20 @@
-// The recording setup ("Drive Selector"): the choice of recorder, speed, method and options, and
-// OK, which checks the disc, shows the status window, sets the speed, builds the method's table
-// and starts the threads that write the disc. It also owns what runs when those threads end:
-// the chaining of a track-at-once recording's tracks and the closing report.
+// The recording setup ("Drive Selector"): the choice of recorder, speed, method and options.
+// OK starts the recording with them (start_recording.h), which goes on in its threads once the
+// dialog has closed.
 //
 // Windowless: the controls are the public fields below; a window binds them and calls the
-// handlers, the command line sets them and calls OK. Every handler runs on the user-interface
-// thread, the threads' end handlers included.
+// handlers. Every handler runs on the user-interface thread.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "formats/modes.h"
-#include "formats/track_types.h"
-#include "platform/worker_thread.h"
-#include "recording/packet_list.h"
-#include "recording/recording_params.h"
+#include "recording/recording_methods.h"
+#include "recording/recording_plan.h"
+#include "recording/setup_texts.h"
+#include "recording/start_recording.h"
 #include "scsi/drive_data.h"
 
 namespace kl {
@@ -36,37 +30,12 @@ inline constexpr std::string_view kEnableSoftwareCacheCaption = "Enable Software
 inline constexpr std::string_view kTestBurnCaption = "Test Burn";
 inline constexpr std::string_view kDebugCaption = "Debug";
 
-inline constexpr std::string_view kNoRecordersBox = "There are no detected recording devices!";
-inline constexpr std::string_view kTestUnitReadyFailedBox =
-    "Test Unit Ready failed - Please make sure CD is in drive";
-inline constexpr std::string_view kOperationTestBurning = "[Test Burning]";
-inline constexpr std::string_view kOperationBurning = "[Burning]";
-inline constexpr std::string_view kLogRecordingDevice = "Recording Device is ";
-inline constexpr std::string_view kLogCacheEnabled = "Software cache is enabled";
-inline constexpr std::string_view kLogCacheDisabled = "Software cache is disabled";
-inline constexpr std::string_view kLogSpeedNotSet =
-    "Unable to set recording speed - Continuing at current setting";
-
-// The warning of a recorder with less than 512 KiB of buffer.
-std::string SmallBufferWarning(uint16_t bufferKiB);
-
-// One entry of the method list; the code is ModeSelect10's write method.
-struct TRecordingMethodEntry {
-  int code = 0;
-  std::string_view text;
-};
-inline constexpr std::string_view kMethodSaoText = "Session at Once (SAO)";
-inline constexpr std::string_view kMethodDaoText = "Disk at Once (DAO)";
-inline constexpr std::string_view kMethodTaoText = "Track at Once (TAO)";
-// SAO, DAO, TAO, each only when the recorder accepted it.
-std::vector<TRecordingMethodEntry> RecordingMethods(const TDriveData& drive);
-
 class TDriveSelectorForm {
  public:
-  // The lists and the scsi context must outlive the form.
+  // The lists and the scsi context must outlive the form, which goes only when no recording
+  // runs.
   TDriveSelectorForm(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi,
                      const TDriveList& recorders);
-  ~TDriveSelectorForm();
   TDriveSelectorForm(const TDriveSelectorForm&) = delete;
   TDriveSelectorForm& operator=(const TDriveSelectorForm&) = delete;
 
@@ -91,58 +60,26 @@ class TDriveSelectorForm {
   bool Debug = false;
 
   // ---- inputs, set by the layout before each showing ----
-  std::vector<TTrackImageData> Tracks;
-  SessionFormat DiscType = SessionFormat::kCdDaOrCdRom;
-  // Every sector the layout records, short tracks completed; the track-at-once count is of the
-  // tracks' data from INDEX 01 on, postgaps not included.
-  int64_t TotalSectors = 0;
-  int64_t TaoTotalSectors = 0;
+  RecordingPlan Plan;
   // The window the status window hides while it shows.
   std::function<void(bool visible)> OwnerForm;
   // Told when the dialog closes (OK that started a recording, or Cancel).
   std::function<void()> OnClose;
-  // Told after the closing report of a recording.
-  std::function<void()> OnRecordingEnded;
 
   // ---- state ----
+  // The recorder selected in the list.
   const TDriveData& Drive() const { return drive_; }
-  const std::vector<uint8_t>& CueSheet() const { return cueSheet_; }
-  const std::vector<uint8_t>& LeadInToc() const { return leadInToc_; }
-  // The tracks handed to the writers: the layout's, each short track completed.
-  const std::vector<TTrackImageData>& BurnedTracks() const { return burned_; }
-  bool RecordingRuns() const { return running_; }
+  bool RecordingRuns() const { return recording_.Runs(); }
 
  private:
-  // Logs and makes the tracks the writers get; the layout's own rows stay as they are.
-  void CompleteShortTracks();
-  void BuildCueSheet();
-  void BuildLeadInToc();
-  void StartTaoTrack();
-  void TaoTrackEnded();
-  void RecordingEnded();
-  // Gives the thread its end handler and starts it.
-  void StartThread(std::unique_ptr<WorkerThread> thread, void (TDriveSelectorForm::*ended)());
-  RecordingContext Context();
-  RecordingParams Params() const;
+  // What the controls choose.
+  RecorderChoice Choice() const;
+  RecordingOptions Options() const;
 
-  UiThread& ui_;
   UiServices& boxes_;
-  TStatusPage& status_;
-  ScsiContext scsi_;
   const TDriveList& recorders_;
   TDriveData drive_;
-  std::vector<uint8_t> cueSheet_;
-  std::vector<uint8_t> leadInToc_;
-  std::vector<TTrackImageData> burned_;
-  int64_t taoTotalSectors_ = 0;
-  int TaoTrackIndex = 0;
-  bool running_ = false;
-  bool cacheOn_ = true;
-  std::unique_ptr<TPacketList> PacketList;
-  // The thread that runs, and those that have ended (their objects go when no thread runs:
-  // an end handler must not destroy the thread it belongs to).
-  std::unique_ptr<WorkerThread> thread_;
-  std::vector<std::unique_ptr<WorkerThread>> ended_;
+  Recording recording_;
 };
 
 }  // namespace kl

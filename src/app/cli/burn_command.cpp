@@ -7,7 +7,8 @@
 #include "formats/text.h"
 #include "layout/visual_cue_layout.h"
 #include "platform/clock.h"
-#include "recording/drive_selector_form.h"
+#include "recording/recording_methods.h"
+#include "recording/start_recording.h"
 #include "scsi/device_layer.h"
 #include "scsi/drive_pages.h"
 
@@ -25,10 +26,10 @@ int MethodCode(std::string_view name) {
 }
 
 // The index of the speed entry the option names: "max" is the first, "N" the entry "Nx".
-std::optional<int> SpeedIndex(const TSpeedList& speeds, std::string_view option) {
+std::optional<size_t> SpeedIndex(const TSpeedList& speeds, std::string_view option) {
   const std::string wanted = EqualsIgnoreCase(option, "max") ? "Max" : std::string(option) + "x";
   for (size_t i = 0; i < speeds.size(); ++i) {
-    if (speeds[i].text == wanted) return static_cast<int>(i);
+    if (speeds[i].text == wanted) return i;
   }
   return std::nullopt;
 }
@@ -76,41 +77,40 @@ int RunBurn(const CliContext& context) {
     return kExitFailed;
   }
 
-  TDriveSelectorForm form(setup.uiThread, setup.ui, setup.status, layer->Context(), recorders);
-  form.FormCreate();
-  form.RecorderIndex = static_cast<int>(recorder - recorders.begin());
-  form.FormShow();
-
+  const TDriveData& drive = *recorder->drive;
+  RecorderChoice choice;
+  choice.drive = drive;
+  const std::vector<TRecordingMethodEntry> methods = RecordingMethods(drive);
+  if (!methods.empty()) choice.method = methods.front().code;
   if (const auto method = args.Value(kMethodOption)) {
     const int code = MethodCode(*method);
-    const auto found = std::find_if(form.MethodItems.begin(), form.MethodItems.end(),
-                                    [code](const auto& m) { return m.code == code; });
-    if (found == form.MethodItems.end()) {
+    if (std::none_of(methods.begin(), methods.end(),
+                     [code](const auto& m) { return m.code == code; })) {
       context.err << "The recorder at " << address << " does not offer " << AsciiUpper(*method)
                   << " recording.\n";
       return kExitFailed;
     }
-    form.MethodIndex = static_cast<int>(found - form.MethodItems.begin());
+    choice.method = code;
   }
+  const TSpeedList& speeds = drive.WriteSpeeds;
+  if (!speeds.empty()) choice.writeSpeed = speeds.front().kbPerSecond;
   if (const auto speed = args.Value(kSpeedOption)) {
-    const auto index = SpeedIndex(form.SpeedItems, *speed);
+    const auto index = SpeedIndex(speeds, *speed);
     if (!index) {
       return UsageError(context, std::string(kSpeedOption) + ": \"" + *speed +
-                                     "\" is not a speed of this recorder (" +
-                                     SpeedChoices(form.SpeedItems) + ")");
+                                     "\" is not a speed of this recorder (" + SpeedChoices(speeds) +
+                                     ")");
     }
-    form.SpeedIndex = *index;
+    choice.writeSpeed = speeds[*index].kbPerSecond;
   }
-  form.TestBurn = args.Has("--test");
-  form.EnableSoftwareCache = !args.Has("--no-cache");
-  form.EjectCD = !args.Has("--no-eject");
-  form.Debug = args.Has("--debug");
+  RecordingOptions options;
+  options.testBurn = args.Has("--test");
+  options.softwareCache = !args.Has("--no-cache");
+  options.ejectCD = !args.Has("--no-eject");
+  options.debug = args.Has("--debug");
 
-  for (const LayoutRow& row : layout.Rows()) form.Tracks.push_back(row.track);
-  form.DiscType = layout.DiscType();
-  form.TotalSectors = layout.TotalSectors();
-  form.TaoTotalSectors = layout.DataSectors();
-  if (!form.OKButtonClick()) return kExitFailed;
+  Recording recording(setup.uiThread, setup.ui, setup.status, layer->Context());
+  if (!recording.StartRecording(layout.Plan(), choice, options)) return kExitFailed;
   setup.RunUntilEnd(&context.interrupted);
   return setup.ExitStatus();
 }

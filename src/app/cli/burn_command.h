@@ -1,4 +1,5 @@
-// kestralune-cli burn: records a layout on a recorder, as the recording setup's OK does it.
+// kestralune-cli burn: records a layout on a recorder, started as the recording setup's OK
+// starts it.
 #pragma once
 
 #include "app/cli/cli.h"

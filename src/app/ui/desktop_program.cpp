@@ -1,5 +1,6 @@
 #include "app/ui/desktop_program.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <utility>
@@ -16,35 +17,83 @@
 #include "recording/drive_selector_form.h"
 #include "recording/ui/drive_selector_dialog.h"
 #include "scsi/device_layer.h"
+#include "shell/app_texts.h"
 
 namespace kl {
 
 DesktopProgram::DesktopProgram(ShellServices services,
                                const std::function<std::unique_ptr<DeviceLayer>()>& scanDrives)
-    : services_(services) {
-  windows_ = StartDesktop(services, [&] {
-    devices_ = scanDrives();
-    return devices_ ? &devices_->DriveList() : nullptr;
-  });
-  UiServices& ui = *services_.ui;
-  UiThread& uiThread = *windows_.uiThread;
-  TStatusPage& status = *windows_.statusPage;
+    : services_(std::move(services)) {
+  // The drive scan's boxes come before any window.
+  devices_ = scanDrives();
+  if (!services_.haveDrives) {
+    services_.haveDrives = [this] { return devices_ && !devices_->DriveList().empty(); };
+  }
+  CreateWindows();
+  CreateRecordingAndLayout();
+  CreateExplorer();
 
-  // The Visual Cue window and the dialogs and operations its menu starts, all reporting to the
-  // one status window.
+  ToolWindows tools;
+  tools.visualCue = visualCue_.get();
+  tools.cdExplorer = explorerWindow_.get();
+  tools.about = aboutForm_.get();
+  tools.deviceInformation = deviceInformationForm_.get();
+  tools.fileSystemBuilder = fileSystemBuilderForm_.get();
+  form1_->SetToolWindows(tools);
+  form1_->show();
+}
+
+DesktopProgram::~DesktopProgram() = default;
+
+void DesktopProgram::Created(const QObject& window) {
+  creationOrder_.push_back(window.objectName().toStdString());
+}
+
+// The windows of the program's start, in their fixed order. The Visual Cue and CD Explorer
+// windows come after the status page: the operations behind them report to it.
+void DesktopProgram::CreateWindows() {
+  static const TDriveList kNoDrives;
+  const TDriveList& drives = devices_ ? devices_->DriveList() : kNoDrives;
+  uiThread_ = std::make_unique<QtUiThread>();
+  form1_ = std::make_unique<TForm1>(services_);
+  Created(*form1_);
+  deviceInformationForm_ = std::make_unique<TDeviceInformationForm>(drives);
+  Created(*deviceInformationForm_);
+  const std::string homePage =
+      services_.settings->Read(kHomePageKey).value_or(std::string(kDefaultHomePage));
+  aboutForm_ = std::make_unique<TAboutForm>(*services_.desktop, homePage);
+  Created(*aboutForm_);
+  fileSystemBuilderForm_ = std::make_unique<TFileSystemBuilderForm>(*services_.ui, *uiThread_);
+  Created(*fileSystemBuilderForm_);
+  statusWindow_ = std::make_unique<TStatusWindow>();
+  statusPage_ = std::make_unique<TStatusPage>(
+      *uiThread_, *statusWindow_, QGuiApplication::applicationDisplayName().toStdString());
+  statusWindow_->SetPage(statusPage_.get());
+  Created(*statusWindow_);
+}
+
+// The Visual Cue window and the dialogs and operations its menu starts, all reporting to the
+// one status window. Its burn opens the recording setup with the layout's plan.
+void DesktopProgram::CreateRecordingAndLayout() {
+  UiServices& ui = *services_.ui;
   visualCue_ = std::make_unique<VisualCueWindow>(ui);
-  windows_.creationOrder.push_back(visualCue_->objectName().toStdString());
+  Created(*visualCue_);
   VisualCueBurner& burner = *visualCue_->Burner;
   if (devices_) {
-    selector_ = std::make_unique<TDriveSelectorForm>(uiThread, ui, status, devices_->Context(),
-                                                     devices_->RecorderList());
+    selector_ = std::make_unique<TDriveSelectorForm>(*uiThread_, ui, *statusPage_,
+                                                     devices_->Context(), devices_->RecorderList());
     selectorDialog_ = std::make_unique<DriveSelectorDialog>(*selector_, visualCue_.get());
-    burner.SetDriveSelector(selectorDialog_.get());
+    burner.SetRecorderCount(devices_->RecorderList().size());
+    burner.BurnLayout = [this](RecordingPlan plan, QWidget* owner) {
+      selector_->Plan = std::move(plan);
+      selector_->OwnerForm = [owner](bool visible) { owner->setVisible(visible); };
+      selectorDialog_->exec();
+    };
   }
-  chunker_ = std::make_unique<BinChunker>(uiThread, status, ui);
+  chunker_ = std::make_unique<BinChunker>(*uiThread_, *statusPage_, ui);
   chunkerDialog_ = std::make_unique<ChunkerDialog>(*chunker_, visualCue_.get());
   burner.SetChunkerDialog(chunkerDialog_.get());
-  scanner_ = std::make_unique<TTrackScanner>(uiThread, status);
+  scanner_ = std::make_unique<TTrackScanner>(*uiThread_, *statusPage_);
   burner.ScanTrack = [this](const VisualCueLayout& layout) {
     scanner_->ScanTracks([this](bool visible) { visualCue_->setVisible(visible); }, layout.Rows(),
                          layout.SelectedDataSectors());
@@ -55,31 +104,23 @@ DesktopProgram::DesktopProgram(ShellServices services,
     browser.exec();
     owner->show();
   };
-
-  // The CD Explorer and its track browser; without a drive the main window refuses them.
-  if (devices_ && !devices_->DriveList().empty()) {
-    explorer_ = std::make_unique<TCDExplorer>(uiThread, status, ui, devices_->Context());
-    explorerWindow_ = std::make_unique<CDExplorerWindow>(*explorer_, ui, devices_->DriveList());
-    windows_.creationOrder.push_back(explorerWindow_->objectName().toStdString());
-    explorerWindow_->OpenTrackBrowser = [this, &ui](const std::vector<TrackBrowserEntry>& entries,
-                                                    size_t row, QWidget* owner) {
-      OpenTrackBrowser(ui, devices_->Context(), explorer_->Drive(), entries, row, owner);
-    };
-  }
-
-  ToolWindows tools;
-  tools.visualCue = visualCue_.get();
-  tools.cdExplorer = explorerWindow_.get();
-  tools.about = windows_.aboutForm.get();
-  tools.deviceInformation = windows_.deviceInformationForm.get();
-  tools.fileSystemBuilder = windows_.fileSystemBuilderForm.get();
-  windows_.form1->SetToolWindows(tools);
 }
 
-DesktopProgram::~DesktopProgram() = default;
+// The CD Explorer and its track browser; without a drive the main window refuses them.
+void DesktopProgram::CreateExplorer() {
+  if (!devices_ || devices_->DriveList().empty()) return;
+  UiServices& ui = *services_.ui;
+  explorer_ = std::make_unique<TCDExplorer>(*uiThread_, *statusPage_, ui, devices_->Context());
+  explorerWindow_ = std::make_unique<CDExplorerWindow>(*explorer_, ui, devices_->DriveList());
+  Created(*explorerWindow_);
+  explorerWindow_->OpenTrackBrowser = [this, &ui](const std::vector<TrackBrowserEntry>& entries,
+                                                  size_t row, QWidget* owner) {
+    OpenTrackBrowser(ui, devices_->Context(), explorer_->Drive(), entries, row, owner);
+  };
+}
 
 void DesktopProgram::OpenFileAtStart(const std::string& file) {
-  TForm1& form = *windows_.form1;
+  TForm1& form = *form1_;
   if (form.CommandLineDone) return;
   form.CommandLineDone = true;
   QTimer::singleShot(0, &form, [this, &form, file] {

@@ -1,14 +1,22 @@
-// The desktop program put together: its start (the drive scan before any window, then the
-// windows in their order), the tool windows with the operations behind them, and the main
-// window's buttons wired to them. main() hands it the platform; the end-to-end tests hand it an
-// emulated drive and scripted boxes, and so drive the very windows a user does.
+// The desktop program put together in one place: the drive scan with its boxes before any
+// window, then the windows in their fixed order, the tool windows with the operations behind
+// them, the main window's buttons wired to them and the main window shown. main() hands it the
+// platform; the end-to-end tests hand it an emulated drive and scripted boxes, and so drive the
+// very windows a user does.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "shell/ui/desktop_start.h"
+#include "devinfo/ui/device_information_form.h"
+#include "isobuilder/ui/file_system_builder_form.h"
+#include "platform/ui/qt_ui_thread.h"
+#include "shell/ui/about_form.h"
+#include "shell/ui/main_window.h"
+#include "status/status_page.h"
+#include "status/ui/status_window.h"
 
 namespace kl {
 
@@ -37,20 +45,37 @@ class DesktopProgram {
   // layout, whose window then opens; a file that cannot be imported shows its box and no more.
   void OpenFileAtStart(const std::string& file);
 
-  TForm1& MainWindow() { return *windows_.form1; }
-  TStatusWindow& StatusWindow() { return *windows_.statusWindow; }
-  TStatusPage& StatusPage() { return *windows_.statusPage; }
+  TForm1& MainWindow() { return *form1_; }
+  TDeviceInformationForm& DeviceInformation() { return *deviceInformationForm_; }
+  TAboutForm& About() { return *aboutForm_; }
+  TStatusWindow& StatusWindow() { return *statusWindow_; }
+  TStatusPage& StatusPage() { return *statusPage_; }
   VisualCueWindow& VisualCue() { return *visualCue_; }
   // Null without drives (the buttons that need one say so).
   DeviceLayer* Devices() { return devices_.get(); }
   DriveSelectorDialog* DriveSelector() { return selectorDialog_.get(); }
   CDExplorerWindow* CDExplorer() { return explorerWindow_.get(); }
+  // The object names of the windows in the order they were created.
+  const std::vector<std::string>& CreationOrder() const { return creationOrder_; }
 
  private:
+  void CreateWindows();
+  void CreateRecordingAndLayout();
+  void CreateExplorer();
+  void Created(const QObject& window);
+
   ShellServices services_;
   // Declared first, so destroyed last: every window and operation below talks to its drives.
   std::unique_ptr<DeviceLayer> devices_;
-  DesktopWindows windows_;
+  std::unique_ptr<TForm1> form1_;
+  std::unique_ptr<TDeviceInformationForm> deviceInformationForm_;
+  std::unique_ptr<QtUiThread> uiThread_;
+  std::unique_ptr<TAboutForm> aboutForm_;
+  std::unique_ptr<TFileSystemBuilderForm> fileSystemBuilderForm_;
+  std::unique_ptr<TStatusWindow> statusWindow_;
+  // The one status model of every long operation, shown by statusWindow_.
+  std::unique_ptr<TStatusPage> statusPage_;
+  std::vector<std::string> creationOrder_;
   std::unique_ptr<VisualCueWindow> visualCue_;
   std::unique_ptr<TDriveSelectorForm> selector_;
   std::unique_ptr<DriveSelectorDialog> selectorDialog_;

@@ -17,8 +17,6 @@
 #include "layout/ui/chunker_dialog.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui_services.h"
-#include "recording/drive_selector_form.h"
-#include "recording/ui/drive_selector_dialog.h"
 
 namespace kl {
 
@@ -115,10 +113,6 @@ QAction* VisualCueBurner::AddItem(std::string_view caption, void (VisualCueBurne
   return action;
 }
 
-size_t VisualCueBurner::RecorderCount() const {
-  return driveSelector_ ? driveSelector_->Form().RecorderItems.size() : 0;
-}
-
 void VisualCueBurner::ImportTrackFiles(const std::vector<std::string>& fileNames) {
   layout_.ImportTrackFiles(fileNames);
   Reload();
@@ -174,12 +168,6 @@ void VisualCueBurner::UpdateMenu() {
   ClearItem->setEnabled(state.clear);
 }
 
-std::vector<TTrackImageData> VisualCueBurner::Tracks() const {
-  std::vector<TTrackImageData> tracks;
-  for (const LayoutRow& row : layout_.Rows()) tracks.push_back(row.track);
-  return tracks;
-}
-
 // ---- commands ----
 
 void VisualCueBurner::LoadCueClick() {
@@ -227,18 +215,11 @@ void VisualCueBurner::CheckerClick() {
 
 void VisualCueBurner::BurnClick() {
   const std::string refusal = layout_.BurnRefusal(RecorderCount());
-  if (!refusal.empty() || !driveSelector_) {
+  if (!refusal.empty() || !BurnLayout) {
     ui_.Error(refusal.empty() ? std::string(kBurnNoRecorder) : refusal);
     return;
   }
-  TDriveSelectorForm& form = driveSelector_->Form();
-  form.Tracks = Tracks();
-  form.DiscType = layout_.DiscType();
-  form.TaoTotalSectors = layout_.DataSectors();
-  form.TotalSectors = layout_.TotalSectors();
-  QWidget* owner = window();
-  form.OwnerForm = [owner](bool visible) { owner->setVisible(visible); };
-  driveSelector_->exec();
+  BurnLayout(layout_.Plan(), window());
 }
 
 void VisualCueBurner::MoveUpClick() {

@@ -20,7 +20,6 @@
 namespace kl {
 
 class ChunkerDialog;
-class DriveSelectorDialog;
 class UiServices;
 
 class VisualCueBurner : public QWidget {
@@ -30,10 +29,13 @@ class VisualCueBurner : public QWidget {
   explicit VisualCueBurner(UiServices& ui, QWidget* parent = nullptr);
 
   VisualCueLayout& Layout() { return layout_; }
-  // The recording setup "Burn / Test Burn" opens; its recorder list is the drive scan's. Without
+  // The recorders the drive scan found: "Burn / Test Burn" is refused without one.
+  void SetRecorderCount(size_t count) { recorderCount_ = count; }
+  size_t RecorderCount() const { return recorderCount_; }
+  // The recording setup "Burn / Test Burn" opens with what the layout records, modal over
+  // `owner`, which the status window hides while it shows; the program gives its own. Without
   // one, no recorder was found.
-  void SetDriveSelector(DriveSelectorDialog* dialog) { driveSelector_ = dialog; }
-  size_t RecorderCount() const;
+  std::function<void(RecordingPlan plan, QWidget* owner)> BurnLayout;
 
   // Adds the files in the order given, then shows the layout again.
   void ImportTrackFiles(const std::vector<std::string>& fileNames);
@@ -93,12 +95,11 @@ class VisualCueBurner : public QWidget {
   void ApplySizes();
   void SelectionChanged();
   void ShowTotals();
-  std::vector<TTrackImageData> Tracks() const;
   QAction* AddItem(std::string_view caption, void (VisualCueBurner::*slot)());
 
   UiServices& ui_;
   VisualCueLayout layout_;
-  DriveSelectorDialog* driveSelector_ = nullptr;
+  size_t recorderCount_ = 0;
   ChunkerDialog* chunkerDialog_ = nullptr;
   bool reloading_ = false;
 };

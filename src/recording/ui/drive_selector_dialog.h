@@ -1,6 +1,6 @@
 // The "Drive Selector" dialog: the widgets of the recording setup. Its state lives in the
 // TDriveSelectorForm it shows; the widgets are copied into the form before each handler runs
-// and read back after it, so the command line and this dialog start a burn the same way.
+// and read back after it, so that OK starts the recording with what the widgets show.
 #pragma once
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
-// The desktop program as main() puts it together, for what belongs to the whole program: the
-// file named on the command line.
+// The desktop program as main() puts it together, for what belongs to the whole program: its
+// start (the drive scan's boxes before any window, the windows in their order, the main
+// window's tool buttons) and the file named on the command line.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -16,7 +17,10 @@
 #include "platform/scripted_ui_services.h"
 #include "platform/settings.h"
 #include "scsi/device_layer.h"
+#include "shell/ui/about_form.h"
+#include "shell/ui/main_window.h"
 #include "support/temp_dir.h"
+#include "support/ui/screenshot.h"
 
 using namespace kl;
 
@@ -60,6 +64,69 @@ class DesktopProgramTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The drive scan's boxes come before any window; then the windows in their order, and the
+  // main window shown.
+  void StartOrderAndToolButtons() {
+    ScriptedUiServices boxes;
+    MemorySettings settings;
+    RecordingDesktop desktop;
+    ShellServices services;
+    services.ui = &boxes;
+    services.settings = &settings;
+    services.desktop = &desktop;
+    bool haveDrives = false;
+    services.haveDrives = [&] { return haveDrives; };
+    qsizetype windowsDuringScan = -1;
+    DesktopProgram program(services, [&]() -> std::unique_ptr<DeviceLayer> {
+      windowsDuringScan = QApplication::topLevelWidgets().size();
+      boxes.Error("scan box");
+      return nullptr;
+    });
+    QCOMPARE(windowsDuringScan, qsizetype(0));
+    QCOMPARE(program.CreationOrder(),
+             (std::vector<std::string>{"Form1", "DeviceInformationForm", "AboutForm",
+                                       "FileSystemBuilderForm", "StatusPage", "VisualCueForm"}));
+    TForm1& form = program.MainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QString("Kestralune V1.02"));
+    boxes.Clear();
+
+    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
+    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
+    QCOMPARE(boxes.BoxTexts(),
+             (std::vector<std::string>{"No CD drives are detected in this system",
+                                       "No CD drives are detected in this system"}));
+    QCOMPARE(boxes.Boxes()[0].kind, BoxKind::kError);
+    boxes.Clear();
+    haveDrives = true;
+    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
+    QCOMPARE(boxes.BoxTexts(),
+             std::vector<std::string>{"The CD Explorer window is not available yet."});
+    // A tool window is modal and hides the main window until it is closed.
+    QTimer::singleShot(100, [&] {
+      QVERIFY(program.DeviceInformation().isVisible());
+      QVERIFY(!form.isVisible());
+      program.DeviceInformation().close();
+    });
+    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
+    QVERIFY(form.isVisible());
+    QVERIFY(!program.DeviceInformation().isVisible());
+    QVERIFY(form.isVisible());
+
+    // About is not modal: both windows stay up and usable.
+    QTest::mouseClick(form.AboutBtn, Qt::LeftButton);
+    TAboutForm& about = program.About();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(form.isVisible());
+    QCOMPARE(about.windowModality(), Qt::NonModal);
+    QCOMPARE(about.size(), QSize(254, 328));
+    // tools/screenshots.sh collects the windows of the tests that name a folder.
+    test::SaveScreenshot(about, "about.png");
+    QCOMPARE(about.HomePageButton->geometry(), QRect(90, 236, 75, 75));
+    QTest::mouseClick(about.HomePageButton, Qt::LeftButton);
+    QCOMPARE(desktop.opened, std::vector<std::string>{"https://kestralune.example.org/"});
+  }
+
   // `kestralune FILE`: the file joins the layout as the main window first shows and the Visual
   // Cue window opens with it; asked again, nothing happens a second time.
   void CommandLineFileOpensTheLayoutOnce() {

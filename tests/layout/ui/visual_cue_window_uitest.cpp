@@ -23,7 +23,6 @@
 #include "platform/console_status_view.h"
 #include "platform/scripted_ui_services.h"
 #include "platform/ui_thread.h"
-#include "recording/ui/drive_selector_dialog.h"
 #include "recording/ui/recorder_bench.h"
 #include "status/status_page.h"
 #include "support/temp_dir.h"
@@ -77,9 +76,8 @@ class VisualCueWindowTest : public QObject {
     QFETCH(bool, rowItems);
     QFETCH(bool, burn);
     test::RecorderBench bench(recorder ? "" : "write-methods none\n");
-    DriveSelectorDialog selector(*bench.form);
     VisualCueWindow window(bench.boxes);
-    window.Burner->SetDriveSelector(&selector);
+    window.Burner->SetRecorderCount(bench.layer->RecorderList().size());
     for (int i = 0; i < tracks; ++i) {
       const std::string name = bench.dir / ("track" + std::to_string(i) + ".iso");
       test::WriteFile(name, IsoImage(300));
@@ -208,10 +206,8 @@ class VisualCueWindowTest : public QObject {
   // each refuse with their box.
   void CommandsThatRefuse() {
     test::RecorderBench reader("write-methods none\n");
-    DriveSelectorDialog selector(*reader.form);
-    reader.boxes.Clear();
     VisualCueWindow window(reader.boxes);
-    window.Burner->SetDriveSelector(&selector);
+    window.Burner->SetRecorderCount(reader.layer->RecorderList().size());
     window.Burner->BurnClick();
     const std::string image = reader.dir / "one.iso";
     test::WriteFile(image, IsoImage(300));
@@ -272,38 +268,32 @@ class VisualCueWindowTest : public QObject {
     QCOMPARE(opened, (QStringList{QDir::homePath(), QString::fromStdString(dir.Path().string())}));
   }
 
-  // Burn hands the layout's tracks and totals to the recording setup and shows it.
-  void BurnOpensTheDriveSelectorWithTheLayout() {
-    test::RecorderBench bench;
-    DriveSelectorDialog selector(*bench.form);
-    VisualCueWindow window(bench.boxes);
-    window.Burner->SetDriveSelector(&selector);
-    const std::string audio = bench.dir / "song.pcm";
-    const std::string image = bench.dir / "data.iso";
+  // Burn hands what the layout records to the program's recording setup, over this window.
+  void BurnHandsOverTheLayoutsPlan() {
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    VisualCueWindow window(boxes);
+    window.Burner->SetRecorderCount(1);
+    std::vector<RecordingPlan> plans;
+    window.Burner->BurnLayout = [&](RecordingPlan plan, QWidget* owner) {
+      QCOMPARE(owner, &window);
+      plans.push_back(std::move(plan));
+    };
+    const std::string audio = dir / "song.pcm";
+    const std::string image = dir / "data.iso";
     test::WriteFile(audio, std::vector<uint8_t>(400 * 2352, 0));
     test::WriteFile(image, IsoImage(300));
     window.Burner->ImportTrackFiles({image, audio});
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-    bool shown = false;
-    QTimer::singleShot(0, &selector, [&] {
-      shown = selector.isVisible() && selector.RecordingMethodComboBox->count() == 3;
-      selector.CancelButton->click();
-    });
-    QTimer watchdog;
-    watchdog.callOnTimeout(&selector, &QDialog::reject);
-    watchdog.start(10000);
     window.Burner->BurnClick();
-    QVERIFY(shown);
-    const TDriveSelectorForm& form = selector.Form();
-    QCOMPARE(form.Tracks.size(), size_t{2});
-    QCOMPARE(form.Tracks[0].FileName, image);
-    QCOMPARE(form.Tracks[1].FileName, audio);
-    QCOMPARE(form.TotalSectors, int64_t{150 + 300 + 150 + 400});
-    QCOMPARE(form.TaoTotalSectors, int64_t{300 + 400});
-    QCOMPARE(form.DiscType, SessionFormat::kCdDaOrCdRom);
-    QVERIFY(bench.boxes.BoxTexts().empty());
+    QCOMPARE(plans.size(), size_t{1});
+    const RecordingPlan& plan = plans.front();
+    QCOMPARE(plan.tracks.size(), size_t{2});
+    QCOMPARE(plan.tracks[0].FileName, image);
+    QCOMPARE(plan.tracks[1].FileName, audio);
+    QCOMPARE(plan.totalSectors, int64_t{150 + 300 + 150 + 400});
+    QCOMPARE(plan.taoTotalSectors, int64_t{300 + 400});
+    QCOMPARE(plan.discType, SessionFormat::kCdDaOrCdRom);
+    QVERIFY(boxes.BoxTexts().empty());
   }
 
   // The options start as the chunker keeps them; OK stores the choice, and a cancelled save

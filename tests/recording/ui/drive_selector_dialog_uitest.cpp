@@ -102,9 +102,7 @@ class DriveSelectorDialogTest : public QObject {
     test::WriteFile(audio, std::vector<uint8_t>(400 * 2352, 0));
     VisualCueLayout layout(bench.boxes);
     QVERIFY(!layout.ImportTrackFile(audio));
-    bench.form->Tracks = {layout.Rows().front().track};
-    bench.form->TotalSectors = layout.TotalSectors();
-    bench.form->TaoTotalSectors = layout.DataSectors();
+    bench.form->Plan = layout.Plan();
 
     // The tray is opened and the disc held elsewhere: loading cannot bring it back.
     QVERIFY(!StartStopUnit(bench.layer->Context(), 0, 0, StartStopAction::kEject));

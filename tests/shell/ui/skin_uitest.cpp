@@ -1,4 +1,4 @@
-// The skins of the main window and the program's start, with scripted boxes and prompts.
+// The skins of the main window, with scripted boxes and prompts.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,16 +7,12 @@
 #include <QImage>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 
 #include "platform/desktop.h"
 #include "platform/scripted_ui_services.h"
 #include "platform/settings.h"
-#include "shell/ui/about_form.h"
-#include "shell/ui/desktop_start.h"
 #include "shell/ui/main_window.h"
 #include "support/temp_dir.h"
-#include "support/ui/screenshot.h"
 
 using namespace kl;
 namespace fs = std::filesystem;
@@ -231,64 +227,6 @@ class SkinTest : public QObject {
     QCOMPARE(f.ui.BoxTexts(), expected);
     QCOMPARE(f.ui.Boxes()[0].kind, BoxKind::kInformation);
     QCOMPARE(f.ended, 1);
-  }
-
-  // The drive scan's boxes come before any window; then the windows in their order, and the
-  // main window shown.
-  void StartOrderAndToolButtons() {
-    Fixture f;
-    bool haveDrives = false;
-    ShellServices services = f.Services();
-    services.haveDrives = [&] { return haveDrives; };
-    qsizetype windowsDuringScan = -1;
-    DesktopWindows windows = StartDesktop(services, [&]() -> const TDriveList* {
-      windowsDuringScan = QApplication::topLevelWidgets().size();
-      f.ui.Error("scan box");
-      return nullptr;
-    });
-    QCOMPARE(windowsDuringScan, qsizetype(0));
-    QCOMPARE(windows.creationOrder,
-             (std::vector<std::string>{"Form1", "DeviceInformationForm", "AboutForm",
-                                       "FileSystemBuilderForm", "StatusPage"}));
-    TForm1& form = *windows.form1;
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.windowTitle(), QString("Kestralune V1.02"));
-    f.ui.Clear();
-
-    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
-    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
-    QCOMPARE(f.ui.BoxTexts(),
-             (std::vector<std::string>{"No CD drives are detected in this system",
-                                       "No CD drives are detected in this system"}));
-    QCOMPARE(f.ui.Boxes()[0].kind, BoxKind::kError);
-    f.ui.Clear();
-    haveDrives = true;
-    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
-    QCOMPARE(f.ui.BoxTexts(),
-             std::vector<std::string>{"The CD Explorer window is not available yet."});
-    // A tool window is modal and hides the main window until it is closed.
-    QTimer::singleShot(100, [&] {
-      QVERIFY(windows.deviceInformationForm->isVisible());
-      QVERIFY(!form.isVisible());
-      windows.deviceInformationForm->close();
-    });
-    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
-    QVERIFY(form.isVisible());
-    QVERIFY(!windows.deviceInformationForm->isVisible());
-    QVERIFY(form.isVisible());
-
-    // About is not modal: both windows stay up and usable.
-    QTest::mouseClick(form.AboutBtn, Qt::LeftButton);
-    TAboutForm& about = *windows.aboutForm;
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QVERIFY(form.isVisible());
-    QCOMPARE(about.windowModality(), Qt::NonModal);
-    QCOMPARE(about.size(), QSize(254, 328));
-    // tools/screenshots.sh collects the windows of the tests that name a folder.
-    test::SaveScreenshot(about, "about.png");
-    QCOMPARE(about.HomePageButton->geometry(), QRect(90, 236, 75, 75));
-    QTest::mouseClick(about.HomePageButton, Qt::LeftButton);
-    QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/"});
   }
 };
 

@@ -1,0 +1,33 @@
+// The boxes and log lines of starting a recording, whether the Drive Selector's OK or the
+// command line's burn starts it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kl {
+
+inline constexpr std::string_view kNoRecordersBox = "There are no detected recording devices!";
+inline constexpr std::string_view kNoRecordingMethodBox =
+    "Cannot burn: the recorder offers no recording method.";
+inline constexpr std::string_view kTestUnitReadyFailedBox =
+    "Test Unit Ready failed - Please make sure CD is in drive";
+inline constexpr std::string_view kOperationTestBurning = "[Test Burning]";
+inline constexpr std::string_view kOperationBurning = "[Burning]";
+inline constexpr std::string_view kLogRecordingDevice = "Recording Device is ";
+inline constexpr std::string_view kLogCacheEnabled = "Software cache is enabled";
+inline constexpr std::string_view kLogCacheDisabled = "Software cache is disabled";
+inline constexpr std::string_view kLogSpeedNotSet =
+    "Unable to set recording speed - Continuing at current setting";
+
+// The warning of a recorder with less than 512 KiB of buffer.
+inline std::string SmallBufferWarning(uint16_t bufferKiB) {
+  return "Kestralune has detected that your CDR has a critically small amount of hardware write "
+         "cache (" +
+         std::to_string(bufferKiB) +
+         "k).  It is absolutely imperative that you close all other unnecessary applications at "
+         "this time.  Press OK to proceed with the burn.";
+}
+
+}  // namespace kl

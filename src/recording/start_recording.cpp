@@ -1,0 +1,179 @@
+#include "recording/start_recording.h"
+
+#include <algorithm>
+
+#include "formats/short_tracks.h"
+#include "platform/thread_priority.h"
+#include "platform/ui_services.h"
+#include "recording/burn_check.h"
+#include "recording/method_check.h"
+#include "recording/recording_tables.h"
+#include "recording/recording_texts.h"
+#include "recording/setup_texts.h"
+#include "recording/writer_threads.h"
+#include "scsi/drive_pages.h"
+#include "scsi/mmc_commands.h"
+#include "status/status_page.h"
+
+namespace kl {
+
+Recording::Recording(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi)
+    : ui_(ui), boxes_(boxes), status_(status), scsi_(scsi) {}
+
+Recording::~Recording() = default;
+
+RecordingContext Recording::Context() {
+  return {ui_, status_, scsi_};
+}
+
+RecordingParams Recording::Params() const {
+  RecordingParams params;
+  params.drive = drive_;
+  params.debug = options_.debug;
+  params.priority = ThreadPriority::kNormal;
+  params.discType = plan_.discType;
+  params.nextSession = false;
+  params.testWrite = options_.testBurn;
+  return params;
+}
+
+bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& choice,
+                               RecordingOptions options) {
+  if (plan.tracks.empty() || running_) return false;
+  const int method = choice.method;
+  if (method != kMethodDAO && method != kMethodSAO && method != kMethodTAO) {
+    boxes_.Error(kNoRecordingMethodBox);
+    return false;
+  }
+  if (auto refusal = BurnRefusal(plan.tracks);
+      refusal || (refusal = MethodRefusal(plan.tracks, method))) {
+    boxes_.Error(*refusal);
+    return false;
+  }
+  plan_ = plan;
+  drive_ = choice.drive;
+  options_ = std::move(options);
+  const uint8_t ha = drive_.HaId;
+  const uint8_t target = drive_.Target;
+
+  if (drive_.BufferSize != 0 && drive_.BufferSize < 512) {
+    boxes_.Warning(SmallBufferWarning(drive_.BufferSize));
+  }
+  if (TestUnitReady(scsi_, ha, target)) StartStopUnit(scsi_, ha, target, StartStopAction::kLoad);
+  if (TestUnitReady(scsi_, ha, target)) {
+    boxes_.Error(kTestUnitReadyFailedBox);
+    StartStopUnit(scsi_, ha, target, StartStopAction::kStop);
+    PreventAllowMediumRemoval(scsi_, ha, target);
+    StartStopUnit(scsi_, ha, target, StartStopAction::kEject);
+    return false;
+  }
+  status_.SetOperation(options_.testBurn ? kOperationTestBurning : kOperationBurning);
+  if (OnStarting) OnStarting();
+
+  cacheOn_ = options_.softwareCache;
+  status_.SetHiddenForm(options_.ownerForm);
+  if (!cacheOn_) status_.HideWriteCache = true;
+  status_.Show();
+  status_.Log(std::string(kLogRecordingDevice) + drive_.VendorId + " " + drive_.ProductId);
+  status_.Log(cacheOn_ ? kLogCacheEnabled : kLogCacheDisabled);
+  status_.Log("");
+  CompleteShortTracks();
+
+  if (SetCDSpeed(scsi_, ha, target, kSpeedUnknown, choice.writeSpeed)) {
+    status_.Log(kLogSpeedNotSet);
+  }
+
+  ended_.clear();
+  PacketList = std::make_unique<TPacketList>();
+  status_.ResetFlags();
+  status_.ProgressSectors = 0;
+  running_ = true;
+
+  TPacketList* cache = cacheOn_ ? PacketList.get() : nullptr;
+  switch (method) {
+    case kMethodTAO:
+      status_.Log(kLogBeginningTaoBurn);
+      TaoTrackIndex = 0;
+      StartTaoTrack();
+      break;
+    case kMethodSAO:
+      BuildCueSheet();
+      StartThread(MakeSaoThread(Context(), Params(), cueSheet_, burned_, plan_.totalSectors, cache),
+                  &Recording::RecordingEnded);
+      break;
+    default:
+      BuildLeadInToc();
+      StartThread(
+          MakeDaoThread(Context(), Params(), leadInToc_, burned_, plan_.totalSectors, cache),
+          &Recording::RecordingEnded);
+      break;
+  }
+  return true;
+}
+
+void Recording::CompleteShortTracks() {
+  const std::vector<TTrackImageData>& tracks = plan_.tracks;
+  burned_ = tracks;
+  // Track-at-once now also writes each track's postgap, which the layout's data sectors leave
+  // out.
+  taoTotalSectors_ = plan_.taoTotalSectors;
+  for (size_t i = 0; i < burned_.size(); ++i) {
+    TTrackImageData& track = burned_[i];
+    const TTrackImageData* next = i + 1 < tracks.size() ? &tracks[i + 1] : nullptr;
+    if (const int32_t added = CompleteShortTrack(tracks[i], next).added; added > 0) {
+      status_.Log(ShortTrackCompletedLine(i + 1, kMinTrackSectors - added, added));
+      track.Postgap = std::max<int32_t>(track.Postgap, 0) + added;
+    }
+    taoTotalSectors_ += std::max(track.Postgap, 0);
+  }
+}
+
+void Recording::BuildCueSheet() {
+  cueSheet_ = kl::BuildCueSheet(burned_, boxes_);
+}
+
+void Recording::BuildLeadInToc() {
+  leadInToc_ = kl::BuildLeadInToc(burned_, plan_.discType);
+}
+
+void Recording::StartThread(std::unique_ptr<WorkerThread> thread, void (Recording::*ended)()) {
+  if (thread_) ended_.push_back(std::move(thread_));
+  thread_ = std::move(thread);
+  thread_->SetOnTerminate([this, ended] { (this->*ended)(); });
+  thread_->Start();
+}
+
+void Recording::StartTaoTrack() {
+  const size_t index = static_cast<size_t>(TaoTrackIndex);
+  if (TaoTrackIndex >= 0 && index < burned_.size()) {
+    const bool last = index + 1 == burned_.size();
+    StartThread(MakeTaoThread(Context(), Params(), status_.ProgressSectors, taoTotalSectors_, last,
+                              burned_[index], cacheOn_ ? PacketList.get() : nullptr),
+                &Recording::TaoTrackEnded);
+  }
+  ++TaoTrackIndex;
+}
+
+void Recording::TaoTrackEnded() {
+  const bool stopped =
+      status_.ErrorOccurred() || status_.WriterFailed() || status_.CancelRequested();
+  if (!stopped && static_cast<size_t>(TaoTrackIndex) < burned_.size()) {
+    StartTaoTrack();
+    return;
+  }
+  RecordingEnded();
+}
+
+void Recording::RecordingEnded() {
+  if (status_.ErrorOccurred()) status_.Log(kLogRecordingAborted);
+  if (status_.CancelRequested()) status_.Log(kLogRecordingCancelled);
+  if (!status_.ErrorOccurred() && !status_.CancelRequested()) status_.Log(kLogRecordingComplete);
+  if (options_.ejectCD) StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject);
+  status_.AllowClose();
+  SetCurrentThreadPriority(ThreadPriority::kNormal);
+  // Every thread of the recording has ended: the last one's reader waited for its writer.
+  PacketList.reset();
+  running_ = false;
+}
+
+}  // namespace kl

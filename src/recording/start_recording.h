@@ -1,0 +1,100 @@
+// Starting a recording and seeing it to its end. StartRecording checks what can be checked
+// before anything is sent that changes the disc, makes sure a disc is ready, shows the status
+// window, sets the speed, builds the method's table and starts the threads that write the disc;
+// as those threads end, the track-at-once tracks are chained and the closing report is written.
+// The Drive Selector's OK and the command line's burn both start a recording here.
+//
+// Everything runs on the user-interface thread, the threads' end handlers included.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/worker_thread.h"
+#include "recording/packet_list.h"
+#include "recording/recording_params.h"
+#include "recording/recording_plan.h"
+#include "scsi/drive_data.h"
+
+namespace kl {
+
+class UiServices;
+
+// The recorder and how it is to write.
+struct RecorderChoice {
+  TDriveData drive;
+  // kMethodDAO, kMethodSAO or kMethodTAO; any other value is a recorder that offers none.
+  int method = 0;
+  // In kB/s, as the recorder's speed list carries it; kSpeedUnknown asks for its maximum.
+  uint16_t writeSpeed = kSpeedUnknown;
+};
+
+struct RecordingOptions {
+  bool ejectCD = true;
+  bool softwareCache = true;
+  // The recorder simulates: nothing is recorded.
+  bool testBurn = false;
+  // No WRITE is sent; every packet is logged instead.
+  bool debug = false;
+  // The window the status window hides while it shows; none from the command line.
+  std::function<void(bool visible)> ownerForm;
+};
+
+class Recording {
+ public:
+  // Everything given, the scsi context's transport included, must outlive the object.
+  Recording(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi);
+  // Goes only when no recording runs: the threads report to it.
+  ~Recording();
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+  // True when the recording has started: its threads write the disc and the status window
+  // reports until the closing report. False when it has not: silently for an empty plan or
+  // while a recording runs, otherwise after the box that says why — a layout the method cannot
+  // burn (nothing sent to the recorder), or no disc ready after one load (the tray then opened).
+  [[nodiscard]] bool StartRecording(const RecordingPlan& plan, const RecorderChoice& choice,
+                                    RecordingOptions options);
+  bool Runs() const { return running_; }
+
+  // Told once the disc is found ready, before the status window shows: the recording setup's
+  // dialog closes then, so that the status window does not open under it.
+  std::function<void()> OnStarting;
+
+ private:
+  // Logs and makes the tracks the writers get; the plan's own tracks stay as they are.
+  void CompleteShortTracks();
+  void BuildCueSheet();
+  void BuildLeadInToc();
+  void StartTaoTrack();
+  void TaoTrackEnded();
+  void RecordingEnded();
+  // Gives the thread its end handler and starts it.
+  void StartThread(std::unique_ptr<WorkerThread> thread, void (Recording::*ended)());
+  RecordingContext Context();
+  RecordingParams Params() const;
+
+  UiThread& ui_;
+  UiServices& boxes_;
+  TStatusPage& status_;
+  ScsiContext scsi_;
+  RecordingPlan plan_;
+  TDriveData drive_;
+  RecordingOptions options_;
+  std::vector<uint8_t> cueSheet_;
+  std::vector<uint8_t> leadInToc_;
+  std::vector<TTrackImageData> burned_;
+  int64_t taoTotalSectors_ = 0;
+  int TaoTrackIndex = 0;
+  bool running_ = false;
+  bool cacheOn_ = true;
+  std::unique_ptr<TPacketList> PacketList;
+  // The thread that runs, and those that have ended (their objects go when no thread runs:
+  // an end handler must not destroy the thread it belongs to).
+  std::unique_ptr<WorkerThread> thread_;
+  std::vector<std::unique_ptr<WorkerThread>> ended_;
+};
+
+}  // namespace kl

@@ -1,0 +1,185 @@
+// Starting a recording: the checks made before anything is sent that would change the disc, the
+// readiness of the disc, and a recording seen through to its closing report.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording/burn_check.h"
+#include "recording/recording_texts.h"
+#include "recording/setup_texts.h"
+#include "recording/start_recording.h"
+#include "recording_fixture.h"
+#include "scsi/drive_pages.h"
+#include "scsi/mmc_commands.h"
+#include "vdrive/disc_folder.h"
+
+namespace kl::test {
+namespace {
+
+class StartRecordingTest : public RecordingFixture {
+ protected:
+  std::unique_ptr<Recording> MakeRecording() {
+    auto recording = std::make_unique<Recording>(uiThread_, boxes_, status_, Scsi());
+    recording->OnStarting = [this] {
+      ++started_;
+      // The setup's dialog closes before the status window opens.
+      EXPECT_FALSE(status_.Shown());
+    };
+    return recording;
+  }
+
+  RecorderChoice Choice(const TDriveData& drive, int method = kMethodDAO) const {
+    RecorderChoice choice;
+    choice.drive = drive;
+    choice.method = method;
+    return choice;
+  }
+
+  // A 2352-byte audio track of `sectors` sectors in its own file.
+  TTrackImageData AudioTrack(const std::string& name, int32_t sectors, int64_t fileBytes = -1) {
+    const std::string path = dir_ / name;
+    WriteFile(path, std::vector<uint8_t>(
+                        static_cast<size_t>(fileBytes < 0 ? sectors * 2352LL : fileBytes), 0x5A));
+    TTrackImageData track;
+    track.Mode = TrackMode::kAudio;
+    track.SourceBPS = 2352;
+    track.Pregap = 150;
+    track.SizeInSectors = sectors;
+    track.SizeInBytes = sectors * 2352;
+    track.EndOffset = track.SizeInBytes;
+    track.Indexes[0] = {1, 0, sectors};
+    track.IndexCount = 1;
+    track.FileName = path;
+    return track;
+  }
+
+  static RecordingPlan Plan(std::vector<TTrackImageData> tracks) {
+    RecordingPlan plan;
+    for (const TTrackImageData& track : tracks) {
+      plan.totalSectors += track.Pregap + track.SizeInSectors;
+      plan.taoTotalSectors += track.SizeInSectors;
+    }
+    plan.tracks = std::move(tracks);
+    return plan;
+  }
+
+  int started_ = 0;
+};
+
+TEST_F(StartRecordingTest, RefusesWhatCannotBeBurnedBeforeSendingAnything) {
+  auto recording = MakeRecording();
+  // An empty layout: nothing at all happens.
+  EXPECT_FALSE(recording->StartRecording({}, Choice(Recorder()), {}));
+  EXPECT_TRUE(boxes_.Boxes().empty());
+
+  struct Case {
+    const char* what;
+    std::vector<TTrackImageData> tracks;
+    std::string boxStart;
+    int method = kMethodDAO;
+  };
+  // A pressed album's one-second track: the next track continues its file.
+  const TTrackImageData oneSecond = AudioTrack("album.bin", 75, 475 * 2352);
+  TTrackImageData albumNext = AudioTrack("album.bin", 400, 475 * 2352);
+  albumNext.StartOffset = 75 * 2352;
+  TTrackImageData missing = AudioTrack("gone.bin", 400);
+  missing.FileName = dir_ / "not-there.bin";
+  const std::vector<Case> cases = {
+      {"no method", {AudioTrack("a.bin", 400)}, std::string(kNoRecordingMethodBox), 0},
+      {"missing file", {missing}, "Cannot burn: the image file of track 1 cannot be read"},
+      {"short file",
+       {AudioTrack("a.bin", 400), AudioTrack("short.bin", 400, 399 * 2352)},
+       "Cannot burn: the image file of track 2 is shorter than the track (938448 bytes, "
+       "940800 needed)"},
+      {"short track of an album",
+       {AudioTrack("a.bin", 400), oneSecond, albumNext},
+       "Cannot burn: track 2 is shorter than 4 seconds (300 sectors), which recorders refuse, and "
+       "cannot be completed: the next track follows it in the same file."},
+      {"100 tracks", std::vector<TTrackImageData>(100, AudioTrack("t.bin", 300)),
+       "Cannot burn: a CD holds at most 99 tracks, and the layout has 100."},
+  };
+  for (const Case& c : cases) {
+    boxes_.Clear();
+    EXPECT_FALSE(recording->StartRecording(Plan(c.tracks), Choice(Recorder(), c.method), {}))
+        << c.what;
+    ASSERT_EQ(boxes_.Boxes().size(), 1u) << c.what;
+    EXPECT_EQ(boxes_.Boxes()[0].kind, BoxKind::kError);
+    EXPECT_EQ(boxes_.Boxes()[0].text.rfind(c.boxStart, 0), 0u) << boxes_.Boxes()[0].text;
+    EXPECT_FALSE(status_.Shown()) << c.what;
+    EXPECT_EQ(started_, 0) << c.what;
+  }
+  // 99 tracks are a disc.
+  EXPECT_EQ(BurnRefusal(std::vector<TTrackImageData>(99, AudioTrack("t.bin", 300))), std::nullopt);
+}
+
+TEST_F(StartRecordingTest, NoDiscAfterOneLoadStartsNothingAndLeavesTheTrayOpen) {
+  // The tray is opened and the disc held elsewhere: loading cannot bring it back.
+  ASSERT_FALSE(StartStopUnit(Scsi(), 0, 0, StartStopAction::kEject));
+  std::string error;
+  const auto holder = vdrive::DiscFolder::Open(DiscDir(), 0, error);
+  ASSERT_TRUE(holder) << error;
+
+  auto recording = MakeRecording();
+  for (const uint16_t buffer : {0, 511, 512}) {
+    TDriveData small = Recorder();
+    small.BufferSize = buffer;
+    boxes_.Clear();
+    EXPECT_FALSE(recording->StartRecording(Plan({AudioTrack("a.bin", 400)}), Choice(small), {}));
+    std::vector<std::string> expected;
+    if (buffer == 511) expected.push_back(SmallBufferWarning(511));
+    expected.emplace_back(kTestUnitReadyFailedBox);
+    EXPECT_EQ(boxes_.BoxTexts(), expected) << buffer;
+    if (buffer == 511) {
+      EXPECT_EQ(boxes_.Boxes()[0].kind, BoxKind::kWarning);
+    }
+    EXPECT_FALSE(status_.Shown());
+    EXPECT_EQ(started_, 0);
+  }
+  EXPECT_EQ(SmallBufferWarning(511),
+            "Kestralune has detected that your CDR has a critically small amount of hardware "
+            "write cache (511k).  It is absolutely imperative that you close all other "
+            "unnecessary applications at this time.  Press OK to proceed with the burn.");
+}
+
+// One recording at a time: a second start while the first runs does nothing; the first goes on
+// to its closing report, and the plan it was given is its own.
+TEST_F(StartRecordingTest, ARecordingRunsToItsReportAndIsTheOnlyOne) {
+  for (const int method : {kMethodDAO, kMethodSAO, kMethodTAO}) {
+    SetFaults("");
+    view_.log.clear();
+    boxes_.Clear();
+    started_ = 0;
+    auto recording = MakeRecording();
+    RecordingPlan plan = Plan({AudioTrack("a.bin", 300), AudioTrack("b.bin", 300)});
+    RecordingOptions options;
+    options.testBurn = true;
+    options.softwareCache = method != kMethodSAO;
+    std::vector<bool> ownerShown;
+    options.ownerForm = [&ownerShown](bool visible) { ownerShown.push_back(visible); };
+    ASSERT_TRUE(recording->StartRecording(plan, Choice(Recorder(), method), options)) << method;
+    plan.tracks.clear();
+    EXPECT_EQ(started_, 1);
+    EXPECT_TRUE(status_.Shown());
+    EXPECT_EQ(ownerShown, std::vector<bool>{false});
+    EXPECT_TRUE(recording->Runs());
+    EXPECT_FALSE(recording->StartRecording(Plan({AudioTrack("c.bin", 300)}),
+                                           Choice(Recorder(), method), options));
+    uiThread_.RunUntil([this] { return status_.CloseAllowed(); });
+    EXPECT_FALSE(recording->Runs());
+    EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.BoxTexts().front();
+    ASSERT_GE(Log().size(), 4u);
+    EXPECT_EQ(Log()[0],
+              std::string(kLogRecordingDevice) + Recorder().VendorId + " " + Recorder().ProductId);
+    EXPECT_EQ(Log()[1], options.softwareCache ? kLogCacheEnabled : kLogCacheDisabled);
+    EXPECT_EQ(Log()[2], "");
+    EXPECT_EQ(Log().back(), kLogRecordingComplete) << method;
+    EXPECT_EQ(status_.OperationCaption(), kOperationTestBurning);
+    EXPECT_TRUE(status_.Close());
+    EXPECT_EQ(ownerShown, (std::vector<bool>{false, true}));
+  }
+}
+
+}  // namespace
+}  // namespace kl::test
