@@ -1,7 +1,7 @@
 // The recording setup ("Drive Selector"): the choice of recorder, speed, method and options, and
 // OK, which checks the disc, shows the status window, sets the speed, builds the method's table
-// and starts the threads that write the disc. It also owns what runs when those threads end:
-// the chaining of a track-at-once recording's tracks and the closing report.
+// and starts the threads that write the disc (RecordingRun, which also chains a track-at-once
+// recording's tracks). It owns the closing report when they have ended.
 //
 // Windowless: the controls are the public fields below; a window binds them and calls the
 // handlers, the command line sets them and calls OK. Every handler runs on the user-interface
@@ -19,8 +19,8 @@
 #include "formats/modes.h"
 #include "formats/track_types.h"
 #include "platform/worker_thread.h"
-#include "recording/packet_list.h"
 #include "recording/recording_params.h"
+#include "recording/recording_run.h"
 #include "scsi/drive_data.h"
 
 namespace kl {
@@ -117,11 +117,7 @@ class TDriveSelectorForm {
   void CompleteShortTracks();
   void BuildCueSheet();
   void BuildLeadInToc();
-  void StartTaoTrack();
-  void TaoTrackEnded();
   void RecordingEnded();
-  // Gives the thread its end handler and starts it.
-  void StartThread(std::unique_ptr<WorkerThread> thread, void (TDriveSelectorForm::*ended)());
   RecordingContext Context();
   RecordingParams Params() const;
 
@@ -135,14 +131,10 @@ class TDriveSelectorForm {
   std::vector<uint8_t> leadInToc_;
   std::vector<TTrackImageData> burned_;
   int64_t taoTotalSectors_ = 0;
-  int TaoTrackIndex = 0;
   bool running_ = false;
   bool cacheOn_ = true;
-  std::unique_ptr<TPacketList> PacketList;
-  // The thread that runs, and those that have ended (their objects go when no thread runs:
-  // an end handler must not destroy the thread it belongs to).
-  std::unique_ptr<WorkerThread> thread_;
-  std::vector<std::unique_ptr<WorkerThread>> ended_;
+  // The recording's threads, the write cache with them.
+  RecordingRun recording_;
 };
 
 }  // namespace kl
