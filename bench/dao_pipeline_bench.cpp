@@ -5,6 +5,11 @@
 // of what a 52x recorder takes (7.8 MB/s); the goal is at least 100x. Rates are over wall time
 // ("MB" is MB/s, "x52" the multiple).
 //
+// The Queued runs send the same packets through the software write cache to a writer thread
+// that drops them (a recorder with no limit of its own): what the cache's handing over costs,
+// and how often it ran full ("full", the writer was the slow side) or empty ("empty", the
+// writer waited for packets), per pass.
+//
 //   dao_pipeline_bench [--benchmark_filter=Mode1From2048]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,14 +18,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/calculations.h"
 #include "formats/track_types.h"
 #include "recording/dao_packets.h"
 #include "recording/packet.h"
+#include "recording/packet_queue.h"
 
 namespace {
 
@@ -59,48 +67,99 @@ kl::TTrackImageData Track(kl::TrackMode mode, int bytesPerSector, const std::str
   return track;
 }
 
+// How the built packets leave the builder.
+enum class Handover { kDropped, kQueued };
+
+// Takes the packets off the cache until the builder closes it, as the writer thread does.
+void DropQueued(kl::PacketQueue& queue) {
+  while (queue.Front()) queue.Pop();
+}
+
 // One pass over the track as the builder makes it: a packet allocated per 27 sectors and
-// handed on (here: dropped, as the writer frees it).
-void Pipeline(benchmark::State& state, kl::TrackMode mode, int bytesPerSector) {
+// handed on (dropped, as the writer frees it, or queued for a writer thread).
+void Pipeline(benchmark::State& state, kl::TrackMode mode, int bytesPerSector, Handover handover) {
   const ImageFile image(bytesPerSector);
   const kl::TTrackImageData track = Track(mode, bytesPerSector, image.Path());
+  kl::QueueWaits waits;
   for (auto _ : state) {
     kl::DaoTrackPackets packets(track, 1, true);
     if (packets.Open()) {
       state.SkipWithError("cannot open the image");
       return;
     }
+    kl::PacketQueue queue;
+    std::thread writer;
+    if (handover == Handover::kQueued) writer = std::thread(DropQueued, std::ref(queue));
+    bool failed = false;
     for (int32_t first = 0; first < kSectors; first += kl::kDaoSectorsPerPacket) {
       auto packet = std::make_unique<kl::TPacket>();
       packet->Lba = first;
       packet->SectorCount = std::min(kl::kDaoSectorsPerPacket, kSectors - first);
       packet->ByteCount = packet->SectorCount * kl::kDaoBlockSize;
       if (packets.Fill(*packet)) {
-        state.SkipWithError("cannot read the image");
-        return;
+        failed = true;
+        break;
       }
       benchmark::DoNotOptimize(packet->Data.data());
       benchmark::ClobberMemory();
+      if (handover == Handover::kQueued && queue.Push(std::move(packet)) != kl::QueueClose::kOpen) {
+        failed = true;
+        break;
+      }
     }
+    queue.CloseReading(failed ? kl::QueueClose::kFailed : kl::QueueClose::kComplete);
+    if (writer.joinable()) writer.join();
+    if (failed) {
+      state.SkipWithError("cannot read the image");
+      return;
+    }
+    waits.full += queue.Waits().full;
+    waits.empty += queue.Waits().empty;
   }
   const double sent = static_cast<double>(state.iterations()) * kSectors * kl::kRawSectorSize;
   state.SetBytesProcessed(static_cast<int64_t>(sent));
   state.counters["MB"] = benchmark::Counter(sent / 1e6, benchmark::Counter::kIsRate);
   state.counters["x52"] = benchmark::Counter(sent / kRecorder52x, benchmark::Counter::kIsRate);
+  if (handover == Handover::kQueued) {
+    state.counters["full"] =
+        benchmark::Counter(static_cast<double>(waits.full), benchmark::Counter::kAvgIterations);
+    state.counters["empty"] =
+        benchmark::Counter(static_cast<double>(waits.empty), benchmark::Counter::kAvgIterations);
+  }
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Pipeline, Mode1From2048, kl::TrackMode::kMode1, kl::kMode1UserSize)
+BENCHMARK_CAPTURE(Pipeline, Mode1From2048, kl::TrackMode::kMode1, kl::kMode1UserSize,
+                  Handover::kDropped)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(Pipeline, Mode2From2336, kl::TrackMode::kMode2, kl::kMode2SectorSize)
+BENCHMARK_CAPTURE(Pipeline, Mode1From2048Queued, kl::TrackMode::kMode1, kl::kMode1UserSize,
+                  Handover::kQueued)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(Pipeline, Mode1From2352, kl::TrackMode::kMode1, kl::kRawSectorSize)
+BENCHMARK_CAPTURE(Pipeline, Mode2From2336, kl::TrackMode::kMode2, kl::kMode2SectorSize,
+                  Handover::kDropped)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(Pipeline, AudioFrom2352, kl::TrackMode::kAudio, kl::kRawSectorSize)
+BENCHMARK_CAPTURE(Pipeline, Mode2From2336Queued, kl::TrackMode::kMode2, kl::kMode2SectorSize,
+                  Handover::kQueued)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pipeline, Mode1From2352, kl::TrackMode::kMode1, kl::kRawSectorSize,
+                  Handover::kDropped)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pipeline, Mode1From2352Queued, kl::TrackMode::kMode1, kl::kRawSectorSize,
+                  Handover::kQueued)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pipeline, AudioFrom2352, kl::TrackMode::kAudio, kl::kRawSectorSize,
+                  Handover::kDropped)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pipeline, AudioFrom2352Queued, kl::TrackMode::kAudio, kl::kRawSectorSize,
+                  Handover::kQueued)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/ui_thread.h"
-#include "recording/packet_list.h"
+#include "recording/packet_queue.h"
 #include "status/status_page.h"
 
 namespace kl {
@@ -18,7 +18,7 @@ class CacheFillBar {
  public:
   // The status page and the list must outlive every update posted: they do, as the end handler
   // of the thread that posts is queued after its updates.
-  CacheFillBar(UiThread& ui, TStatusPage& status, TPacketList& packets)
+  CacheFillBar(UiThread& ui, TStatusPage& status, PacketQueue& packets)
       : ui_(ui), status_(status), packets_(packets) {}
 
   void Changed() {
@@ -32,7 +32,7 @@ class CacheFillBar {
  private:
   UiThread& ui_;
   TStatusPage& status_;
-  TPacketList& packets_;
+  PacketQueue& packets_;
   std::shared_ptr<std::atomic<bool>> pending_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -3,10 +3,9 @@
 #include <span>
 
 #include "formats/calculations.h"
-#include "platform/thread_priority.h"
 #include "recording/recording_texts.h"
+#include "recording/sao_tao_texts.h"
 #include "scsi/mmc_commands.h"
-#include "scsi/sense_texts.h"
 
 namespace kl {
 namespace {
@@ -32,59 +31,55 @@ std::string DaoPQBlockLine(int32_t lba, const uint8_t* block) {
   return line;
 }
 
-DAO_Write::DAO_Write(UiThread& ui, TStatusPage& status, TPacketList& packets,
-                     const ScsiContext& scsi, const RecordingParams& params, int64_t writerTotal)
-    : CacheWriter(ui, status, packets, writerTotal),
-      packets_(packets),
-      scsi_(scsi),
-      params_(params),
-      writerTotal_(writerTotal) {}
-
-void DAO_Write::WritingStarted() {
-  SetCurrentThreadPriority(ThreadPriority::kNormal);
-  Log(kLogExecuting);
-  if (params_.debug) Log(std::string(kLogTotalSectorsToWrite) + std::to_string(writerTotal_));
+void DaoPacketWriter::Begin(const RecordingLog& log, int64_t expected) {
+  log(kLogExecuting);
+  if (params_.debug) log(std::string(kLogTotalSectorsToWrite) + std::to_string(expected));
 }
 
-bool DAO_Write::WritePacket(const TPacket& packet) {
+bool DaoPacketWriter::Write(const TPacket& packet, int64_t before, int waiting,
+                            const RecordingLog& log, TSenseInfo& sense) {
   if (params_.debug) {
-    LogPacket(packet);
+    if (queued_) {
+      LogPacket(packet, before, waiting, log);
+    } else if (method_ == Method::kSessionAtOnce) {
+      log(PacketLineUncached(packet.Lba, packet.SectorCount, packet.ByteCount, before));
+    }
     return false;
   }
   return Write10(
       scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba, packet.SectorCount,
-      std::span<const uint8_t>(packet.Data.data(), static_cast<size_t>(packet.ByteCount)), sense_);
+      std::span<const uint8_t>(packet.Data.data(), static_cast<size_t>(packet.ByteCount)), sense);
 }
 
-void DAO_Write::LogPacket(const TPacket& packet) {
+void DaoPacketWriter::LogPacket(const TPacket& packet, int64_t before, int waiting,
+                                const RecordingLog& log) {
   if (packet.SectorCount > 0 && packet.ByteCount / packet.SectorCount == kRawWithQSize) {
     for (int32_t k = 0; k < packet.SectorCount; ++k) {
-      Log(DaoPQBlockLine(
+      log(DaoPQBlockLine(
           packet.Lba + k,
           packet.Data.data() + static_cast<size_t>(k) * kRawWithQSize + kRawSectorSize));
     }
     return;
   }
-  Log("w  LBA: " + std::to_string(packet.Lba) + " to " +
+  log("w  LBA: " + std::to_string(packet.Lba) + " to " +
       std::to_string(packet.Lba + packet.SectorCount) +
       "  s:" + std::to_string(packet.SectorCount) + " b:" + std::to_string(packet.ByteCount) +
-      " qSize:" + std::to_string(packets_.Count()) + " sw:" + std::to_string(written_));
+      " qSize:" + std::to_string(waiting) + " sw:" + std::to_string(before));
 }
 
-std::vector<std::string> DAO_Write::WriteFailureLines() {
-  return {SenseHexText(sense_), std::string(SenseDescription(sense_))};
+std::string DaoPacketWriter::FailureLine(const TPacket& packet) const {
+  // Disc-at-once without the cache says neither where nor which thread.
+  if (!queued_ && method_ == Method::kDiscAtOnce) return std::string(kLogWriteErrorCacheDisabled);
+  return PacketWriter::FailureLine(packet);
 }
 
-void DAO_Write::PacketWritten(int64_t sectorsWritten) {
-  written_ = sectorsWritten;
-  Status().ShowTotalProgress(written_, writerTotal_, params_.testWrite ? kTitleTest : kTitleBurn);
-}
-
-void DAO_Write::WritingEnded() {
-  if (params_.debug) Log(std::string(kLogTotalSectorsWritten) + std::to_string(written_));
-  Log(kLogSynchronizingCache);
+void DaoPacketWriter::End(const RecordingLog& log, int64_t written) {
+  if (queued_ && params_.debug) {
+    log(std::string(kLogTotalSectorsWritten) + std::to_string(written));
+  }
+  log(kLogSynchronizingCache);
   if (SynchronizeCache(scsi_, params_.drive.HaId, params_.drive.Target)) {
-    Log(kLogSynchronizeCacheError);
+    log(kLogSynchronizeCacheError);
   }
 }
 

@@ -1,16 +1,15 @@
-// The writer of a cached raw recording (disc-at-once, and session-at-once, whose reader starts
-// it too): writes the queued packets in order with WRITE(10), one command a packet, and
-// synchronises the recorder's cache at the end. In Debug mode nothing is written: each packet
-// is logged instead, sector by sector with its P-Q block when it carries 2368-byte sectors.
+// Writing the packets of a raw recording (disc-at-once, and session-at-once, whose cue sheet
+// tells the recorder the rest) with WRITE(10), one command a packet, and synchronising the
+// recorder's cache at the end. In Debug mode nothing is written: the cache's writer logs each
+// packet instead, sector by sector with its P-Q block when it carries 2368-byte sectors;
+// without the cache session-at-once logs one line a packet and disc-at-once none.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "recording/cache_writer.h"
+#include "recording/packet_writer.h"
 #include "recording/recording_params.h"
-#include "scsi/sense_info.h"
 
 namespace kl {
 
@@ -18,28 +17,28 @@ namespace kl {
 // P-Q block, the two times in brackets.
 std::string DaoPQBlockLine(int32_t lba, const uint8_t* block);
 
-class DAO_Write : public CacheWriter {
+class DaoPacketWriter : public PacketWriter {
  public:
-  DAO_Write(UiThread& ui, TStatusPage& status, TPacketList& packets, const ScsiContext& scsi,
-            const RecordingParams& params, int64_t writerTotal);
-  ~DAO_Write() override { WaitFor(); }
+  enum class Method { kDiscAtOnce, kSessionAtOnce };
 
- protected:
-  void WritingStarted() override;
-  bool WritePacket(const TPacket& packet) override;
-  std::vector<std::string> WriteFailureLines() override;
-  void PacketWritten(int64_t sectorsWritten) override;
-  void WritingEnded() override;
+  DaoPacketWriter(const ScsiContext& scsi, const RecordingParams& params, Method method,
+                  bool queued)
+      : scsi_(scsi), params_(params), method_(method), queued_(queued) {}
+
+  ThreadPriority WriterPriority() const override { return ThreadPriority::kNormal; }
+  void Begin(const RecordingLog& log, int64_t expected) override;
+  bool Write(const TPacket& packet, int64_t before, int waiting, const RecordingLog& log,
+             TSenseInfo& sense) override;
+  std::string FailureLine(const TPacket& packet) const override;
+  void End(const RecordingLog& log, int64_t written) override;
 
  private:
-  void LogPacket(const TPacket& packet);
+  void LogPacket(const TPacket& packet, int64_t before, int waiting, const RecordingLog& log);
 
-  TPacketList& packets_;
   ScsiContext scsi_;
   RecordingParams params_;
-  int64_t writerTotal_;
-  int64_t written_ = 0;
-  TSenseInfo sense_;
+  Method method_;
+  bool queued_;
 };
 
 }  // namespace kl

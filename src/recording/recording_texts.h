@@ -24,6 +24,12 @@ inline constexpr std::string_view kLogTotalSectorsToWrite = "Total Sectors to Wr
 inline constexpr std::string_view kLogTotalSectorsWritten = "Total Sectors Written: ";
 inline constexpr std::string_view kLogProcessingTrack = "Processing Track ";
 inline constexpr std::string_view kLogErrorProcessingTrack = "Error processing track ";
+// The cache writer's Debug line on how often the cache was in a side's way: full (the reader
+// waited for the recorder) and empty (the recorder waited for the reader).
+inline std::string CacheWaitsLine(int64_t full, int64_t empty) {
+  return "Write cache ran full " + std::to_string(full) + " times, empty " + std::to_string(empty) +
+         " times";
+}
 inline constexpr std::string_view kLogClosingSession = "Closing Session";
 inline constexpr std::string_view kLogCloseSessionError = "Close Session Error occurred";
 

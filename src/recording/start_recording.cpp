@@ -10,7 +10,6 @@
 #include "recording/recording_tables.h"
 #include "recording/recording_texts.h"
 #include "recording/setup_texts.h"
-#include "recording/writer_threads.h"
 #include "scsi/drive_pages.h"
 #include "scsi/mmc_commands.h"
 #include "status/status_page.h"
@@ -83,31 +82,25 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
     status_.Log(kLogSpeedNotSet);
   }
 
-  ended_.clear();
-  PacketList = std::make_unique<TPacketList>();
   status_.ResetFlags();
   status_.ProgressSectors = 0;
   running_ = true;
 
-  TPacketList* cache = cacheOn_ ? PacketList.get() : nullptr;
   switch (method) {
     case kMethodTAO:
       status_.Log(kLogBeginningTaoBurn);
-      TaoTrackIndex = 0;
-      StartTaoTrack();
       break;
     case kMethodSAO:
       BuildCueSheet();
-      StartThread(MakeSaoThread(Context(), Params(), cueSheet_, burned_, plan_.totalSectors, cache),
-                  &Recording::RecordingEnded);
       break;
     default:
       BuildLeadInToc();
-      StartThread(
-          MakeDaoThread(Context(), Params(), leadInToc_, burned_, plan_.totalSectors, cache),
-          &Recording::RecordingEnded);
       break;
   }
+  run_.Start(
+      Context(), Params(),
+      {method, cacheOn_, cueSheet_, leadInToc_, &burned_, plan_.totalSectors, taoTotalSectors_},
+      [this] { RecordingEnded(); });
   return true;
 }
 
@@ -136,34 +129,6 @@ void Recording::BuildLeadInToc() {
   leadInToc_ = kl::BuildLeadInToc(burned_, plan_.discType);
 }
 
-void Recording::StartThread(std::unique_ptr<WorkerThread> thread, void (Recording::*ended)()) {
-  if (thread_) ended_.push_back(std::move(thread_));
-  thread_ = std::move(thread);
-  thread_->SetOnTerminate([this, ended] { (this->*ended)(); });
-  thread_->Start();
-}
-
-void Recording::StartTaoTrack() {
-  const size_t index = static_cast<size_t>(TaoTrackIndex);
-  if (TaoTrackIndex >= 0 && index < burned_.size()) {
-    const bool last = index + 1 == burned_.size();
-    StartThread(MakeTaoThread(Context(), Params(), status_.ProgressSectors, taoTotalSectors_, last,
-                              burned_[index], cacheOn_ ? PacketList.get() : nullptr),
-                &Recording::TaoTrackEnded);
-  }
-  ++TaoTrackIndex;
-}
-
-void Recording::TaoTrackEnded() {
-  const bool stopped =
-      status_.ErrorOccurred() || status_.WriterFailed() || status_.CancelRequested();
-  if (!stopped && static_cast<size_t>(TaoTrackIndex) < burned_.size()) {
-    StartTaoTrack();
-    return;
-  }
-  RecordingEnded();
-}
-
 void Recording::RecordingEnded() {
   if (status_.ErrorOccurred()) status_.Log(kLogRecordingAborted);
   if (status_.CancelRequested()) status_.Log(kLogRecordingCancelled);
@@ -171,8 +136,6 @@ void Recording::RecordingEnded() {
   if (options_.ejectCD) StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject);
   status_.AllowClose();
   SetCurrentThreadPriority(ThreadPriority::kNormal);
-  // Every thread of the recording has ended: the last one's reader waited for its writer.
-  PacketList.reset();
   running_ = false;
 }
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/worker_thread.h"
-#include "recording/packet_list.h"
 #include "recording/recording_params.h"
 #include "recording/recording_plan.h"
+#include "recording/recording_run.h"
 #include "scsi/drive_data.h"
 
 namespace kl {
@@ -68,11 +68,7 @@ class Recording {
   void CompleteShortTracks();
   void BuildCueSheet();
   void BuildLeadInToc();
-  void StartTaoTrack();
-  void TaoTrackEnded();
   void RecordingEnded();
-  // Gives the thread its end handler and starts it.
-  void StartThread(std::unique_ptr<WorkerThread> thread, void (Recording::*ended)());
   RecordingContext Context();
   RecordingParams Params() const;
 
@@ -87,14 +83,10 @@ class Recording {
   std::vector<uint8_t> leadInToc_;
   std::vector<TTrackImageData> burned_;
   int64_t taoTotalSectors_ = 0;
-  int TaoTrackIndex = 0;
   bool running_ = false;
   bool cacheOn_ = true;
-  std::unique_ptr<TPacketList> PacketList;
-  // The thread that runs, and those that have ended (their objects go when no thread runs:
-  // an end handler must not destroy the thread it belongs to).
-  std::unique_ptr<WorkerThread> thread_;
-  std::vector<std::unique_ptr<WorkerThread>> ended_;
+  // The recording's threads, the write cache with them.
+  RecordingRun run_;
 };
 
 }  // namespace kl

@@ -1,69 +1,60 @@
 #include "recording/tao_write.h"
 
-#include <algorithm>
 #include <span>
+#include <string>
 
-#include "formats/calculations.h"
 #include "recording/recording_texts.h"
 #include "recording/sao_tao_texts.h"
 #include "scsi/mmc_commands.h"
-#include "scsi/sense_texts.h"
 
 namespace kl {
 
-TAO_Write::TAO_Write(UiThread& ui, TStatusPage& status, TPacketList& packets,
-                     const ScsiContext& scsi, const RecordingParams& params, int32_t trackSize,
-                     int32_t progressSectors, int64_t taoTotalSectors, bool lastTrack)
-    : CacheWriter(ui, status, packets, trackSize),
-      scsi_(scsi),
-      params_(params),
-      progressSectors_(progressSectors),
-      taoTotalSectors_(taoTotalSectors),
-      lastTrack_(lastTrack),
-      runningTotal_(progressSectors) {}
-
-void TAO_Write::WritingStarted() {
-  // Created by a reader that runs at lowest priority, the thread starts there too.
-  SetCurrentThreadPriority(params_.priority);
-  Log(kLogExecuting);
-  if (params_.debug) Log(std::string(kLogTotalSectorsToWrite) + std::to_string(taoTotalSectors_));
+void TaoPacketWriter::Begin(const RecordingLog& log, int64_t expected) {
+  log(kLogExecuting);
+  if (params_.debug) log(std::string(kLogTotalSectorsToWrite) + std::to_string(expected));
 }
 
-bool TAO_Write::WritePacket(const TPacket& packet) {
+bool TaoPacketWriter::Write(const TPacket& packet, int64_t before, int /*waiting*/,
+                            const RecordingLog& log, TSenseInfo& sense) {
   if (params_.debug) {
-    Log(PacketLineCached(packet.Lba, packet.SectorCount, packet.ByteCount,
-                         runningTotal_ + packet.SectorCount));
+    log(queued_ ? PacketLineCached(packet.Lba, packet.SectorCount, packet.ByteCount,
+                                   before + packet.SectorCount)
+                : PacketLineUncached(packet.Lba, packet.SectorCount, packet.ByteCount, before));
     return false;
   }
   return Write12(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba, packet.SectorCount,
-                 std::span<const uint8_t>(packet.Data.data(), packet.ByteCount), sense_);
+                 std::span<const uint8_t>(packet.Data.data(), packet.ByteCount), sense);
 }
 
-std::vector<std::string> TAO_Write::WriteFailureLines() {
-  return {SenseHexText(sense_), std::string(SenseDescription(sense_))};
+bool TaoPacketWriter::CloseSession(const RecordingLog& log) {
+  if (!lastTrack_ || params_.testWrite) return false;
+  log(kLogClosingSession);
+  if (!CloseTrackSession(scsi_, params_.drive.HaId, params_.drive.Target)) return false;
+  log(kLogCloseSessionError);
+  return true;
 }
 
-void TAO_Write::PacketWritten(int64_t sectorsWritten) {
-  runningTotal_ = progressSectors_ + sectorsWritten;
-  Status().ShowTotalProgress(runningTotal_, taoTotalSectors_,
-                             params_.testWrite ? kTitleTest : kTitleBurn);
-}
-
-void TAO_Write::WritingEnded() {
-  TStatusPage& status = Status();
-  if (params_.debug) Log(std::string(kLogTotalSectorsWritten) + std::to_string(runningTotal_));
-  Log(kLogSynchronizingCache);
-  if (SynchronizeCache(scsi_, params_.drive.HaId, params_.drive.Target)) {
-    Log(kLogSynchronizeCacheError);
+void TaoPacketWriter::End(const RecordingLog& log, int64_t written) {
+  if (queued_ && params_.debug) {
+    log(std::string(kLogTotalSectorsWritten) + std::to_string(written));
   }
-  status.ProgressSectors = static_cast<int32_t>(runningTotal_);
-  if (status.CancelRequested() || status.ErrorOccurred() || status.WriterFailed()) return;
-  if (!lastTrack_ || params_.testWrite) return;
-  Log(kLogClosingSession);
-  if (CloseTrackSession(scsi_, params_.drive.HaId, params_.drive.Target)) {
-    Log(kLogCloseSessionError);
-    status.SetWriterFailed();
-    status.SetError();
+  log(kLogSynchronizingCache);
+  if (SynchronizeCache(scsi_, params_.drive.HaId, params_.drive.Target)) {
+    log(kLogSynchronizeCacheError);
+  }
+  status_.ProgressSectors = static_cast<int32_t>(written);
+  if (status_.CancelRequested() || status_.ErrorOccurred()) return;
+  if (queued_) {
+    if (status_.WriterFailed()) return;
+    if (CloseSession(log)) {
+      status_.SetWriterFailed();
+      status_.SetError();
+    }
+    return;
+  }
+  if (CloseSession(log)) status_.SetError();
+  if (params_.debug) {
+    log(std::string(kLogSectorsCached) + std::to_string(written - progressSectors_));
   }
 }
 

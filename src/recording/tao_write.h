@@ -1,43 +1,45 @@
-// The writer of a cached track-at-once track: writes the packets its reader queues with
-// WRITE(12), then synchronises the recorder's cache, which ends the track, and after the last
-// track of a real burn closes the session.
+// Writing the packets of one track-at-once track with WRITE(12), then synchronising the
+// recorder's cache, which ends the track, and after the last track of a real burn closing the
+// session. The status page's ProgressSectors is left at the running total, from which the next
+// track counts on.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "formats/track_types.h"
-#include "recording/cache_writer.h"
+#include "recording/packet_writer.h"
 #include "recording/recording_params.h"
-#include "scsi/sense_info.h"
+#include "status/status_page.h"
 
 namespace kl {
 
-class TAO_Write : public CacheWriter {
+class TaoPacketWriter : public PacketWriter {
  public:
-  // `trackSize`: the sectors of this track; `progressSectors`: what earlier tracks wrote.
-  TAO_Write(UiThread& ui, TStatusPage& status, TPacketList& packets, const ScsiContext& scsi,
-            const RecordingParams& params, int32_t trackSize, int32_t progressSectors,
-            int64_t taoTotalSectors, bool lastTrack);
-  ~TAO_Write() override { WaitFor(); }
+  // `progressSectors`: what earlier tracks wrote.
+  TaoPacketWriter(TStatusPage& status, const ScsiContext& scsi, const RecordingParams& params,
+                  int32_t progressSectors, bool lastTrack, bool queued)
+      : status_(status),
+        scsi_(scsi),
+        params_(params),
+        progressSectors_(progressSectors),
+        lastTrack_(lastTrack),
+        queued_(queued) {}
 
- protected:
-  void WritingStarted() override;
-  bool WritePacket(const TPacket& packet) override;
-  std::vector<std::string> WriteFailureLines() override;
-  void PacketWritten(int64_t sectorsWritten) override;
-  void WritingEnded() override;
+  ThreadPriority WriterPriority() const override { return params_.priority; }
+  void Begin(const RecordingLog& log, int64_t expected) override;
+  bool Write(const TPacket& packet, int64_t before, int waiting, const RecordingLog& log,
+             TSenseInfo& sense) override;
+  void End(const RecordingLog& log, int64_t written) override;
 
  private:
+  // True when the session could not be closed.
+  [[nodiscard]] bool CloseSession(const RecordingLog& log);
+
+  TStatusPage& status_;
   ScsiContext scsi_;
   RecordingParams params_;
   int32_t progressSectors_;
-  int64_t taoTotalSectors_;
   bool lastTrack_;
-  // The running total: earlier tracks and the packets of this one written so far.
-  int64_t runningTotal_;
-  TSenseInfo sense_{};
+  bool queued_;
 };
 
 }  // namespace kl

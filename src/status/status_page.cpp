@@ -29,6 +29,11 @@ void TStatusPage::Show() {
   cancelEnabled_ = true;
   shown_ = true;
   savedTitle_ = title_;
+  {
+    // What an earlier operation left on its way is of no concern to this one.
+    std::lock_guard lock(progressLock_);
+    pending_ = {};
+  }
   view_.SetCaption(StatusCaption::kTrackProgress, kTrackProgressCaption);
   view_.SetBar(StatusBar::kTrack, 0);
   view_.SetBar(StatusBar::kTotal, 0);
@@ -65,45 +70,94 @@ void TStatusPage::Log(std::string_view line) {
   ui_.RunSync([this, line] { view_.AddLogLine(line); });
 }
 
-void TStatusPage::SetBar(StatusBar bar, int percent) {
-  ui_.RunSync([this, bar, percent] { view_.SetBar(bar, percent); });
+void TStatusPage::PostLog(std::string_view line) {
+  if (ui_.IsUiThread()) {
+    view_.AddLogLine(line);
+    return;
+  }
+  ui_.Post([this, text = std::string(line)] { view_.AddLogLine(text); });
 }
 
 void TStatusPage::SetCaption(StatusCaption caption, std::string_view text) {
-  ui_.RunSync([this, caption, text] { view_.SetCaption(caption, text); });
+  if (ui_.IsUiThread()) {
+    view_.SetCaption(caption, text);
+    return;
+  }
+  ui_.Post([this, caption, copy = std::string(text)] { view_.SetCaption(caption, copy); });
+}
+
+void TStatusPage::SetBar(StatusBar bar, int percent) {
+  Update([bar, percent](PendingProgress& p) { p.bars[static_cast<size_t>(bar)] = percent; });
 }
 
 void TStatusPage::SetTitle(std::string_view title) {
-  ui_.RunSync([this, title] { SetTitleOnUi(title); });
+  Update([title](PendingProgress& p) { p.title = std::string(title); });
 }
+
+namespace {
+
+std::string ProgressTitle(std::string_view prefix, int percent) {
+  std::string title(prefix);
+  title += std::to_string(percent);
+  title += kTitleSuffix;
+  return title;
+}
+
+}  // namespace
 
 void TStatusPage::ShowProgress(int64_t trackDone, int64_t trackExpected, int64_t totalDone,
                                int64_t totalExpected, std::string_view titlePrefix) {
   // A bar holds 0 ... 100 whatever the counts say.
   const int track = std::clamp(ProgressPercent(trackDone, trackExpected), 0, 100);
   const int total = std::clamp(ProgressPercent(totalDone, totalExpected), 0, 100);
-  std::string title(titlePrefix);
-  title += std::to_string(total);
-  title += kTitleSuffix;
-  ui_.RunSync([&] {
-    view_.SetBar(StatusBar::kTrack, track);
-    view_.SetBar(StatusBar::kTotal, total);
-    SetTitleOnUi(title);
-    if (progressObserver_) progressObserver_(totalDone);
+  Update([&](PendingProgress& p) {
+    p.bars[static_cast<size_t>(StatusBar::kTrack)] = track;
+    p.bars[static_cast<size_t>(StatusBar::kTotal)] = total;
+    p.title = ProgressTitle(titlePrefix, total);
+    p.totalDone = totalDone;
   });
 }
 
 void TStatusPage::ShowTotalProgress(int64_t totalDone, int64_t totalExpected,
                                     std::string_view titlePrefix) {
   const int total = std::clamp(ProgressPercent(totalDone, totalExpected), 0, 100);
-  std::string title(titlePrefix);
-  title += std::to_string(total);
-  title += kTitleSuffix;
-  ui_.RunSync([&] {
-    view_.SetBar(StatusBar::kTotal, total);
-    SetTitleOnUi(title);
-    if (progressObserver_) progressObserver_(totalDone);
+  Update([&](PendingProgress& p) {
+    p.bars[static_cast<size_t>(StatusBar::kTotal)] = total;
+    p.title = ProgressTitle(titlePrefix, total);
+    p.totalDone = totalDone;
   });
+}
+
+void TStatusPage::Update(const std::function<void(PendingProgress&)>& merge) {
+  bool post = false;
+  {
+    std::lock_guard lock(progressLock_);
+    merge(pending_);
+    post = !updatePosted_;
+    updatePosted_ = true;
+  }
+  // Values merged on the user-interface thread are shown at once, together with whatever a
+  // worker left pending, which is older; an update already posted then finds nothing to do.
+  if (ui_.IsUiThread()) {
+    ApplyPending();
+    return;
+  }
+  if (post) ui_.Post([this] { ApplyPending(); });
+}
+
+void TStatusPage::ApplyPending() {
+  PendingProgress shown;
+  {
+    std::lock_guard lock(progressLock_);
+    shown = std::move(pending_);
+    pending_ = {};
+    updatePosted_ = false;
+  }
+  for (size_t i = 0; i < shown.bars.size(); ++i) {
+    if (shown.bars[i]) view_.SetBar(static_cast<StatusBar>(i), *shown.bars[i]);
+  }
+  if (shown.title) SetTitleOnUi(*shown.title);
+  if (shown.totalDone && progressObserver_) progressObserver_(*shown.totalDone);
 }
 
 void TStatusPage::SetTitleOnUi(std::string_view title) {

@@ -3,8 +3,11 @@
 // so far, and everything the window shows, put into its view on the user-interface thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,11 +77,20 @@ class TStatusPage {
   void SetWriterFailed() { writerFailed_.Set(); }
   bool WriterFailed() const { return writerFailed_.IsSet(); }
 
-  // These reach the view through a synchronous call on the user-interface thread: a worker
-  // goes on only once its line is in the log.
+  // A line for the log through a synchronous call on the user-interface thread: a worker goes
+  // on only once its line is in the log.
   void Log(std::string_view line);
-  void SetBar(StatusBar bar, int percent);
+  // A line for the log, queued behind everything the caller posted or logged before it, so
+  // that lines keep their order; the caller goes on at once. For threads that feed a drive,
+  // which must never wait for the window.
+  void PostLog(std::string_view line);
+  // Posted from a worker, applied at once on the user-interface thread.
   void SetCaption(StatusCaption caption, std::string_view text);
+
+  // Bars and the title are posted and coalesced: a worker never waits for the window, at most
+  // one update is on its way, and it shows the latest values when it runs. On the
+  // user-interface thread they are applied at once.
+  void SetBar(StatusBar bar, int percent);
   void SetTitle(std::string_view title);
   // Track bar, total bar and the title prefix + total percentage + "%]", in one call.
   void ShowProgress(int64_t trackDone, int64_t trackExpected, int64_t totalDone,
@@ -88,6 +100,17 @@ class TStatusPage {
 
  private:
   void SetTitleOnUi(std::string_view title);
+
+  // What the next coalesced update shows; only the values set since the last one.
+  struct PendingProgress {
+    std::array<std::optional<int>, 3> bars;
+    std::optional<std::string> title;
+    std::optional<int64_t> totalDone;
+  };
+  // Merges the values into the pending update and posts it unless one is on its way; on the
+  // user-interface thread applies everything pending at once.
+  void Update(const std::function<void(PendingProgress&)>& merge);
+  void ApplyPending();
 
   UiThread& ui_;
   StatusView& view_;
@@ -99,6 +122,10 @@ class TStatusPage {
   bool shown_ = false;
   bool closeAllowed_ = false;
   bool cancelEnabled_ = false;
+
+  std::mutex progressLock_;  // guards pending_ and updatePosted_
+  PendingProgress pending_;
+  bool updatePosted_ = false;
 
   GuardedFlag cancel_;
   GuardedFlag error_;

@@ -166,7 +166,8 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
   };
   static constexpr Count kCounts[] = {{"immed-busy", &DriveFaults::immedBusyCommands, 1000000},
                                       {"immed-busy-ms", &DriveFaults::immedBusyMs, 3600000},
-                                      {"close-ms", &DriveFaults::closeMs, 3600000}};
+                                      {"close-ms", &DriveFaults::closeMs, 3600000},
+                                      {"write-ms", &DriveFaults::writeMs, 60000}};
   for (const Count& count : kCounts) {
     if (key != count.name) continue;
     if (words.size() != 2 || !Integer(words[1], 0, count.high, value)) return false;

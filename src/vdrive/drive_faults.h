@@ -92,6 +92,8 @@ struct DriveFaults {
   int immedBusyCommands = 2;
   int immedBusyMs = 0;
   int closeMs = 0;
+  // Every WRITE takes `writeMs` before it answers: a recorder as slow as a real one.
+  int writeMs = 0;
 
   // Codes READ CD shows in the Q sub-channel of every disc, as a pressed disc carries them.
   DiscCodes codes;

@@ -1,5 +1,8 @@
 #include "vdrive/recorders.h"
 
+#include <chrono>
+#include <thread>
+
 #include "vdrive/sense.h"
 
 namespace kl::vdrive {
@@ -9,6 +12,9 @@ Outcome Recorders::Write(const ScsiRequest& request, int32_t lba, uint32_t count
   if (disc.medium == Medium::kPressed) return Fail(kSenseCannotWriteMedium);
   if (disc.Closed()) return FailAt(kSenseInvalidWriteAddress, lba);
   if (count == 0) return {};
+  if (drive_.faults.writeMs > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(drive_.faults.writeMs));
+  }
   switch (drive_.write.WriteType()) {
     case kWriteTypeTao:
       if (sao_.Active() || raw_.Active()) return Fail(kSenseCommandSequence);

@@ -11,8 +11,11 @@
 
 #include "platform/console_status_view.h"
 #include "platform/ui_thread.h"
-#include "recording/cache_reader.h"
-#include "recording/cache_writer.h"
+#include "recording/packet_source.h"
+#include "recording/packet_writer.h"
+#include "recording/queued_sink.h"
+#include "recording/recording_thread.h"
+#include "scsi/sense_texts.h"
 #include "status/status_page.h"
 
 namespace kl {
@@ -67,51 +70,48 @@ class Recorder {
   std::vector<uint8_t> marks_;
 };
 
-class TestWriter : public CacheWriter {
+// Writes through the Recorder; notes how many packets waited at its first write.
+class TestWriter : public PacketWriter {
  public:
-  TestWriter(UiThread& ui, TStatusPage& status, TPacketList& packets, int64_t sectors,
-             Recorder& recorder)
-      : CacheWriter(ui, status, packets, sectors), recorder_(recorder) {}
-  ~TestWriter() override { WaitFor(); }
+  explicit TestWriter(Recorder& recorder) : recorder_(recorder) {}
 
- protected:
-  bool WritePacket(const TPacket& packet) override { return recorder_.Write(packet); }
-  std::vector<std::string> WriteFailureLines() override {
-    return {"Sense: 03 0C 00", "Medium error"};
+  std::atomic<int> waitingAtFirstWrite{-1};
+
+  ThreadPriority WriterPriority() const override { return ThreadPriority::kNormal; }
+  void Begin(const RecordingLog& /*log*/, int64_t /*expected*/) override {}
+  bool Write(const TPacket& packet, int64_t before, int waiting, const RecordingLog& /*log*/,
+             TSenseInfo& sense) override {
+    if (before == 0) waitingAtFirstWrite = waiting;
+    if (!recorder_.Write(packet)) return false;
+    sense = kSenseWriteError;
+    return true;
   }
-  void WritingEnded() override { Log("cache synchronised"); }
+  void End(const RecordingLog& log, int64_t /*written*/) override { log("cache synchronised"); }
 
  private:
   Recorder& recorder_;
 };
 
-// How a reader that gives up does it: returning early, or by an exception.
+// How a source that gives up does it: returning early, or by an exception.
 enum class GiveUp { kReturn, kThrow };
 
-// Queues `packets` packets of 27 sectors and writes them through a TestWriter; can give up after
-// `giveUpAfter` packets as a reader does on a failure of its own.
-class TestReader : public CacheReader {
+// Builds `count` packets of 27 sectors; can give up after `giveUpAfter` packets as a source
+// does on a failure of its own.
+class TestSource : public PacketSource {
  public:
-  TestReader(UiThread& ui, TStatusPage& status, TPacketList& packets, int count, Recorder& recorder,
-             int giveUpAfter, GiveUp giveUp)
-      : CacheReader(ui, status, packets),
-        count_(count),
-        giveUpAfter_(giveUpAfter),
-        giveUp_(giveUp),
-        recorder_(recorder) {}
-  ~TestReader() override { WaitFor(); }
+  TestSource(int count, int giveUpAfter, GiveUp giveUp)
+      : count_(count), giveUpAfter_(giveUpAfter), giveUp_(giveUp) {}
 
   std::atomic<int> built{0};
   std::atomic<int> queued{0};
-  // When the writer was made: packets queued and packets in the cache.
-  std::atomic<int> queuedAtWriterStart{-1};
-  std::atomic<int> countAtWriterStart{-1};
 
- protected:
-  bool ReadPackets() override {
+  ThreadPriority Priority() const override { return ThreadPriority::kNormal; }
+  bool Prepare() override { return false; }
+  SinkTotals Totals() const override { return {0, int64_t{count_} * kSectorsPerPacket}; }
+  SourceEnd Produce(PacketSink& sink) override {
     for (int i = 0; i < count_; ++i) {
       if (i == giveUpAfter_ && giveUp_ == GiveUp::kThrow) throw std::runtime_error("file gone");
-      if (i == giveUpAfter_ || StopRequested()) return true;
+      if (i == giveUpAfter_ || sink.StopRequested()) return SourceEnd::kStopped;
       auto packet = std::make_unique<TPacket>();
       packet->Lba = i * kSectorsPerPacket;
       packet->SectorCount = kSectorsPerPacket;
@@ -119,23 +119,18 @@ class TestReader : public CacheReader {
       packet->Data[0] = static_cast<uint8_t>(i);
       packet->Data[packet->ByteCount - 1] = static_cast<uint8_t>(~i);
       ++built;
-      if (QueuePacket(std::move(packet))) return true;
+      if (sink.Put(std::move(packet), i + 1, count_) != SinkResult::kTaken) {
+        return SourceEnd::kStopped;
+      }
       ++queued;
     }
-    return false;
-  }
-  std::unique_ptr<WorkerThread> MakeWriter() override {
-    queuedAtWriterStart = queued.load();
-    countAtWriterStart = Packets().Count();
-    return std::make_unique<TestWriter>(Ui(), Status(), Packets(),
-                                        int64_t{count_} * kSectorsPerPacket, recorder_);
+    return SourceEnd::kComplete;
   }
 
  private:
   int count_;
   int giveUpAfter_;
   GiveUp giveUp_;
-  Recorder& recorder_;
 };
 
 // Keeps every value the write cache bar was given.
@@ -148,32 +143,44 @@ class CacheBarView : public RecordingStatusView {
   std::vector<int> cacheBar;
 };
 
-// One recording's reader/writer pair over a list, driven by the test's event loop. The reader's
-// end handler stands in for the recording's: it notes what the log held when it ran.
+// One recording thread with the cache, driven by the test's event loop. The thread's end
+// handler stands in for the recording's: it notes what the log held when it ran.
 struct Pair {
   EventLoopUiThread ui;
   CacheBarView view;
   TStatusPage status{ui, view, "Kestralune"};
-  TPacketList packets;
   Recorder recorder;
-  std::unique_ptr<TestReader> reader;
+  TestSource* source = nullptr;
+  TestWriter* writer = nullptr;
+  QueuedSink* sink = nullptr;
+  std::unique_ptr<RecordingThread> thread;
   bool readerEnded = false;
   std::vector<std::string> logAtReaderEnd;
 
   void Start(int count, int giveUpAfter = -1, GiveUp giveUp = GiveUp::kReturn) {
     status.Show();
     view.cacheBar.clear();
-    reader =
-        std::make_unique<TestReader>(ui, status, packets, count, recorder, giveUpAfter, giveUp);
-    reader->SetOnTerminate([this] {
+    auto ownSource = std::make_unique<TestSource>(count, giveUpAfter, giveUp);
+    auto ownWriter = std::make_unique<TestWriter>(recorder);
+    source = ownSource.get();
+    writer = ownWriter.get();
+    thread = std::make_unique<RecordingThread>(
+        ui, status, std::move(ownSource), std::move(ownWriter), [this](PacketWriter& w) {
+          auto queued = std::make_unique<QueuedSink>(ui, status, w, kTitleBurn,
+                                                     ThreadPriority::kNormal, false);
+          sink = queued.get();
+          return queued;
+        });
+    thread->SetOnTerminate([this] {
       logAtReaderEnd = view.log;
       readerEnded = true;
     });
-    reader->Start();
+    thread->Start();
   }
   void RunToEnd() {
     ui.RunUntil([this] { return readerEnded; });
   }
+  int LeftInCache() const { return sink->Queue().Count(); }
 };
 
 std::vector<int32_t> LbasOfPackets(int count) {
@@ -197,7 +204,7 @@ TEST(CacheProtocol, PacketsReachTheRecorderWholeAndInOrderAndTheCacheEmpties) {
     marks.push_back(static_cast<uint8_t>(~i));
   }
   EXPECT_EQ(pair.recorder.Marks(), marks) << "a packet's data from its first to its last byte";
-  EXPECT_EQ(pair.packets.Count(), 0);
+  EXPECT_EQ(pair.LeftInCache(), 0);
   EXPECT_EQ(pair.view.log, kCleanEnd);
   EXPECT_FALSE(pair.status.ErrorOccurred());
   EXPECT_FALSE(pair.status.WriterFailed());
@@ -223,8 +230,7 @@ TEST(CacheProtocol, WriterStartsWithAFullCacheOrAfterTheLastPacket) {
     Pair pair;
     pair.Start(c.packets);
     pair.RunToEnd();
-    EXPECT_EQ(pair.reader->queuedAtWriterStart, c.queuedAtStart) << c.packets;
-    EXPECT_EQ(pair.reader->countAtWriterStart, c.queuedAtStart) << c.packets;
+    EXPECT_EQ(pair.writer->waitingAtFirstWrite, c.queuedAtStart) << c.packets;
     EXPECT_EQ(pair.recorder.Lbas(), LbasOfPackets(c.packets)) << c.packets;
     EXPECT_EQ(pair.view.log, kCleanEnd) << c.packets;
   }
@@ -241,16 +247,17 @@ TEST(CacheProtocol, AFailedWriteStopsWriterAndReader) {
 
   EXPECT_EQ(pair.recorder.Lbas(), LbasOfPackets(2));
   const std::vector<std::string> expected = {
-      "Thread2: Write Error @ Sector 54", "Thread2: Sense: 03 0C 00", "Thread2: Medium error",
-      "Thread2: cache synchronised", "Thread1: Thread 2 has terminated"};
+      "Thread2: Write Error @ Sector 54", "Thread2: " + SenseHexText(kSenseWriteError),
+      "Thread2: " + std::string(SenseDescription(kSenseWriteError)), "Thread2: cache synchronised",
+      "Thread1: Thread 2 has terminated"};
   EXPECT_EQ(pair.view.log, expected);
   EXPECT_EQ(pair.logAtReaderEnd, expected);
   EXPECT_TRUE(pair.status.WriterFailed());
   EXPECT_TRUE(pair.status.ErrorOccurred());
   // Two packets left the cache, which holds at most 31; the reader built at most one more.
-  EXPECT_LE(pair.reader->queued, 2 + kCacheSlots);
-  EXPECT_LE(pair.reader->built, pair.reader->queued + 1);
-  EXPECT_EQ(pair.packets.Count(), pair.reader->queued - 2);
+  EXPECT_LE(pair.source->queued, 2 + kCacheSlots);
+  EXPECT_LE(pair.source->built, pair.source->queued + 1);
+  EXPECT_EQ(pair.LeftInCache(), pair.source->queued - 2);
 }
 
 // Cancel while the reader waits on a full cache and the writer is inside a write: the write in
@@ -261,18 +268,18 @@ TEST(CacheProtocol, CancelWithAFullCacheEndsBothThreads) {
   pair.recorder.holdFirstWrite = true;
   pair.Start(1000);
   pair.ui.RunUntil(
-      [&] { return pair.recorder.Entered() == 1 && pair.packets.Count() == kCacheSlots; });
+      [&] { return pair.recorder.Entered() == 1 && pair.LeftInCache() == kCacheSlots; });
   pair.status.Cancel();
   pair.recorder.Release();
   pair.RunToEnd();
 
-  EXPECT_TRUE(pair.reader->Finished());
+  EXPECT_TRUE(pair.thread->Finished());
   EXPECT_EQ(pair.recorder.Lbas(), LbasOfPackets(1));
   EXPECT_EQ(pair.view.log, kCleanEnd);
   EXPECT_FALSE(pair.status.ErrorOccurred());
-  EXPECT_EQ(pair.reader->built, kCacheSlots + 1);
-  EXPECT_EQ(pair.packets.Count(), pair.reader->queued - 1);
-  EXPECT_GE(pair.packets.Count(), kCacheSlots - 1);
+  EXPECT_EQ(pair.source->built, kCacheSlots + 1);
+  EXPECT_EQ(pair.LeftInCache(), pair.source->queued - 1);
+  EXPECT_GE(pair.LeftInCache(), kCacheSlots - 1);
 }
 
 // A reader that stops early for a failure of its own (here without saying so, or by an

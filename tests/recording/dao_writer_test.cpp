@@ -18,15 +18,17 @@
 #include "recording/disc_readback.h"
 #include "recording/recording_fixture.h"
 #include "recording/recording_tables.h"
-#include "recording/writer_threads.h"
+#include "recording/recording_thread.h"
 #include "scsi/drive_pages.h"
 #include "scsi/mmc_commands.h"
 
 namespace kl::test {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 
 constexpr int32_t kLeadInStart = -11634;  // the emulated blank disc's
 constexpr int64_t kLeadInAndOut = 18234;  // 11484 lead-in + 6750 lead-out sectors
@@ -120,19 +122,14 @@ class DaoBurn : public RecordingFixture {
     };
   }
 
-  // Burns the tracks; `onProgress` is told the sectors written so far after each packet.
   void Burn(const std::vector<TTrackImageData>& tracks, bool cached, bool debug = false,
-            bool test = false, std::function<void(int64_t)> onProgress = nullptr) {
+            bool test = false) {
     status_.Show();
-    if (onProgress) status_.SetProgressObserver(onProgress);
     RecordingParams params = Params(debug, test);
     params.discType = SessionFormat::kCdRomXa;
     toc_ = BuildLeadInToc(tracks, params.discType);
-    TPacketList cache;
-    auto thread = MakeDaoThread(Context(), params, toc_, tracks, DaoTrackSectors(tracks),
-                                cached ? &cache : nullptr);
+    auto thread = MakeDaoRecording(Context(), params, cached, toc_, tracks);
     Run(*thread);
-    leftInCache_ = cache.Count();
   }
 
   // The reader's lines without the prefix, and the writer's.
@@ -151,7 +148,6 @@ class DaoBurn : public RecordingFixture {
   }
 
   std::vector<uint8_t> toc_;
-  int leftInCache_ = 0;
 };
 
 const std::vector<std::string> kMixedLines = {
@@ -182,7 +178,6 @@ TEST_P(DaoBurnMethod, MixedLayoutReadsBackAsLaidOut) {
   Burn(tracks, cached);
 
   EXPECT_FALSE(status_.ErrorOccurred());
-  EXPECT_EQ(leftInCache_, 0);
   std::vector<std::string> reader = kMixedLines;
   if (cached) {
     reader.push_back("Thread 2 has terminated");
@@ -227,10 +222,13 @@ TEST_F(DaoBurn, DebugWithTheCacheLogsEverySectorsPQBlockAndWritesNothing) {
   for (const std::string& line : Lines("Thread2: ")) {
     (line[0] == '(' ? blocks : writer).push_back(line);
   }
-  EXPECT_THAT(writer,
-              ElementsAreArray(std::vector<std::string>{
-                  "Executing", "Total Sectors to Write: " + std::to_string(total),
-                  "Total Sectors Written: " + std::to_string(total), "Synchronizing Cache"}));
+  // How often the cache ran full or empty depends on the two threads' pace; that it is told
+  // does not.
+  EXPECT_THAT(
+      writer,
+      ElementsAre("Executing", "Total Sectors to Write: " + std::to_string(total),
+                  MatchesRegex("Write cache ran full [0-9]+ times, empty [0-9]+ times"),
+                  "Total Sectors Written: " + std::to_string(total), "Synchronizing Cache"));
   ASSERT_EQ(static_cast<int64_t>(blocks.size()), total);
   const auto block = [&](int32_t lba) { return blocks[static_cast<size_t>(lba - kLeadInStart)]; };
   const auto startsWith = [](const std::string& line, const std::string& head) {
@@ -285,26 +283,55 @@ TEST_F(DaoBurn, ImageSectorsThatDoNotFitTheirModeAreRefusedBeforeAnythingIsSent)
   EXPECT_TRUE(DiscBlank());
 }
 
-// Session-at-once hands DAO_Write packets of cooked sectors: in Debug mode one line each.
+// Hands on the packets it was given, in order, as parts of their own.
+class ListSource : public PacketSource {
+ public:
+  explicit ListSource(std::vector<std::unique_ptr<TPacket>> packets, int64_t total)
+      : packets_(std::move(packets)), total_(total) {}
+  ThreadPriority Priority() const override { return ThreadPriority::kNormal; }
+  bool Prepare() override { return false; }
+  SinkTotals Totals() const override { return {0, total_}; }
+  SourceEnd Produce(PacketSink& sink) override {
+    for (auto& packet : packets_) {
+      if (sink.Put(std::move(packet), 1, 1) != SinkResult::kTaken) return SourceEnd::kStopped;
+    }
+    return SourceEnd::kComplete;
+  }
+
+ private:
+  std::vector<std::unique_ptr<TPacket>> packets_;
+  int64_t total_;
+};
+
+// Session-at-once hands the cache's writer packets of cooked sectors: in Debug mode one line
+// each, and the cache's waits before the end.
 TEST_F(DaoBurn, DebugWriterLogsAPacketOfOtherSectorsAsOneLine) {
   status_.Show();
-  TPacketList cache;
+  std::vector<std::unique_ptr<TPacket>> packets;
   for (const auto& [lba, count, size] : {std::tuple{0, 32, 2048}, std::tuple{32, 27, 2352}}) {
     auto packet = std::make_unique<TPacket>();
     packet->Lba = lba;
     packet->SectorCount = count;
     packet->ByteCount = count * size;
-    cache.Add(std::move(packet));
+    packets.push_back(std::move(packet));
   }
-  DAO_Write writer(uiThread_, status_, cache, Scsi(), Params(true), 59);
-  Run(writer);
-  EXPECT_THAT(Log(), ElementsAreArray({"Thread2: Executing", "Thread2: Total Sectors to Write: 59",
-                                       "Thread2: w  LBA: 0 to 32  s:32 b:65536 qSize:2 sw:0",
-                                       "Thread2: w  LBA: 32 to 59  s:27 b:63504 qSize:1 sw:32",
-                                       "Thread2: Total Sectors Written: 59",
-                                       "Thread2: Synchronizing Cache"}));
+  const RecordingParams params = Params(true);
+  const RecordingContext context = Context();
+  RecordingThread thread(uiThread_, status_, std::make_unique<ListSource>(std::move(packets), 59),
+                         std::make_unique<DaoPacketWriter>(
+                             Scsi(), params, DaoPacketWriter::Method::kSessionAtOnce, true),
+                         [&](PacketWriter& writer) {
+                           return MakeSink(context, params, true, writer, ThreadPriority::kNormal);
+                         });
+  Run(thread);
+  EXPECT_THAT(
+      Log(), ElementsAreArray({"Thread2: Executing", "Thread2: Total Sectors to Write: 59",
+                               "Thread2: w  LBA: 0 to 32  s:32 b:65536 qSize:2 sw:0",
+                               "Thread2: w  LBA: 32 to 59  s:27 b:63504 qSize:1 sw:32",
+                               "Thread2: Write cache ran full 0 times, empty 0 times",
+                               "Thread2: Total Sectors Written: 59", "Thread2: Synchronizing Cache",
+                               "Thread1: Thread 2 has terminated"}));
   EXPECT_EQ(view_.title, "Burn [100%]");
-  EXPECT_EQ(cache.Count(), 0);
 }
 
 // The failure rows: faults of the recorder, Cancel, and an image that shrinks mid-burn.
@@ -341,13 +368,13 @@ TEST_P(DaoFailure, EndsWithItsLinesAndFlags) {
     ASSERT_FALSE(StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kLoad));
   }
   const std::vector<TTrackImageData> tracks = MixedLayout();
-  bool acted = false;
-  Burn(tracks, c.cached, false, false, [&](int64_t done) {
-    if (acted || done < c.at) return;
-    acted = true;
-    if (c.action == 'c') status_.Cancel();
-    if (c.action == 's') std::filesystem::resize_file(tracks[0].FileName, 100 * 2048);
-  });
+  if (c.action == 'c' || c.action == 's') {
+    ActAfterWriting(c.at, [&] {
+      if (c.action == 'c') status_.Cancel();
+      if (c.action == 's') std::filesystem::resize_file(tracks[0].FileName, 100 * 2048);
+    });
+  }
+  Burn(tracks, c.cached);
 
   std::vector<std::string> reader = Lines("Thread1: ");
   for (std::string& line : reader) {
@@ -607,9 +634,7 @@ TEST_P(DaoDiscInfo, UnusableIsRefusedBeforeAnythingIsWritten) {
   const RecordingContext context{uiThread_, status_, scsi};
   status_.Show();
   toc_ = BuildLeadInToc(tracks, SessionFormat::kCdDaOrCdRom);
-  TPacketList cache;
-  auto thread = MakeDaoThread(context, Params(), toc_, tracks, DaoTrackSectors(tracks),
-                              cached ? &cache : nullptr);
+  auto thread = MakeDaoRecording(context, Params(), cached, toc_, tracks);
   Run(*thread);
 
   std::vector<std::string> lines = {"Executing", "Setting Write Parameters", "Reading Disc Info"};

@@ -10,9 +10,8 @@
 
 #include "burn_layout.h"
 #include "platform/scripted_ui_services.h"
-#include "recording/packet_list.h"
 #include "recording/recording_tables.h"
-#include "recording/writer_threads.h"
+#include "recording/recording_thread.h"
 #include "recording_fixture.h"
 #include "scsi/mmc_commands.h"
 
@@ -27,9 +26,8 @@ class SaoBurnTest : public RecordingFixture {
     status_.ResetFlags();
     ScriptedUiServices boxes;
     cueSheet_ = BuildCueSheet(layout.tracks, boxes);
-    TPacketList packets;
-    auto thread = MakeSaoThread(Context(), params, cueSheet_, layout.tracks, layout.TotalSectors(),
-                                cached ? &packets : nullptr);
+    auto thread = MakeSaoRecording(Context(), params, cached, cueSheet_, layout.tracks,
+                                   layout.TotalSectors());
     Run(*thread);
   }
   // Faults for a drive already found (MODE SELECT faults would hide it from the scan): loading
@@ -311,18 +309,11 @@ TEST_P(SaoCachedOrNot, CancelStopsWithinAPacket) {
     status_.ResetFlags();
     ScriptedUiServices boxes;
     cueSheet_ = BuildCueSheet(layout.tracks, boxes);
-    TPacketList packets;
-    auto thread = MakeSaoThread(Context(), Params(false, true), cueSheet_, layout.tracks,
-                                layout.TotalSectors(), cached ? &packets : nullptr);
-    bool ended = false;
-    thread->SetOnTerminate([&ended] { ended = true; });
-    thread->Start();
+    auto thread = MakeSaoRecording(Context(), Params(false, true), cached, cueSheet_, layout.tracks,
+                                   layout.TotalSectors());
     // Cancel once something was written: on the user-interface thread, as the button does.
-    uiThread_.RunUntil([&] {
-      if (view_.bars[1] > 0 && status_.CancelEnabled()) status_.Cancel();
-      return ended;
-    });
-    thread->WaitFor();
+    ActAfterWriting(1, [this] { status_.Cancel(); });
+    Run(*thread);
     EXPECT_TRUE(status_.CancelRequested());
     EXPECT_FALSE(status_.ErrorOccurred());
     EXPECT_NE(view_.title, "Test [100%]");

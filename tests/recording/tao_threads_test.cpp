@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "burn_layout.h"
-#include "recording/packet_list.h"
-#include "recording/writer_threads.h"
+#include "recording/recording_thread.h"
 #include "recording_fixture.h"
 #include "scsi/mmc_commands.h"
 
@@ -23,15 +22,13 @@ class TaoBurnTest : public RecordingFixture {
     status_.Show();
     status_.ResetFlags();
     status_.ProgressSectors = 0;
-    TPacketList packets;
     for (size_t t = 0; t < layout.tracks.size(); ++t) {
       if (status_.ErrorOccurred() || status_.WriterFailed() || status_.CancelRequested()) break;
-      std::unique_ptr<WorkerThread> thread = MakeTaoThread(
-          Context(), params, status_.ProgressSectors, layout.TaoTotalSectors(),
-          t + 1 == layout.tracks.size(), layout.tracks[t], cached ? &packets : nullptr);
+      std::unique_ptr<WorkerThread> thread = MakeTaoRecording(
+          Context(), params, cached, status_.ProgressSectors, layout.TaoTotalSectors(),
+          t + 1 == layout.tracks.size(), layout.tracks[t]);
       Run(*thread);
     }
-    EXPECT_EQ(packets.Count(), 0);
   }
 
   // Faults for a drive already found: MODE SELECT faults would hide it from the scan. Loading
@@ -106,14 +103,13 @@ TEST_F(TaoBurnTest, DebugSendsNoDataAndLogsTheConvertedPackets) {
   for (const bool cached : {false, true}) {
     SCOPED_TRACE(cached ? "cached" : "uncached");
     RecordingParams params = Params(true);
-    TPacketList packets;
     status_.Show();
     status_.ResetFlags();
     int32_t progress = 0;
     for (int t = 0; t < 3; ++t) {
       // Not the last track: a debug run has no session to close.
-      auto thread = MakeTaoThread(Context(), params, progress, layout.TaoTotalSectors(), false,
-                                  layout.tracks[t], cached ? &packets : nullptr);
+      auto thread = MakeTaoRecording(Context(), params, cached, progress, layout.TaoTotalSectors(),
+                                     false, layout.tracks[t]);
       Run(*thread);
       progress = status_.ProgressSectors;
     }
@@ -173,9 +169,8 @@ TEST_P(TaoFailureRows, EndWithTheirLinesAndFlags) {
   const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 600}});
   status_.Show();
   status_.ResetFlags();
-  TPacketList packets;
-  auto thread = MakeTaoThread(Context(), Params(), 0, 600, row.lastTrack, layout.tracks[0],
-                              row.cached ? &packets : nullptr);
+  auto thread =
+      MakeTaoRecording(Context(), Params(), row.cached, 0, 600, row.lastTrack, layout.tracks[0]);
   Run(*thread);
   size_t at = 0;
   for (const std::string& line : row.lines) {
@@ -275,9 +270,7 @@ TEST_F(TaoBurnTest, NoDiscEndsAtTheDiscInformation) {
   for (const bool cached : {false, true}) {
     status_.Show();
     status_.ResetFlags();
-    TPacketList packets;
-    auto thread = MakeTaoThread(Context(), Params(), 0, 300, true, layout.tracks[0],
-                                cached ? &packets : nullptr);
+    auto thread = MakeTaoRecording(Context(), Params(), cached, 0, 300, true, layout.tracks[0]);
     Run(*thread);
     EXPECT_EQ(Log(), (std::vector<std::string>{"Thread1: Executing", "Thread1: Reading Disc Info",
                                                "Thread1: Error reading Disc Info"}));
@@ -297,9 +290,7 @@ TEST_F(TaoBurnTest, AShortFileAbortsWithoutSendingUnreadBytes) {
     std::filesystem::resize_file(layout.tracks[0].FileName, 101 * 2048);
     status_.Show();
     status_.ResetFlags();
-    TPacketList packets;
-    auto thread = MakeTaoThread(Context(), Params(), 0, 600, true, layout.tracks[0],
-                                cached ? &packets : nullptr);
+    auto thread = MakeTaoRecording(Context(), Params(), cached, 0, 600, true, layout.tracks[0]);
     Run(*thread);
     // Packets of 14: the eighth (from sector 98) runs past the end.
     const std::string failure = "Thread1: Unable to read " + layout.tracks[0].FileName +
@@ -323,9 +314,7 @@ TEST_F(TaoBurnTest, SectorsSmallerThanTheBlockAreRefused) {
   for (const bool cached : {false, true}) {
     status_.Show();
     status_.ResetFlags();
-    TPacketList packets;
-    auto thread = MakeTaoThread(Context(), Params(), 0, 300, true, layout.tracks[0],
-                                cached ? &packets : nullptr);
+    auto thread = MakeTaoRecording(Context(), Params(), cached, 0, 300, true, layout.tracks[0]);
     Run(*thread);
     EXPECT_TRUE(Logged("Thread1: Illegal BPS detected for Mode 2 track"));
     EXPECT_TRUE(Logged("Thread1: Error processing track 1"));
@@ -340,18 +329,10 @@ TEST_F(TaoBurnTest, CancelStopsTheTrackAndSynchronises) {
     SCOPED_TRACE(cached ? "cached" : "uncached");
     status_.Show();
     status_.ResetFlags();
-    TPacketList packets;
-    auto thread = MakeTaoThread(Context(), Params(), 0, 1200, true, layout.tracks[0],
-                                cached ? &packets : nullptr);
-    bool ended = false;
-    thread->SetOnTerminate([&ended] { ended = true; });
-    thread->Start();
+    auto thread = MakeTaoRecording(Context(), Params(), cached, 0, 1200, true, layout.tracks[0]);
     // Cancel once something was written: on the user-interface thread, as the button does.
-    uiThread_.RunUntil([&] {
-      if (view_.bars[1] > 0 && status_.CancelEnabled()) status_.Cancel();
-      return ended;
-    });
-    thread->WaitFor();
+    ActAfterWriting(1, [this] { status_.Cancel(); });
+    Run(*thread);
     EXPECT_TRUE(status_.CancelRequested());
     EXPECT_FALSE(status_.ErrorOccurred());
     EXPECT_TRUE(Logged(std::string(cached ? "Thread2: " : "Thread1: ") + "Synchronizing Cache"));

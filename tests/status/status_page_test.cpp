@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/console_status_view.h"
 #include "platform/ui_thread.h"
@@ -115,6 +117,44 @@ TEST(StatusPage, WorkerLinesArriveInOrderOnTheUiThread) {
   EXPECT_EQ(f.view.log[49], "line 49");
   EXPECT_EQ(observed, std::vector<int64_t>{40});
   EXPECT_EQ(f.view.title, "Copy [50%]");
+}
+
+// A worker's progress never waits for the window: here the user-interface thread runs nothing
+// until the worker is done (a wait for it would hang the test). The thousand updates arrive as
+// one that shows the last values; posted lines and the caption arrive in order with it.
+TEST(StatusPage, WorkerProgressIsPostedAndCoalesced) {
+  StatusFixture f;
+  f.page.Show();
+  std::vector<int64_t> observed;
+  f.page.SetProgressObserver([&](int64_t sectors) { observed.push_back(sectors); });
+  std::thread worker([&] {
+    for (int i = 1; i <= 1000; ++i) {
+      f.page.ShowProgress(i, 1000, i, 2000, kTitleBurn);
+      if (i % 100 == 0) f.page.PostLog("line " + std::to_string(i / 100));
+    }
+    f.page.SetBar(StatusBar::kBuffer, 42);
+    f.page.SetCaption(StatusCaption::kTrackProgress, "Writing Track 1");
+  });
+  worker.join();
+  EXPECT_TRUE(f.view.log.empty());
+  EXPECT_EQ(f.ui.ProcessEvents(), 10 + 1 + 1) << "ten lines, the caption, one update";
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 10; ++i) lines.push_back("line " + std::to_string(i));
+  EXPECT_EQ(f.view.log, lines);
+  EXPECT_EQ(f.view.bars[static_cast<int>(StatusBar::kTrack)], 100);
+  EXPECT_EQ(f.view.bars[static_cast<int>(StatusBar::kTotal)], 50);
+  EXPECT_EQ(f.view.bars[static_cast<int>(StatusBar::kBuffer)], 42);
+  EXPECT_EQ(f.view.title, "Burn [50%]");
+  EXPECT_EQ(f.view.trackCaption, "Writing Track 1");
+  EXPECT_EQ(observed, std::vector<int64_t>{1000});
+
+  // On the user-interface thread an update shows at once, over an older one still on its way.
+  std::thread late([&] { f.page.SetBar(StatusBar::kTrack, 10); });
+  late.join();
+  f.page.SetBar(StatusBar::kTrack, 20);
+  EXPECT_EQ(f.view.bars[static_cast<int>(StatusBar::kTrack)], 20);
+  f.ui.ProcessEvents();
+  EXPECT_EQ(f.view.bars[static_cast<int>(StatusBar::kTrack)], 20);
 }
 
 // The flags are written and read from several threads at once.

@@ -105,6 +105,7 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "immed-busy 0\n"
                                             "immed-busy-ms 250\n"
                                             "close-ms 40\n"
+                                            "write-ms 5\n"
                                             "mcn 0123456789012\n"
                                             "isrc 2 USABC9912345\n"
                                             "subchannel-shift -1\n"
@@ -140,6 +141,7 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(faults.immedBusyCommands, 0);
   EXPECT_EQ(faults.immedBusyMs, 250);
   EXPECT_EQ(faults.closeMs, 40);
+  EXPECT_EQ(faults.writeMs, 5);
   EXPECT_EQ(faults.codes.mcn, "0123456789012");
   EXPECT_EQ(faults.codes.isrc, (std::map<int, std::string>{{2, "USABC9912345"}}));
   EXPECT_EQ(faults.subchannelShift, -1);

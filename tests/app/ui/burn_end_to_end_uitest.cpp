@@ -238,9 +238,10 @@ class BurnEndToEndTest : public QObject {
   // Cancel in the status window while the recorder writes: the burn stops, says so, and the
   // window closes with OK.
   void CancelDuringTheBurn() {
-    // Cancel is pressed as the status window shows; should the recorder be quicker than that,
-    // it answers busy for two seconds after flushing its cache, and the burn still runs.
-    Program desktop("immed-busy-ms 2000\n", true);
+    // Cancel is pressed as the status window shows. The recorder writes no faster than a real
+    // one (the writer never waits for the window), and should it still be quicker than that, it
+    // answers busy for two seconds after flushing its cache, and the burn still runs.
+    Program desktop("immed-busy-ms 2000\nwrite-ms 20\n", true);
     WriteLayout(desktop.dir, 3000);
     VisualCueWindow& window = desktop.VisualCue();
     window.show();

@@ -1,4 +1,4 @@
-#include "recording/dao_phases.h"
+#include "recording/dao_source.h"
 
 #include <algorithm>
 #include <string>
@@ -14,24 +14,30 @@
 
 namespace kl {
 
-DaoPhases::DaoPhases(const RecordingContext& context, const RecordingParams& params,
+DaoSource::DaoSource(const RecordingContext& context, const RecordingParams& params,
                      std::span<const uint8_t> leadInToc, const std::vector<TTrackImageData>& tracks,
-                     bool cached)
-    : context_(context), params_(params), leadInToc_(leadInToc), tracks_(tracks), cached_(cached) {}
+                     bool queued)
+    : context_(context),
+      params_(params),
+      log_(context.status, kReaderLogPrefix),
+      leadInToc_(leadInToc),
+      tracks_(tracks),
+      cached_(queued),
+      trackCount_(static_cast<int32_t>(tracks.size())) {}
 
-void DaoPhases::Fail(std::string_view line) {
+void DaoSource::Fail(std::string_view line) {
   context_.status.SetError();
-  DaoLog(line);
+  log_(line);
 }
 
-void DaoPhases::SetTrackCaption(std::string_view writing, std::string_view buffering,
+void DaoSource::SetTrackCaption(std::string_view writing, std::string_view buffering,
                                 std::string_view suffix) {
   std::string caption(cached_ ? buffering : writing);
   caption += suffix;
   context_.status.SetCaption(StatusCaption::kTrackProgress, caption);
 }
 
-bool DaoPhases::CheckTracks(const std::vector<TTrackImageData>& tracks) {
+bool DaoSource::CheckTracks(const std::vector<TTrackImageData>& tracks) {
   for (size_t i = 0; i < tracks.size(); ++i) {
     if (DaoSourceFits(tracks[i])) continue;
     Fail(std::string(kLogTrackWord) + std::to_string(i + 1) + ": " +
@@ -42,52 +48,54 @@ bool DaoPhases::CheckTracks(const std::vector<TTrackImageData>& tracks) {
   return false;
 }
 
-bool DaoPhases::RunPhases() {
-  DaoLog(kLogExecuting);
-  std::vector<TTrackImageData> tracks;
-  DaoSynchronize([this, &tracks] {
-    tracks = tracks_;
-    trackCount_ = static_cast<int32_t>(tracks_.size());
-    if (!tracks_.empty()) track_ = tracks_.front();
-  });
+bool DaoSource::Prepare() {
+  log_(kLogExecuting);
+  if (!tracks_.empty()) track_ = tracks_.front();
   // A table of contents needs a track; the recorder would take a disc without one as spoilt.
-  if (trackCount_ == 0 || leadInToc_.size() < kLeadInTocEntrySize || CheckTracks(tracks)) {
+  if (trackCount_ == 0 || leadInToc_.size() < kLeadInTocEntrySize || CheckTracks(tracks_)) {
     if (!context_.status.ErrorOccurred()) Fail(kLogNoTracks);
-    return false;
+    return true;
   }
 
-  DaoLog(kLogSettingWriteParameters);
+  log_(kLogSettingWriteParameters);
   const TDriveData& drive = params_.drive;
   if (!params_.debug && ModeSelect10(context_.scsi, drive, kMethodDAO, track_.Mode,
                                      params_.discType, params_.testWrite, params_.nextSession)) {
     Fail(kLogErrorSettingWriteParameters);
-    return false;
+    return true;
   }
-  DaoLog(kLogReadingDiscInfo);
+  log_(kLogReadingDiscInfo);
   TDiscInformation info;
   if (ReadDiscInformation(context_.scsi, drive.HaId, drive.Target, info)) {
     Fail(kLogErrorReadingDiscInfo);
-    return false;
+    return true;
   }
   leadInStart_ = info.LastSessionLeadIn;
   lba_ = leadInStart_;
-  DaoLog(std::string(kLogStartLba) + std::to_string(leadInStart_));
+  log_(std::string(kLogStartLba) + std::to_string(leadInStart_));
   if (leadInStart_ >= kLastLeadInLba) {
     Fail(std::string(kLogNoUsableLeadIn) + std::to_string(leadInStart_));
-    return false;
+    return true;
   }
   // What is queued, postgaps included: a writer must never wait for sectors that never come.
-  writerTotal_ = DaoWriterTotal(leadInStart_, tracks);
+  writerTotal_ = DaoWriterTotal(leadInStart_, tracks_);
+  return false;
+}
 
-  const TStatusPage& status = context_.status;
+SourceEnd DaoSource::Produce(PacketSink& sink) {
+  sink_ = &sink;
+  bool leadOutDone = false;
   for (int32_t i = 0; i < trackCount_; ++i) {
     const int32_t number = i + 1;
-    DaoSynchronize([this, i] { track_ = tracks_[static_cast<size_t>(i)]; });
+    track_ = tracks_[static_cast<size_t>(i)];
     if (i == 0) {
       SetTrackCaption(kCaptionWritingLeadIn, kCaptionBufferingLeadIn, "");
-      DaoLog(kLogProcessingLeadIn);
+      log_(kLogProcessingLeadIn);
       const PhaseEnd end = LeadInPhase();
-      if (end == PhaseEnd::kFailed) Fail(kLogErrorProcessingLeadIn);
+      if (end == PhaseEnd::kFailed) {
+        Fail(kLogErrorProcessingLeadIn);
+        return SourceEnd::kFailed;
+      }
       if (end != PhaseEnd::kDone) break;
     }
     SetTrackCaption(kCaptionWritingTrack, kCaptionBufferingTrack, std::to_string(number));
@@ -103,24 +111,26 @@ bool DaoPhases::RunPhases() {
     } else {
       end = TrackPhase(number, number != trackCount_);
     }
+    if (end == PhaseEnd::kFailed) return SourceEnd::kFailed;
     if (end != PhaseEnd::kDone) break;
     if (number == trackCount_) {
       SetTrackCaption(kCaptionWritingLeadOut, kCaptionBufferingLeadOut, "");
-      DaoLog(kLogProcessingLeadOut);
+      log_(kLogProcessingLeadOut);
       end = LeadOutPhase();
       if (end == PhaseEnd::kFailed) Fail(kLogErrorProcessingLeadOut);
-      leadOutDone_ = end == PhaseEnd::kDone;
+      leadOutDone = end == PhaseEnd::kDone;
     }
-    if (end != PhaseEnd::kDone || status.CancelRequested() || status.WriterFailed()) break;
+    if (end == PhaseEnd::kFailed) return SourceEnd::kFailed;
+    if (end != PhaseEnd::kDone || sink.StopRequested()) break;
   }
-  return true;
+  return leadOutDone ? SourceEnd::kComplete : SourceEnd::kStopped;
 }
 
-DaoPhases::PhaseEnd DaoPhases::EmitPackets(
+DaoSource::PhaseEnd DaoSource::EmitPackets(
     int32_t sectors, int64_t phaseLength,
     const std::function<bool(TPacket&, int32_t firstSector)>& fill) {
   for (int32_t done = 0; done < sectors;) {
-    if (DaoStopRequested()) return PhaseEnd::kStopped;
+    if (sink_->StopRequested()) return PhaseEnd::kStopped;
     auto packet = std::make_unique<TPacket>();
     packet->Lba = lba_;
     packet->SectorCount = std::min(kDaoSectorsPerPacket, sectors - done);
@@ -129,19 +139,19 @@ DaoPhases::PhaseEnd DaoPhases::EmitPackets(
     lba_ += packet->SectorCount;
     done += packet->SectorCount;
     phaseSectors_ += packet->SectorCount;
-    switch (DaoSend(std::move(packet), phaseSectors_, phaseLength)) {
-      case PacketEnd::kSent:
+    switch (sink_->Put(std::move(packet), phaseSectors_, phaseLength)) {
+      case SinkResult::kTaken:
         break;
-      case PacketEnd::kStopped:
+      case SinkResult::kStopped:
         return PhaseEnd::kStopped;
-      case PacketEnd::kFailed:
+      case SinkResult::kFailed:
         return PhaseEnd::kFailed;
     }
   }
   return PhaseEnd::kDone;
 }
 
-DaoPhases::PhaseEnd DaoPhases::LeadInPhase() {
+DaoSource::PhaseEnd DaoSource::LeadInPhase() {
   const int32_t sectors = DaoLeadInSectors(leadInStart_);
   phaseSectors_ = 0;
   return EmitPackets(sectors, sectors, [this](TPacket& packet, int32_t first) {
@@ -150,10 +160,10 @@ DaoPhases::PhaseEnd DaoPhases::LeadInPhase() {
   });
 }
 
-DaoPhases::PhaseEnd DaoPhases::PregapPhase(int32_t number) {
+DaoSource::PhaseEnd DaoSource::PregapPhase(int32_t number) {
   const int32_t pregap = track_.Pregap;
-  DaoLog(std::string(kLogProcessingTrack) + std::to_string(number) + std::string(kLogPauseOpen) +
-         std::to_string(pregap) + std::string(kLogSectorsClose));
+  log_(std::string(kLogProcessingTrack) + std::to_string(number) + std::string(kLogPauseOpen) +
+       std::to_string(pregap) + std::string(kLogSectorsClose));
   context_.status.SetBar(StatusBar::kTrack, 0);
   const int64_t phaseLength = int64_t{pregap} + track_.SizeInSectors + track_.Postgap;
   const auto trackNumber = static_cast<uint8_t>(number);
@@ -163,12 +173,11 @@ DaoPhases::PhaseEnd DaoPhases::PregapPhase(int32_t number) {
   });
 }
 
-DaoPhases::PhaseEnd DaoPhases::TrackPhase(int32_t number, bool pMarking) {
+DaoSource::PhaseEnd DaoSource::TrackPhase(int32_t number, bool pMarking) {
   DaoTrackPackets packets(track_, static_cast<uint8_t>(number), pMarking);
-  DaoLog(std::string(kLogProcessingTrack) + std::to_string(number) +
-         std::string(kLogTrackModeOpen) + std::string(TrackModeName(track_)) +
-         std::string(kLogTrackModeClose) + std::to_string(track_.SizeInSectors) +
-         std::string(kLogSectorsClose));
+  log_(std::string(kLogProcessingTrack) + std::to_string(number) + std::string(kLogTrackModeOpen) +
+       std::string(TrackModeName(track_)) + std::string(kLogTrackModeClose) +
+       std::to_string(track_.SizeInSectors) + std::string(kLogSectorsClose));
   const int64_t phaseLength = int64_t{track_.Pregap} + packets.Length();
   PhaseEnd end = PhaseEnd::kFailed;
   if (!packets.Open()) {
@@ -178,16 +187,16 @@ DaoPhases::PhaseEnd DaoPhases::TrackPhase(int32_t number, bool pMarking) {
   if (end == PhaseEnd::kFailed && !packets.FailureLine().empty()) {
     // A file that is gone or shorter than its track: say which and where, and send nothing
     // more, rather than sectors of undefined bytes.
-    DaoLog(packets.FailureLine());
+    log_(packets.FailureLine());
   }
-  if (params_.debug) DaoLog(std::string(kLogSectorsCached) + std::to_string(phaseSectors_));
+  if (params_.debug) log_(std::string(kLogSectorsCached) + std::to_string(phaseSectors_));
   if (end == PhaseEnd::kFailed) {
     Fail(std::string(kLogErrorProcessingTrack) + std::to_string(number));
   }
   return end;
 }
 
-DaoPhases::PhaseEnd DaoPhases::LeadOutPhase() {
+DaoSource::PhaseEnd DaoSource::LeadOutPhase() {
   phaseSectors_ = 0;
   return EmitPackets(kDaoLeadOutSectors, kDaoLeadOutSectors, [](TPacket& packet, int32_t first) {
     FillDaoLeadOutPacket(packet, first);

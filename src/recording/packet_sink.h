@@ -1,0 +1,46 @@
+// Where a recording's packets go. A packet source hands each packet it builds to one sink: the
+// direct sink writes it to the recorder at once, on the source's own thread; the queued sink
+// puts it into the software write cache, whose writer thread it owns and starts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "recording/packet.h"
+
+namespace kl {
+
+// How a source's packets ended.
+enum class SourceEnd {
+  kComplete,  // every packet was handed on
+  kStopped,   // Cancel, or the sink said stop
+  kFailed,    // a failure of the source's own or of a write; its lines are logged
+};
+
+enum class SinkResult { kTaken, kStopped, kFailed };
+
+// The total bar's counts: the sectors written before this recording thread (track-at-once's
+// earlier tracks) and the sectors of the whole recording.
+struct SinkTotals {
+  int64_t before = 0;
+  int64_t expected = 0;
+};
+
+class PacketSink {
+ public:
+  virtual ~PacketSink() = default;
+
+  // Once, after the source has prepared the recorder and before its first packet.
+  virtual void Begin(SinkTotals totals) = 0;
+  // Asked before each packet is built: whether the source is to stop.
+  [[nodiscard]] virtual bool StopRequested() const = 0;
+  // Takes the packet. `partDone` of the `partLength` sectors of the part it belongs to (the
+  // lead-in, a track with its pregap) are done with it. kFailed only after a failed write,
+  // whose lines are logged; kStopped when the packet is dropped because the writing stopped.
+  [[nodiscard]] virtual SinkResult Put(std::unique_ptr<TPacket> packet, int64_t partDone,
+                                       int64_t partLength) = 0;
+  // After the source's last packet or its stop; returns once nothing more is written.
+  virtual void Finish(SourceEnd end) = 0;
+};
+
+}  // namespace kl

@@ -1,0 +1,213 @@
+#include "recording/sao_source.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "formats/calculations.h"
+#include "formats/edc_ecc.h"
+#include "recording/recording_tables.h"
+#include "recording/recording_texts.h"
+#include "recording/sao_tao_texts.h"
+#include "scsi/mmc_commands.h"
+
+namespace kl {
+namespace {
+
+constexpr uint32_t kInvisibleTrack = 0xFF;
+// Disc information byte 6: the last track of the last session, the first one now written.
+constexpr size_t kLastTrackInLastSession = 6;
+constexpr std::array<uint8_t, kRawSectorSize> kZeroSector{};
+
+// Zero user data in the track's data form. A 2352-byte data form carries sync, header and
+// EDC/ECC from the host, so those sectors are built complete: zeros alone would be sectors no
+// reader finds.
+void FillZeroSectors(TPacket& packet, const TTrackImageData& track, int32_t sectorSize) {
+  std::memset(packet.Data.data(), 0, static_cast<size_t>(packet.ByteCount));
+  if (sectorSize != kRawSectorSize) return;
+  for (int32_t i = 0; i < packet.SectorCount; ++i) {
+    uint8_t* sector = packet.Data.data() + static_cast<size_t>(i) * kRawSectorSize;
+    if (track.Mode == TrackMode::kMode1) {
+      EncodeMode1Sector(kZeroSector.data(), packet.Lba + i, sector);
+    } else if (track.Mode == TrackMode::kMode2) {
+      EncodeMode2Form1Sector(kZeroSector.data(), packet.Lba + i, sector);
+    }
+  }
+}
+
+}  // namespace
+
+int32_t SaoSectorSize(const TTrackImageData& track) {
+  const int32_t bps = track.SourceBPS;
+  if (RawSource(track)) return kRawSectorSize;
+  switch (track.Mode) {
+    case TrackMode::kMode1:
+      return bps == kMode1UserSize ? bps : 0;
+    case TrackMode::kMode2:
+      return bps == kMode2SectorSize ? bps : 0;
+    case TrackMode::kAudio:
+    case TrackMode::kOther:
+      break;
+  }
+  return 0;
+}
+
+int32_t SaoSectorsPerPacket(int32_t sectorSize) {
+  return sectorSize > 0 ? kPacketDataSize / sectorSize : 0;
+}
+
+int64_t SaoSectorsToSend(const std::vector<TTrackImageData>& tracks) {
+  int64_t total = 0;
+  for (const TTrackImageData& track : tracks) {
+    total +=
+        std::max(0, track.Pregap) + std::max(0, track.SizeInSectors) + std::max(0, track.Postgap);
+  }
+  return total;
+}
+
+SaoSource::SaoSource(const RecordingContext& context, const RecordingParams& params,
+                     std::span<const uint8_t> cueSheet, const std::vector<TTrackImageData>& tracks,
+                     int64_t totalSectors, bool queued)
+    : status_(context.status),
+      scsi_(context.scsi),
+      params_(params),
+      log_(context.status, kReaderLogPrefix),
+      totalSectors_(totalSectors),
+      queued_(queued),
+      cueSheet_(cueSheet),
+      tracks_(tracks) {}
+
+bool SaoSource::Prepare() {
+  const TDriveData& drive = params_.drive;
+  log_(queued_ ? kLogExecutingCacheEnabled : kLogExecutingCacheDisabled);
+  TTrackImageData first;
+  if (!tracks_.empty()) first = tracks_.front();
+  // Once the cue sheet is in and the first sector sent, a track that cannot be sent loses the
+  // disc: every track is checked before anything goes out.
+  for (const TTrackImageData& track : tracks_) {
+    if (SaoSectorSize(track) == 0) {
+      status_.SetError();
+      log_(IllegalBpsLine(track));
+      return true;
+    }
+  }
+
+  log_(kLogSettingWriteParameters);
+  if (ModeSelect10(scsi_, drive, kMethodSAO, first.Mode, params_.discType, params_.testWrite,
+                   params_.nextSession)) {
+    status_.SetError();
+    log_(kLogErrorSettingWriteParameters);
+    return true;
+  }
+  log_(kLogReadingDiscInfo);
+  TDiscInformation info;
+  if (ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)) {
+    status_.SetError();
+    log_(kLogErrorReadingDiscInfo);
+    return true;
+  }
+  trackNumber_ = info.Raw[kLastTrackInLastSession];
+  log_(kLogReadingNextTrackInfo);
+  TTrackInformation next;
+  if (ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next)) {
+    status_.SetError();
+    log_(kLogErrorReadingNextTrackInfo);
+    return true;
+  }
+  lba_ = static_cast<int32_t>(next.TrackStart) - kMsfOffset;
+  log_(std::string(kLogStartLba) + std::to_string(lba_));
+  log_(kLogSendingCueSheet);
+  if (SendCueSheet(scsi_, drive.HaId, drive.Target, cueSheet_)) {
+    status_.SetError();
+    log_(kLogErrorSendingCueSheet);
+    return true;
+  }
+  return false;
+}
+
+SaoSource::PhaseEnd SaoSource::SendSectors(const TTrackImageData& track, int32_t sectors,
+                                           TrackImageReader* file, int32_t& trackDone,
+                                           int32_t trackLength) {
+  const int32_t sectorSize = SaoSectorSize(track);
+  const int32_t perPacket = SaoSectorsPerPacket(sectorSize);
+  for (int32_t done = 0; done < sectors;) {
+    if (sink_->StopRequested()) return PhaseEnd::kStopped;
+    auto owned = std::make_unique<TPacket>();
+    TPacket& packet = *owned;
+    packet.Lba = lba_;
+    packet.SectorCount = std::min(perPacket, sectors - done);
+    packet.ByteCount = packet.SectorCount * sectorSize;
+    if (file) {
+      // Raw sectors with sub-channel after them: the recorder takes the 2352 bytes before it.
+      const auto size = static_cast<size_t>(sectorSize);
+      if (file->ReadSectors(packet.Data.data(), size, packet.SectorCount, size)) {
+        log_(file->FailureLine());
+        return PhaseEnd::kFailed;
+      }
+    } else {
+      FillZeroSectors(packet, track, sectorSize);
+    }
+    lba_ += packet.SectorCount;
+    done += packet.SectorCount;
+    trackDone += packet.SectorCount;
+    switch (sink_->Put(std::move(owned), trackDone, trackLength)) {
+      case SinkResult::kTaken:
+        break;
+      case SinkResult::kStopped:
+        return PhaseEnd::kStopped;
+      case SinkResult::kFailed:
+        return PhaseEnd::kFailed;
+    }
+  }
+  return PhaseEnd::kDone;
+}
+
+SourceEnd SaoSource::Produce(PacketSink& sink) {
+  sink_ = &sink;
+  const std::string_view captionPrefix = queued_ ? kCaptionBufferingTrack : kCaptionWritingTrack;
+  for (const TTrackImageData& track : tracks_) {
+    const std::string number = std::to_string(trackNumber_);
+    status_.SetCaption(StatusCaption::kTrackProgress, std::string(captionPrefix) + number);
+    const int32_t pregap = std::max(0, track.Pregap);
+    const int32_t size = std::max(0, track.SizeInSectors);
+    const int32_t postgap = std::max(0, track.Postgap);
+    const int32_t length = pregap + size + postgap;
+    int32_t done = 0;
+
+    if (pregap > 0) {
+      log_(ProcessingPregapLine(trackNumber_, pregap));
+      const PhaseEnd end = SendSectors(track, pregap, nullptr, done, length);
+      if (end == PhaseEnd::kFailed) {
+        log_(std::string(kLogErrorProcessingTrack) + number + std::string(kLogPauseSuffix));
+        status_.SetError();
+        return SourceEnd::kFailed;
+      }
+      if (end == PhaseEnd::kStopped) return SourceEnd::kStopped;
+      if (params_.debug) log_(std::string(kLogSectorsCached) + std::to_string(done));
+    }
+
+    log_(ProcessingTrackLine(trackNumber_, TrackModeName(track), size));
+    TrackImageReader file;
+    PhaseEnd end = PhaseEnd::kFailed;
+    if (file.Open(track)) {
+      log_(file.FailureLine());
+    } else {
+      end = SendSectors(track, size, &file, done, length);
+      // The cue sheet counts the postgap into the track's last index.
+      if (end == PhaseEnd::kDone) end = SendSectors(track, postgap, nullptr, done, length);
+    }
+    if (end == PhaseEnd::kFailed) {
+      log_(std::string(kLogErrorProcessingTrack) + number);
+      status_.SetError();
+      return SourceEnd::kFailed;
+    }
+    if (end == PhaseEnd::kStopped) return SourceEnd::kStopped;
+    if (params_.debug) log_(std::string(kLogSectorsCached) + std::to_string(done));
+    ++trackNumber_;
+    if (sink.StopRequested()) return SourceEnd::kStopped;
+  }
+  return SourceEnd::kComplete;
+}
+
+}  // namespace kl

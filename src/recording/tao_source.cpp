@@ -1,0 +1,111 @@
+#include "recording/tao_source.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "recording/recording_texts.h"
+#include "recording/sao_tao_texts.h"
+#include "scsi/mmc_commands.h"
+
+namespace kl {
+namespace {
+
+constexpr uint32_t kInvisibleTrack = 0xFF;
+// Disc information byte 6: the last track of the last session, the one now being written.
+constexpr size_t kLastTrackInLastSession = 6;
+
+}  // namespace
+
+TaoSource::TaoSource(const RecordingContext& context, const RecordingParams& params,
+                     int32_t progressSectors, int64_t taoTotalSectors, const TTrackImageData& track,
+                     bool queued)
+    : status_(context.status),
+      scsi_(context.scsi),
+      params_(params),
+      log_(context.status, kReaderLogPrefix),
+      progressSectors_(progressSectors),
+      taoTotalSectors_(taoTotalSectors),
+      queued_(queued),
+      track_(track),
+      file_(track_) {}
+
+bool TaoSource::Prepare() {
+  log_(kLogExecuting);
+  const int32_t trackSize = file_.Size();
+  const TDriveData& drive = params_.drive;
+  log_(kLogReadingDiscInfo);
+  TDiscInformation info;
+  if (ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)) {
+    status_.SetError();
+    log_(kLogErrorReadingDiscInfo);
+    return true;
+  }
+  trackNumber_ = info.Raw[kLastTrackInLastSession];
+  status_.SetCaption(StatusCaption::kTrackProgress,
+                     std::string(queued_ ? kCaptionBufferingTrack : kCaptionWritingTrack) +
+                         std::to_string(trackNumber_));
+  if (track_.ModeChange) {
+    log_(kLogSettingWriteParameters);
+    if (ModeSelect10(scsi_, drive, kMethodTAO, track_.Mode, params_.discType, params_.testWrite,
+                     params_.nextSession)) {
+      status_.SetError();
+      log_(kLogErrorSettingWriteParameters);
+      return true;
+    }
+  }
+  log_(kLogReadingNextTrackInfo);
+  TTrackInformation next;
+  if (ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next)) {
+    status_.SetError();
+    log_(kLogErrorReadingNextTrackInfoTao);
+    return true;
+  }
+  startLba_ = static_cast<int32_t>(next.NextWritable);
+  log_(std::string(kLogStartLba) + std::to_string(startLba_));
+  if (params_.debug && trackSize != track_.SizeInSectors) {
+    log_(std::string(kLogOriginalSize) + std::to_string(track_.SizeInSectors));
+    log_(std::string(kLogAdjustedSize) + std::to_string(trackSize));
+  }
+  log_(ProcessingTrackLine(trackNumber_, TrackModeName(track_), trackSize));
+  return false;
+}
+
+SourceEnd TaoSource::TrackFailed(std::string_view line) {
+  log_(line);
+  status_.SetError();
+  if (queued_) log_(std::string(kLogErrorProcessingTrack) + std::to_string(trackNumber_));
+  return SourceEnd::kFailed;
+}
+
+SourceEnd TaoSource::Produce(PacketSink& sink) {
+  if (file_.Open()) return TrackFailed(file_.FailureLine());
+  const int32_t size = file_.Size();
+  int32_t counter = 0;
+  int32_t lba = startLba_;
+  while (counter < size && !sink.StopRequested()) {
+    const int32_t sectors = std::min(file_.SectorsPerPacket(), size - counter);
+    auto packet = std::make_unique<TPacket>();
+    if (file_.Fill(*packet, lba, sectors)) return TrackFailed(file_.FailureLine());
+    lba += sectors;
+    counter += sectors;
+    switch (sink.Put(std::move(packet), counter, size)) {
+      case SinkResult::kTaken:
+        break;
+      case SinkResult::kStopped:
+        return SourceEnd::kStopped;
+      case SinkResult::kFailed:
+        return SourceEnd::kFailed;
+    }
+  }
+  file_.Close();
+  return counter < size ? SourceEnd::kStopped : SourceEnd::kComplete;
+}
+
+void TaoSource::Finished(SourceEnd end) {
+  if (queued_ || end != SourceEnd::kFailed) return;
+  log_(std::string(kLogErrorProcessingTrack) + std::to_string(trackNumber_));
+  status_.SetError();
+}
+
+}  // namespace kl
