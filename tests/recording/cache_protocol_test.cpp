@@ -14,6 +14,7 @@
 #include "recording/cache_reader.h"
 #include "recording/cache_writer.h"
 #include "status/status_page.h"
+#include "support/recording_status_view.h"
 
 namespace kl {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "burn_layout.h"
-#include "platform/scripted_ui_services.h"
 #include "recording/packet_list.h"
 #include "recording/recording_tables.h"
 #include "recording/writer_threads.h"
 #include "recording_fixture.h"
 #include "scsi/mmc_commands.h"
+#include "support/scripted_ui_services.h"
 
 namespace kl::test {
 namespace {

@@ -10,11 +10,12 @@
 #include <QTimer>
 
 #include "platform/desktop.h"
-#include "platform/scripted_ui_services.h"
 #include "platform/settings.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/desktop_start.h"
 #include "shell/ui/main_window.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 #include "support/ui/screenshot.h"
 
