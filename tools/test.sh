@@ -45,17 +45,19 @@ else
   echo "clang++ is missing: the fuzz targets are skipped"
 fi
 
+# The sanitizer trees build what their tests run and no more: each test program from the
+# libraries of what it tests (see tests/CMakeLists.txt).
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKL_WERROR=ON -DKL_SANITIZE=ON \
   -DKL_WITH_QT=OFF -DKL_WITH_BENCH=OFF >/dev/null
-cmake --build build-asan -j2
+cmake --build build-asan -j2 --target test_programs
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2
 
 echo "== thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_WERROR=ON \
   -DKL_SANITIZE=thread -DKL_WITH_QT=OFF -DKL_WITH_BENCH=OFF >/dev/null
-cmake --build build-tsan -j2
+cmake --build build-tsan -j2 --target test_programs
 # On some newer kernels GCC 12's ThreadSanitizer stops with "unexpected memory mapping": the
 # kernel places memory at random where it expects none. Without address randomisation, which
 # needs no root and is handed on to the programs the tests start, it runs.

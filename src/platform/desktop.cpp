@@ -19,10 +19,4 @@ bool IsWebAddress(std::string_view address) {
   return false;
 }
 
-bool RecordingDesktop::OpenWebAddress(std::string_view address) {
-  if (!IsWebAddress(address)) return true;
-  opened.emplace_back(address);
-  return false;
-}
-
 }  // namespace kl

@@ -19,11 +19,4 @@ class Desktop {
 // site" could otherwise name a local program or file for the desktop to open.
 bool IsWebAddress(std::string_view address);
 
-// Records the addresses, for tests.
-class RecordingDesktop : public Desktop {
- public:
-  bool OpenWebAddress(std::string_view address) override;
-  std::vector<std::string> opened;
-};
-
 }  // namespace kl

@@ -15,10 +15,10 @@
 #include "app/cli/cli.h"
 #include "formats/windows_wav.h"
 #include "layout/visual_cue_layout.h"
-#include "platform/scripted_ui_services.h"
 #include "support/audio_samples.h"
 #include "support/cli_run.h"
 #include "support/other_tools.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl {

@@ -14,9 +14,9 @@
 #include "formats/edc_ecc.h"
 #include "formats/track_types.h"
 #include "layout/visual_cue_layout.h"
-#include "platform/scripted_ui_services.h"
 #include "support/cli_run.h"
 #include "support/other_tools.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl {

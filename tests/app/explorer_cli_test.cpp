@@ -15,10 +15,10 @@
 #include "app/cli/cli.h"
 #include "app/cli/interrupt.h"
 #include "formats/cue.h"
-#include "platform/scripted_ui_services.h"
 #include "support/audio_samples.h"
 #include "support/cli_run.h"
 #include "support/other_tools.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl {

@@ -9,9 +9,9 @@
 #include "browser/sector_detection.h"
 #include "browser/track_browser.h"
 #include "browser_test_support.h"
-#include "platform/clock.h"
-#include "platform/scripted_ui_services.h"
 #include "support/cli_run.h"
+#include "support/fake_clock.h"
+#include "support/scripted_ui_services.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/emulated_adapter.h"
 

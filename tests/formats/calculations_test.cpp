@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/scripted_ui_services.h"
+#include "support/scripted_ui_services.h"
 
 namespace kl {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/scripted_ui_services.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl {

@@ -13,8 +13,9 @@
 #include "isobuilder/fsb_status.h"
 #include "isobuilder/iso9660_builder.h"
 #include "platform/console_status_view.h"
-#include "platform/scripted_ui_services.h"
 #include "platform/ui_thread.h"
+#include "support/recording_status_view.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl::test {

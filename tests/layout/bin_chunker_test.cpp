@@ -12,7 +12,7 @@
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
 #include "layout_test_support.h"
-#include "platform/scripted_ui_services.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl {

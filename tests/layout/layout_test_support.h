@@ -11,6 +11,7 @@
 #include "platform/console_status_view.h"
 #include "platform/ui_thread.h"
 #include "status/status_page.h"
+#include "support/recording_status_view.h"
 
 namespace kl::test {
 

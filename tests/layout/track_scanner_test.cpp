@@ -4,6 +4,7 @@
 
 #include "layout/layout_texts.h"
 #include "layout_test_support.h"
+#include "support/recording_status_view.h"
 #include "support/temp_dir.h"
 
 namespace kl {

@@ -8,7 +8,7 @@
 #include "formats/cue.h"
 #include "formats/windows_wav.h"
 #include "layout/layout_texts.h"
-#include "platform/scripted_ui_services.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl {

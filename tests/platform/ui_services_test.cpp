@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console_ui_services.h"
-#include "platform/scripted_ui_services.h"
+#include "support/scripted_ui_services.h"
 
 namespace kl {
 namespace {

@@ -17,6 +17,7 @@
 #include "recording/recording_thread.h"
 #include "scsi/sense_texts.h"
 #include "status/status_page.h"
+#include "support/recording_status_view.h"
 
 namespace kl {
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "formats/edc_ecc.h"
-#include "platform/scripted_ui_services.h"
 #include "recording/pq_block.h"
 #include "recording/recording_tables.h"
+#include "support/scripted_ui_services.h"
 
 namespace kl {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "burn_layout.h"
-#include "platform/scripted_ui_services.h"
 #include "recording/recording_tables.h"
 #include "recording/recording_thread.h"
 #include "recording_fixture.h"
 #include "scsi/mmc_commands.h"
+#include "support/scripted_ui_services.h"
 
 namespace kl::test {
 namespace {

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_ui_services.h"
 #include "scsi/cdb_lengths.h"
 #include "scsi/fake_transport.h"
 #include "scsi/mmc_opcodes.h"
 #include "scsi/scsi_texts.h"
+#include "support/fake_clock.h"
+#include "support/scripted_ui_services.h"
 
 namespace kl {
 namespace {

@@ -5,9 +5,10 @@
 
 #include <deque>
 
-#include "platform/scripted_ui_services.h"
 #include "scsi/fake_transport.h"
 #include "scsi/scsi_texts.h"
+#include "support/fake_clock.h"
+#include "support/scripted_ui_services.h"
 
 namespace kl {
 namespace {

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/scripted_ui_services.h"
 #include "scsi/composite_transport.h"
 #include "scsi/device_layer.h"
 #include "scsi/drive_claim.h"
@@ -21,6 +20,8 @@
 #include "scsi/mmc_commands.h"
 #include "scsi/scsi_texts.h"
 #include "scsi/sense_texts.h"
+#include "support/fake_clock.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl {

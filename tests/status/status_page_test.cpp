@@ -8,6 +8,7 @@
 
 #include "platform/console_status_view.h"
 #include "platform/ui_thread.h"
+#include "support/recording_status_view.h"
 
 namespace kl {
 namespace {

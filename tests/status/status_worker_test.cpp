@@ -10,6 +10,7 @@
 #include "platform/console_status_view.h"
 #include "platform/ui_thread.h"
 #include "status/row_chain.h"
+#include "support/recording_status_view.h"
 
 namespace kl {
 namespace {

@@ -1,8 +1,9 @@
 // Identity, mode pages, MODE SELECT validation, speeds, and the tray.
 #include <algorithm>
 
-#include "platform/scripted_ui_services.h"
 #include "scsi/mmc_commands.h"
+#include "support/fake_clock.h"
+#include "support/scripted_ui_services.h"
 #include "vdrive_support.h"
 
 namespace kl::test {

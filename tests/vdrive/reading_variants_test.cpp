@@ -3,7 +3,7 @@
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
 #include "formats/subchannel.h"
-#include "platform/scripted_ui_services.h"
+#include "support/scripted_ui_services.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/sector_build.h"
 #include "vdrive_support.h"

@@ -14,11 +14,12 @@
 #include "layout/layout_texts.h"
 #include "layout/ui/visual_cue_window.h"
 #include "platform/desktop.h"
-#include "platform/scripted_ui_services.h"
 #include "platform/settings.h"
 #include "scsi/device_layer.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/main_window.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 #include "support/ui/screenshot.h"
 

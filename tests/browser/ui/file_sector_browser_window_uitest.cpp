@@ -12,7 +12,7 @@
 #include "browser/sector_browser.h"
 #include "browser/ui/file_sector_browser_window.h"
 #include "formats/edc_ecc.h"
-#include "platform/scripted_ui_services.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 #include "support/ui/screenshot.h"
 

@@ -10,8 +10,8 @@
 #include <QUrl>
 
 #include "isobuilder/ui/file_system_builder_form.h"
-#include "platform/scripted_ui_services.h"
 #include "platform/ui/qt_ui_thread.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 #include "support/ui/screenshot.h"
 

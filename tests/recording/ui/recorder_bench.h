@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/console_status_view.h"
-#include "platform/scripted_ui_services.h"
 #include "platform/ui_thread.h"
 #include "recording/drive_selector_form.h"
 #include "scsi/device_layer.h"
 #include "status/status_page.h"
+#include "support/fake_clock.h"
+#include "support/recording_status_view.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 #include "vdrive/emulated_adapter.h"
 

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/scripted_ui_services.h"
 #include "shell/ui/main_window.h"
+#include "support/scripted_ui_services.h"
 
 using kl::TForm1;
 

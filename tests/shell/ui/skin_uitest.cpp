@@ -9,9 +9,10 @@
 #include <QTest>
 
 #include "platform/desktop.h"
-#include "platform/scripted_ui_services.h"
 #include "platform/settings.h"
 #include "shell/ui/main_window.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 using namespace kl;
