@@ -139,13 +139,9 @@ DaoSource::PhaseEnd DaoSource::EmitPackets(
     lba_ += packet->SectorCount;
     done += packet->SectorCount;
     phaseSectors_ += packet->SectorCount;
-    switch (sink_->Put(std::move(packet), phaseSectors_, phaseLength)) {
-      case SinkResult::kTaken:
-        break;
-      case SinkResult::kStopped:
-        return PhaseEnd::kStopped;
-      case SinkResult::kFailed:
-        return PhaseEnd::kFailed;
+    if (const SinkResult put = sink_->Put(std::move(packet), phaseSectors_, phaseLength);
+        put != SinkResult::kTaken) {
+      return put == SinkResult::kStopped ? PhaseEnd::kStopped : PhaseEnd::kFailed;
     }
   }
   return PhaseEnd::kDone;

@@ -151,13 +151,9 @@ SaoSource::PhaseEnd SaoSource::SendSectors(const TTrackImageData& track, int32_t
     lba_ += packet.SectorCount;
     done += packet.SectorCount;
     trackDone += packet.SectorCount;
-    switch (sink_->Put(std::move(owned), trackDone, trackLength)) {
-      case SinkResult::kTaken:
-        break;
-      case SinkResult::kStopped:
-        return PhaseEnd::kStopped;
-      case SinkResult::kFailed:
-        return PhaseEnd::kFailed;
+    if (const SinkResult put = sink_->Put(std::move(owned), trackDone, trackLength);
+        put != SinkResult::kTaken) {
+      return put == SinkResult::kStopped ? PhaseEnd::kStopped : PhaseEnd::kFailed;
     }
   }
   return PhaseEnd::kDone;
