@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kRripIdentifier = "RRIP_1991A";
 constexpr std::string_view kRripDescriptor =
     "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
+// The ER entry's source text as Rock Ridge images have always carried it (RRIP 1991A); readers
+// match the identifier, not this text, but some print it.
 constexpr std::string_view kRripSource =
     "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  SEE PUBLISHER IDENTIFIER IN "
     "PRIMARY VOLUME DESCRIPTOR FOR CONTACT INFORMATION.";

@@ -59,8 +59,7 @@ bool DaoSource::Prepare() {
 
   log_(kLogSettingWriteParameters);
   const TDriveData& drive = params_.drive;
-  if (!params_.debug && ModeSelect10(context_.scsi, drive, kMethodDAO, track_.Mode,
-                                     params_.discType, params_.testWrite, params_.nextSession)) {
+  if (!params_.debug && SendWriteParameters(context_.scsi, params_, kMethodDAO, track_.Mode)) {
     Fail(kLogErrorSettingWriteParameters);
     return true;
   }

@@ -5,6 +5,7 @@
 #include "formats/modes.h"
 #include "platform/thread_priority.h"
 #include "scsi/drive_data.h"
+#include "scsi/mmc_commands.h"
 #include "scsi/scsi_exec.h"
 
 namespace kl {
@@ -27,5 +28,14 @@ struct RecordingParams {
   bool nextSession = false;
   bool testWrite = false;
 };
+
+// MODE SELECT of the write parameters page for `method` and a track of `mode`, with the
+// recording's disc type, test write and session choice. True = failed.
+[[nodiscard]] inline bool SendWriteParameters(const ScsiContext& scsi,
+                                              const RecordingParams& params, int method,
+                                              TrackMode mode) {
+  return ModeSelect10(scsi, params.drive, method, mode, params.discType, params.testWrite,
+                      params.nextSession);
+}
 
 }  // namespace kl

@@ -94,8 +94,7 @@ bool SaoSource::Prepare() {
   }
 
   log_(kLogSettingWriteParameters);
-  if (ModeSelect10(scsi_, drive, kMethodSAO, first.Mode, params_.discType, params_.testWrite,
-                   params_.nextSession)) {
+  if (SendWriteParameters(scsi_, params_, kMethodSAO, first.Mode)) {
     status_.SetError();
     log_(kLogErrorSettingWriteParameters);
     return true;

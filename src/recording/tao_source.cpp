@@ -47,8 +47,7 @@ bool TaoSource::Prepare() {
                          std::to_string(trackNumber_));
   if (track_.ModeChange) {
     log_(kLogSettingWriteParameters);
-    if (ModeSelect10(scsi_, drive, kMethodTAO, track_.Mode, params_.discType, params_.testWrite,
-                     params_.nextSession)) {
+    if (SendWriteParameters(scsi_, params_, kMethodTAO, track_.Mode)) {
       status_.SetError();
       log_(kLogErrorSettingWriteParameters);
       return true;
