@@ -7,7 +7,7 @@
 # temporary folder (with kestralune-cli mkiso: the layout takes an .iso by its file system). Then, best of three each, times `cp` of the image to the same file system followed by
 # `sync`, and `kestralune-cli burn` of it disc-at-once with the software cache into an emulated
 # drive whose disc is blanked before each run (not timed; the drive flushes its disc when the
-# recording ends). Goal: burn <= 2.5 x (cp + sync).
+# recording ends). Goal: burn <= 1.5 x (cp + sync).
 set -eu
 build=${1:?usage: burn_bench.sh BUILD_DIR [MEGABYTES]}
 megabytes=${2:-700}
@@ -47,5 +47,5 @@ awk -v bytes="$bytes" -v cp="$time_cp" -v burn="$time_burn" 'BEGIN {
   printf "image: %d MB of 2048-byte sectors\n", bytes / 1e6
   printf "cp + sync:                 %8.1f MB/s  (%.2f s)\n", bytes / cp / 1e6, cp
   printf "burn (DAO, cache):         %8.1f MB/s  (%.2f s)\n", bytes / burn / 1e6, burn
-  printf "burn / (cp + sync):        %8.2f  (goal <= 2.50)\n", burn / cp
+  printf "burn / (cp + sync):        %8.2f  (goal <= 1.50)\n", burn / cp
 }'

@@ -6,9 +6,12 @@
 #
 # Presses a disc of MEGABYTES (default 700) into an emulated drive's folder: a Mode 1 track of a
 # fifth of it and four audio tracks. Then, best of three each, times `cp` of the folder's
-# sector store, `kestralune-cli copy-disc` (with Q analysis) and `kestralune-cli copy-tracks`
-# of the data track as 2048-byte ISO, removing each run's output before the next.
-# Goals: copy-disc <= 3 x cp, copy-tracks of the data track <= 2.5 x cp.
+# sector store followed by `sync`, `kestralune-cli copy-disc` (with Q analysis) and
+# `kestralune-cli copy-tracks` of the data track as 2048-byte ISO, removing each run's output
+# before the next. The copies write their files to the disk before they give them their names
+# (nothing half-written may look complete after a crash), so cp is timed with its sync too: cp
+# alone leaves its copy in memory.
+# Goals: copy-disc <= 1.5 x (cp + sync), copy-tracks of the data track <= 1.5 x (cp + sync).
 set -eu
 build=${1:?usage: copy_disc_bench.sh BUILD_DIR [MEGABYTES]}
 megabytes=${2:-700}
@@ -45,7 +48,7 @@ time_best() {
   done
   eval "time_$name=$best"
 }
-time_best cp cp "$work/disc/sectors.bin" "$work/out/copy.bin"
+time_best cp sh -c "cp '$work/disc/sectors.bin' '$work/out/copy.bin' && sync"
 time_best disc "$cli" --virtual-drive "$work/disc" copy-disc --drive 00:00 \
   --output "$work/out/copy.cue"
 time_best tracks "$cli" --virtual-drive "$work/disc" copy-tracks --drive 00:00 \
@@ -53,7 +56,7 @@ time_best tracks "$cli" --virtual-drive "$work/disc" copy-tracks --drive 00:00 \
 
 awk -v bytes="$store" -v cp="$time_cp" -v disc="$time_disc" -v tracks="$time_tracks" 'BEGIN {
   printf "sector store: %d MB (Mode 1 track and four audio tracks, 2448 bytes a block)\n", bytes / 1e6
-  printf "cp of the store:              %8.2f s\n", cp
-  printf "kestralune-cli copy-disc:     %8.2f s  (%.2f x cp, goal <= 3.00)\n", disc, disc / cp
-  printf "kestralune-cli copy-tracks 1: %8.2f s  (%.2f x cp, goal <= 2.50)\n", tracks, tracks / cp
+  printf "cp + sync of the store:       %8.2f s\n", cp
+  printf "kestralune-cli copy-disc:     %8.2f s  (%.2f x (cp + sync), goal <= 1.50)\n", disc, disc / cp
+  printf "kestralune-cli copy-tracks 1: %8.2f s  (%.2f x (cp + sync), goal <= 1.50)\n", tracks, tracks / cp
 }'

@@ -43,6 +43,11 @@ void WorkerThread::Run() {
   } catch (...) {
     ReportFailure(kUnknownExceptionText);
   }
+  try {
+    BeforeTerminate();
+  } catch (...) {
+    // The completion handler still has to run.
+  }
   finished_.store(true);
   // A copy is posted: the handler may run after this object is gone.
   if (onTerminate_) ui_.Post(onTerminate_);

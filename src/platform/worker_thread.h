@@ -47,6 +47,10 @@ class WorkerThread {
   // reports to a status window reports it there as the operation's failure; an exception from
   // this hook is dropped.
   virtual void ExecuteFailed(std::string_view /*what*/) {}
+  // Called on the worker's thread after Execute (and ExecuteFailed), before the completion
+  // handler is posted: what the worker still has to hand to the user-interface thread is posted
+  // here, so that it arrives before the handler.
+  virtual void BeforeTerminate() {}
   // Runs fn on the user-interface thread and waits for it.
   void Synchronize(std::function<void()> fn) { ui_.RunSync(std::move(fn)); }
   UiThread& Ui() { return ui_; }

@@ -20,7 +20,11 @@ class DirectSink : public PacketSink {
   void Begin(SinkTotals totals) override { totals_ = totals; }
   bool StopRequested() const override { return status_.CancelRequested(); }
   SinkResult Put(std::unique_ptr<TPacket> packet, int64_t partDone, int64_t partLength) override;
-  void Finish(SourceEnd /*end*/) override { writer_.End(log_, totals_.before + written_); }
+  void Finish(SourceEnd /*end*/) override {
+    // The window shows where the writing ended before the recorder's flush, which takes a while.
+    status_.FlushProgress();
+    writer_.End(log_, totals_.before + written_);
+  }
 
  private:
   TStatusPage& status_;

@@ -56,6 +56,9 @@ class CacheWriterThread : public StatusWorker {
       fillBar_.Changed();
       status_.ShowTotalProgress(totals_.before + written, totals_.expected, title_);
     }
+    // The window shows where the writing ended before the recorder's flush, which takes a while.
+    fillBar_.Flush();
+    status_.FlushProgress();
     // A reader waiting for room learns of the end at once.
     queue_.CloseWriting(close);
     if (debug_) {

@@ -67,7 +67,10 @@ void TStatusPage::ResetFlags() {
 }
 
 void TStatusPage::Log(std::string_view line) {
-  ui_.RunSync([this, line] { view_.AddLogLine(line); });
+  ui_.RunSync([this, line] {
+    ApplyPending();
+    view_.AddLogLine(line);
+  });
 }
 
 void TStatusPage::PostLog(std::string_view line) {
@@ -75,7 +78,10 @@ void TStatusPage::PostLog(std::string_view line) {
     view_.AddLogLine(line);
     return;
   }
-  ui_.Post([this, text = std::string(line)] { view_.AddLogLine(text); });
+  ui_.Post([this, text = std::string(line)] {
+    ApplyPending();
+    view_.AddLogLine(text);
+  });
 }
 
 void TStatusPage::SetCaption(StatusCaption caption, std::string_view text) {
@@ -83,7 +89,10 @@ void TStatusPage::SetCaption(StatusCaption caption, std::string_view text) {
     view_.SetCaption(caption, text);
     return;
   }
-  ui_.Post([this, caption, copy = std::string(text)] { view_.SetCaption(caption, copy); });
+  ui_.Post([this, caption, copy = std::string(text)] {
+    ApplyPending();
+    view_.SetCaption(caption, copy);
+  });
 }
 
 void TStatusPage::SetBar(StatusBar bar, int percent) {
@@ -133,8 +142,12 @@ void TStatusPage::Update(const std::function<void(PendingProgress&)>& merge) {
   {
     std::lock_guard lock(progressLock_);
     merge(pending_);
-    post = !updatePosted_;
-    updatePosted_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    post = !updatePosted_ && now - lastPosted_ >= kProgressInterval;
+    if (post) {
+      updatePosted_ = true;
+      lastPosted_ = now;
+    }
   }
   // Values merged on the user-interface thread are shown at once, together with whatever a
   // worker left pending, which is older; an update already posted then finds nothing to do.
@@ -143,6 +156,23 @@ void TStatusPage::Update(const std::function<void(PendingProgress&)>& merge) {
     return;
   }
   if (post) ui_.Post([this] { ApplyPending(); });
+}
+
+void TStatusPage::FlushProgress() {
+  if (ui_.IsUiThread()) {
+    ApplyPending();
+    return;
+  }
+  {
+    std::lock_guard lock(progressLock_);
+    const bool held = pending_.title || pending_.totalDone ||
+                      std::any_of(pending_.bars.begin(), pending_.bars.end(),
+                                  [](const std::optional<int>& bar) { return bar.has_value(); });
+    if (updatePosted_ || !held) return;
+    updatePosted_ = true;
+    lastPosted_ = std::chrono::steady_clock::now();
+  }
+  ui_.Post([this] { ApplyPending(); });
 }
 
 void TStatusPage::ApplyPending() {

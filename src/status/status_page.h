@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,6 +32,8 @@ inline constexpr std::string_view kTitleCheck = "Check [";
 inline constexpr std::string_view kTitleChunk = "Chunk [";
 inline constexpr std::string_view kTitleCopy = "Copy [";
 inline constexpr std::string_view kTitleSuffix = "%]";
+
+inline constexpr std::chrono::milliseconds kProgressInterval{20};
 
 class TStatusPage {
  public:
@@ -88,7 +91,10 @@ class TStatusPage {
   void SetCaption(StatusCaption caption, std::string_view text);
 
   // Bars and the title are posted and coalesced: a worker never waits for the window, at most
-  // one update is on its way, and it shows the latest values when it runs. On the
+  // one update is on its way, and it shows the latest values when it runs. Updates are posted
+  // at most every kProgressInterval: a recorder at full speed changes them thousands of times
+  // a second, and waking the window for each costs the writer more than the drawing. Values
+  // held back go with the next update, log line or caption, or with FlushProgress. On the
   // user-interface thread they are applied at once.
   void SetBar(StatusBar bar, int percent);
   void SetTitle(std::string_view title);
@@ -97,6 +103,9 @@ class TStatusPage {
                     int64_t totalExpected, std::string_view titlePrefix);
   // The same without the track bar, for a writer whose reader shows the track's progress.
   void ShowTotalProgress(int64_t totalDone, int64_t totalExpected, std::string_view titlePrefix);
+  // Posts the values held back, if any: a worker calls it before it waits for something slow
+  // and when it ends (every StatusWorker does), so the window never shows less than was done.
+  void FlushProgress();
 
  private:
   void SetTitleOnUi(std::string_view title);
@@ -107,8 +116,9 @@ class TStatusPage {
     std::optional<std::string> title;
     std::optional<int64_t> totalDone;
   };
-  // Merges the values into the pending update and posts it unless one is on its way; on the
-  // user-interface thread applies everything pending at once.
+  // Merges the values into the pending update and posts it unless one is on its way or the
+  // last one was posted less than kProgressInterval ago; on the user-interface thread applies
+  // everything pending at once.
   void Update(const std::function<void(PendingProgress&)>& merge);
   void ApplyPending();
 
@@ -123,9 +133,10 @@ class TStatusPage {
   bool closeAllowed_ = false;
   bool cancelEnabled_ = false;
 
-  std::mutex progressLock_;  // guards pending_ and updatePosted_
+  std::mutex progressLock_;  // guards pending_, updatePosted_ and lastPosted_
   PendingProgress pending_;
   bool updatePosted_ = false;
+  std::chrono::steady_clock::time_point lastPosted_;
 
   GuardedFlag cancel_;
   GuardedFlag error_;

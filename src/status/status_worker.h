@@ -18,6 +18,7 @@ class StatusWorker : public WorkerThread {
     page_.Log(InternalErrorLine(what));
     page_.SetError();
   }
+  void BeforeTerminate() override { page_.FlushProgress(); }
 
  private:
   TStatusPage& page_;

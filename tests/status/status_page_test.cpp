@@ -8,6 +8,7 @@
 
 #include "platform/console_status_view.h"
 #include "platform/ui_thread.h"
+#include "status/status_worker.h"
 #include "support/recording_status_view.h"
 
 namespace kl {
@@ -156,6 +157,43 @@ TEST(StatusPage, WorkerProgressIsPostedAndCoalesced) {
   EXPECT_EQ(f.view.bars[static_cast<int>(StatusBar::kTrack)], 20);
   f.ui.ProcessEvents();
   EXPECT_EQ(f.view.bars[static_cast<int>(StatusBar::kTrack)], 20);
+}
+
+// Updates come to the window at most every kProgressInterval; one held back is not lost: it
+// arrives with the next posted line, and a worker's last values arrive before its end handler.
+TEST(StatusPage, ProgressHeldBackArrivesWithTheNextLineAndBeforeTheEnd) {
+  StatusFixture f;
+  f.page.Show();
+  const auto track = [&] { return f.view.bars[static_cast<int>(StatusBar::kTrack)]; };
+  std::thread first([&] {
+    f.page.SetBar(StatusBar::kTrack, 10);
+    f.page.SetBar(StatusBar::kTrack, 20);
+    f.page.PostLog("line");
+  });
+  first.join();
+  f.ui.ProcessEvents();
+  EXPECT_EQ(track(), 20);
+
+  class Worker : public StatusWorker {
+   public:
+    Worker(UiThread& ui, TStatusPage& page) : StatusWorker(ui, page), page_(page) {}
+    ~Worker() override { WaitFor(); }
+
+   protected:
+    void Execute() override {
+      page_.SetBar(StatusBar::kTrack, 30);
+      page_.SetBar(StatusBar::kTrack, 40);
+    }
+
+   private:
+    TStatusPage& page_;
+  };
+  Worker worker(f.ui, f.page);
+  int atEnd = -1;
+  worker.SetOnTerminate([&] { atEnd = track(); });
+  worker.Start();
+  f.ui.RunUntil([&] { return atEnd >= 0; });
+  EXPECT_EQ(atEnd, 40);
 }
 
 // The flags are written and read from several threads at once.
