@@ -92,7 +92,7 @@ struct Program {
   }
 
   VisualCueWindow& VisualCue() { return program->VisualCue(); }
-  TStatusWindow& StatusWindow() { return program->StatusWindow(); }
+  StatusWindow& Status() { return program->Status(); }
 
   test::TempDir dir;
   ScriptedUiServices boxes;
@@ -118,8 +118,8 @@ void Burn(Program& desktop, const std::function<void()>& whileRunning = {}) {
     selector.TestBurnCheckBox->setChecked(false);
     chosen = true;
     if (whileRunning) {
-      QTimer::singleShot(0, &desktop.StatusWindow(), [&desktop, whileRunning] {
-        QTRY_VERIFY(desktop.StatusWindow().isVisible());
+      QTimer::singleShot(0, &desktop.Status(), [&desktop, whileRunning] {
+        QTRY_VERIFY(desktop.Status().isVisible());
         whileRunning();
       });
     }
@@ -142,7 +142,7 @@ void Burn(Program& desktop, const std::function<void()>& whileRunning = {}) {
 
 // Waits for the status window's OK, checks the log's last line and presses OK.
 void FinishWith(Program& desktop, std::string_view lastLine) {
-  TStatusWindow& status = desktop.StatusWindow();
+  StatusWindow& status = desktop.Status();
   QTRY_VERIFY_WITH_TIMEOUT(status.OKButton->isVisible(), 90000);
   const QString log = status.Debug->toPlainText();
   QVERIFY2(log.trimmed().split('\n').last() == Q(lastLine), qPrintable(log));
@@ -179,7 +179,7 @@ class BurnEndToEndTest : public QObject {
     // The main window's CD Explorer: Load CD (the recording ejected the disc), Refresh TOC,
     // Copy Disc under the name the save prompt is given; the explorer hides while the status
     // window copies and is back after OK.
-    TForm1& form = desktop.program->MainWindow();
+    MainWindow& form = desktop.program->Main();
     CDExplorerWindow& explorer = *desktop.program->CDExplorer();
     const std::string copyCue = desktop.dir / "copy.cue";
     desktop.boxes.QueueFiles({copyCue});
@@ -251,7 +251,7 @@ class BurnEndToEndTest : public QObject {
     test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(desktop.dir / "disc.cue"))});
     if (QTest::currentTestFailed()) return;
 
-    TStatusWindow& status = desktop.StatusWindow();
+    StatusWindow& status = desktop.Status();
     Burn(desktop, [&] {
       QTRY_VERIFY(status.CancelBtn->isVisible() && status.CancelBtn->isEnabled());
       QTest::mouseClick(status.CancelBtn, Qt::LeftButton);

@@ -16,7 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/settings.h"
 #include "scsi/device_layer.h"
-#include "shell/ui/about_form.h"
+#include "shell/ui/about_window.h"
 #include "shell/ui/main_window.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_ui_services.h"
@@ -87,7 +87,7 @@ class DesktopProgramTest : public QObject {
     QCOMPARE(program.CreationOrder(),
              (std::vector<std::string>{"Form1", "DeviceInformationForm", "AboutForm",
                                        "FileSystemBuilderForm", "StatusPage", "VisualCueForm"}));
-    TForm1& form = program.MainWindow();
+    MainWindow& form = program.Main();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), QString("Kestralune V1.02"));
     boxes.Clear();
@@ -116,7 +116,7 @@ class DesktopProgramTest : public QObject {
 
     // About is not modal: both windows stay up and usable.
     QTest::mouseClick(form.AboutBtn, Qt::LeftButton);
-    TAboutForm& about = program.About();
+    AboutWindow& about = program.About();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QVERIFY(form.isVisible());
     QCOMPARE(about.windowModality(), Qt::NonModal);
@@ -143,7 +143,7 @@ class DesktopProgramTest : public QObject {
     QCOMPARE(VisualCueShowings(*p.program, &rows), 1);
     QCOMPARE(rows, 1);
     QCOMPARE(p.program->VisualCue().Burner->TrackList->topLevelItemCount(), 1);
-    QVERIFY(p.program->MainWindow().isVisible());
+    QVERIFY(p.program->Main().isVisible());
     QVERIFY(p.boxes.BoxTexts().empty());
   }
 

@@ -2,7 +2,7 @@
 // whose page was not.
 #include <QTest>
 
-#include "devinfo/ui/device_information_form.h"
+#include "devinfo/ui/device_information_window.h"
 #include "support/ui/screenshot.h"
 
 using namespace kl;
@@ -24,7 +24,7 @@ class DeviceInformationTest : public QObject {
     reader->VendorId = "OTHER";
     TDriveList drives{{"00:01 KLVIRT Recorder", recorder}, {"00:02 OTHER", reader}};
 
-    TDeviceInformationForm form(drives);
+    DeviceInformationWindow form(drives);
     QCOMPARE(form.size(), QSize(324, 387));
     QCOMPARE(form.windowTitle(), QString("Device Information"));
     QCOMPARE(form.DeviceComboBox->count(), 2);

@@ -87,7 +87,7 @@ struct Rig {
   ScriptedUiServices ui;
   SystemClock clock;
   QtUiThread uiThread;
-  TStatusWindow statusWindow;
+  StatusWindow statusWindow;
   TStatusPage status{uiThread, statusWindow, "Kestralune"};
   std::unique_ptr<DeviceLayer> layer;
   std::unique_ptr<TCDExplorer> explorer;

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "isobuilder/ui/file_system_builder_form.h"
+#include "isobuilder/ui/file_system_builder_window.h"
 #include "platform/ui/qt_ui_thread.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
@@ -20,7 +20,7 @@ using namespace kl;
 namespace {
 
 // A drop of local paths on the window, as a file manager makes it.
-void Drop(TFileSystemBuilderForm& form, const std::vector<std::string>& paths) {
+void Drop(FileSystemBuilderWindow& form, const std::vector<std::string>& paths) {
   QMimeData data;
   QList<QUrl> urls;
   for (const std::string& path : paths)
@@ -47,7 +47,7 @@ class FileSystemBuilderTest : public QObject {
   void EditingKeepsWhatTheUserSees() {
     ScriptedUiServices ui;
     QtUiThread uiThread;
-    TFileSystemBuilderForm form(ui, uiThread);
+    FileSystemBuilderWindow form(ui, uiThread);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     test::TempDir dir;
@@ -108,7 +108,7 @@ class FileSystemBuilderTest : public QObject {
   void DropBuildAndBack() {
     ScriptedUiServices ui;
     QtUiThread uiThread;
-    TFileSystemBuilderForm form(ui, uiThread);
+    FileSystemBuilderWindow form(ui, uiThread);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -143,7 +143,7 @@ class FileSystemBuilderTest : public QObject {
     const std::string image = dir / "out.iso";
     ui.QueueFiles({image});
     form.BuildButtonClick();
-    TFSBStatusPage& status = form.StatusPage();
+    FsbStatusWindow& status = form.StatusPage();
     QVERIFY(status.isVisible());
     QVERIFY(!form.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(status.OKButton->isVisible(), 20000);

@@ -67,7 +67,7 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-Look LookOf(const TForm1& form) {
+Look LookOf(const MainWindow& form) {
   Look look;
   look.pictures.push_back(form.SkinImage->pixmap().toImage());
   for (const FlatPictureButton* button :
@@ -87,7 +87,7 @@ class SkinTest : public QObject {
  private slots:
   void FirstStartUsesTheBuiltInSkin() {
     Fixture f;
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
     QVERIFY(f.ui.Boxes().empty());
     QCOMPARE(form.SkinInfo().SkinFile, std::string("Default"));
@@ -126,7 +126,7 @@ class SkinTest : public QObject {
   void MissingSkinAtStartFallsBackToDefault() {
     Fixture f;
     f.settings.Write("CurrentSkin", "/nowhere/Gone.Kls");
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     const std::vector<std::string> expected{
         "Error loading skin!  Unable to find /nowhere/Gone.Kls!\r"
         "Press OK to continue with the previous skin."};
@@ -138,7 +138,7 @@ class SkinTest : public QObject {
 
   void ThirdButtonMissingRestoresEverything() {
     Fixture f;
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     const Look before = LookOf(form);
     const TSkinInfo info = form.SkinInfo();
     test::TempDir dir;
@@ -161,7 +161,7 @@ class SkinTest : public QObject {
   // four images are refused with their boxes, and the program goes on.
   void BadPicturesAreRefused() {
     Fixture f;
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     test::TempDir dir;
     const std::string path = MakeSkin(dir, "Bad.KLS", [](std::string& text) {
       Replace(text, "MainSkin=main.png", "MainSkin=broken.jpg");
@@ -193,7 +193,7 @@ class SkinTest : public QObject {
       Replace(text, "KLVersion=1.0\n", "");
     });
     {
-      TForm1 form(f.Services());
+      MainWindow form(f.Services());
       const Look before = LookOf(form);
       f.ui.QueueFiles({path});
       form.ChangeSkinClick();
@@ -210,7 +210,7 @@ class SkinTest : public QObject {
       QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/skins"});
     }
     // The next start finds Light.KLS through the stored Light.Kls.
-    TForm1 again(f.Services());
+    MainWindow again(f.Services());
     QVERIFY(f.ui.Boxes().empty());
     QCOMPARE(again.SkinInfo().Name, std::string("Light"));
     QCOMPARE(again.SkinInfo().SkinFile, dir / "Light.Kls");
@@ -218,7 +218,7 @@ class SkinTest : public QObject {
 
   void RevertStoresDefaultAndEndsTheProgram() {
     Fixture f;
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     f.settings.Write("CurrentSkin", "/somewhere/Light.Kls");
     form.ResettoDefaultSkin1Click();
     QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));

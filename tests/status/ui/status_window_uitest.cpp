@@ -17,7 +17,7 @@ namespace {
 
 struct Rig {
   QtUiThread ui;
-  TStatusWindow window;
+  StatusWindow window;
   TStatusPage page{ui, window, "Kestralune"};
   QWidget starter;
   Rig() {
@@ -41,7 +41,7 @@ class StatusWindowTest : public QObject {
  private slots:
   void Layouts() {
     Rig rig;
-    TStatusWindow& w = rig.window;
+    StatusWindow& w = rig.window;
     QCOMPARE(w.size(), QSize(320, 248));
     QCOMPARE(w.windowTitle(), QString("Kestralune - Status"));
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -70,7 +70,7 @@ class StatusWindowTest : public QObject {
 
   void CloseRefusedUntilAllowedThenTitleRestored() {
     Rig rig;
-    TStatusWindow& w = rig.window;
+    StatusWindow& w = rig.window;
     rig.Start(true);
     QVERIFY(w.CancelBtn->isVisible());
     QVERIFY(!w.OKButton->isVisible());
