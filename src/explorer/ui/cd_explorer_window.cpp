@@ -303,7 +303,7 @@ void CDExplorerWindow::ShowPanels() {
   }
 }
 
-// ListView1Click: any change of the selection, by mouse or keyboard.
+// A click on the list: any change of the selection, by mouse or keyboard.
 void CDExplorerWindow::SelectionChanged() {
   if (reloading_) return;
   for (int i = 0; i < trackList_->topLevelItemCount(); ++i) {

@@ -25,6 +25,8 @@ namespace kl {
 // A flat button that is nothing but its picture: a strip of four images side by side (normal,
 // disabled, pressed, held down), the one of its state drawn in the middle of the button.
 class FlatPictureButton : public QAbstractButton {
+  Q_OBJECT
+
  public:
   explicit FlatPictureButton(QWidget* parent = nullptr);
   void SetGlyph(const QPixmap& strip);

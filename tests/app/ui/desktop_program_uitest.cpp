@@ -21,6 +21,7 @@
 #include "support/recording_desktop.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
+#include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
 
 using namespace kl;
@@ -51,7 +52,7 @@ int VisualCueShowings(DesktopProgram& program, int* rowsShown) {
     VisualCueWindow& window = program.VisualCue();
     if (!window.isVisible()) return;
     ++showings;
-    *rowsShown = window.Burner->TrackList->topLevelItemCount();
+    *rowsShown = test::Find<QTreeWidget>(window, "TrackList")->topLevelItemCount();
     window.close();
   });
   closer.start(10);
@@ -92,15 +93,15 @@ class DesktopProgramTest : public QObject {
     QCOMPARE(form.windowTitle(), QString("Kestralune V1.02"));
     boxes.Clear();
 
-    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
-    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "CDExplorerBtn"), Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "DeviceInfoBtn"), Qt::LeftButton);
     QCOMPARE(boxes.BoxTexts(),
              (std::vector<std::string>{"No CD drives are detected in this system",
                                        "No CD drives are detected in this system"}));
     QCOMPARE(boxes.Boxes()[0].kind, BoxKind::kError);
     boxes.Clear();
     haveDrives = true;
-    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "CDExplorerBtn"), Qt::LeftButton);
     QCOMPARE(boxes.BoxTexts(),
              std::vector<std::string>{"The CD Explorer window is not available yet."});
     // A tool window is modal and hides the main window until it is closed.
@@ -109,13 +110,13 @@ class DesktopProgramTest : public QObject {
       QVERIFY(!form.isVisible());
       program.DeviceInformation().close();
     });
-    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "DeviceInfoBtn"), Qt::LeftButton);
     QVERIFY(form.isVisible());
     QVERIFY(!program.DeviceInformation().isVisible());
     QVERIFY(form.isVisible());
 
     // About is not modal: both windows stay up and usable.
-    QTest::mouseClick(form.AboutBtn, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "AboutBtn"), Qt::LeftButton);
     AboutWindow& about = program.About();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QVERIFY(form.isVisible());
@@ -123,8 +124,9 @@ class DesktopProgramTest : public QObject {
     QCOMPARE(about.size(), QSize(254, 328));
     // tools/screenshots.sh collects the windows of the tests that name a folder.
     test::SaveScreenshot(about, "about.png");
-    QCOMPARE(about.HomePageButton->geometry(), QRect(90, 236, 75, 75));
-    QTest::mouseClick(about.HomePageButton, Qt::LeftButton);
+    auto* homePage = test::Find<QAbstractButton>(about, "HomePageButton");
+    QCOMPARE(homePage->geometry(), QRect(90, 236, 75, 75));
+    QTest::mouseClick(homePage, Qt::LeftButton);
     QCOMPARE(desktop.opened, std::vector<std::string>{"https://kestralune.example.org/"});
   }
 
@@ -142,7 +144,7 @@ class DesktopProgramTest : public QObject {
     int rows = -1;
     QCOMPARE(VisualCueShowings(*p.program, &rows), 1);
     QCOMPARE(rows, 1);
-    QCOMPARE(p.program->VisualCue().Burner->TrackList->topLevelItemCount(), 1);
+    QCOMPARE(test::Find<QTreeWidget>(p.program->VisualCue(), "TrackList")->topLevelItemCount(), 1);
     QVERIFY(p.program->Main().isVisible());
     QVERIFY(p.boxes.BoxTexts().empty());
   }

@@ -7,6 +7,7 @@
 
 #include "shell/ui/main_window.h"
 #include "support/scripted_ui_services.h"
+#include "support/ui/find_widget.h"
 
 using kl::MainWindow;
 
@@ -94,7 +95,9 @@ class MainWindowTest : public QObject {
       QCoreApplication::quit();
     });
     watchdog.start(10000);
-    QTimer::singleShot(0, &form, [&] { QTest::mouseClick(form.ExitBtn, Qt::LeftButton); });
+    QTimer::singleShot(0, &form, [&] {
+      QTest::mouseClick(kl::test::Find<QAbstractButton>(form, "ExitBtn"), Qt::LeftButton);
+    });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!timedOut);
     QVERIFY(!form.isVisible());

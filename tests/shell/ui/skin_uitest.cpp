@@ -14,6 +14,7 @@
 #include "support/recording_desktop.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
+#include "support/ui/find_widget.h"
 
 using namespace kl;
 namespace fs = std::filesystem;
@@ -69,14 +70,20 @@ struct Look {
 
 Look LookOf(const MainWindow& form) {
   Look look;
-  look.pictures.push_back(form.SkinImage->pixmap().toImage());
-  for (const FlatPictureButton* button :
-       {form.VisualCueBtn, form.FileSystemBuilderBtn, form.CDExplorerBtn, form.DeviceInfoBtn,
-        form.AboutBtn, form.ExitBtn}) {
-    look.pictures.push_back(button->Glyph().toImage());
+  look.pictures.push_back(test::Find<QLabel>(form, "SkinImage")->pixmap().toImage());
+  for (const char* name : {"VisualCueBtn", "FileSystemBuilderBtn", "CDExplorerBtn", "DeviceInfoBtn",
+                           "AboutBtn", "ExitBtn"}) {
+    look.pictures.push_back(test::Find<FlatPictureButton>(form, name)->Glyph().toImage());
   }
-  for (const QAction* action : form.SkinPopupMenu->actions()) look.captions << action->text();
+  for (const QAction* action : test::Find<QMenu>(form, "SkinPopupMenu")->actions()) {
+    look.captions << action->text();
+  }
   return look;
+}
+
+// A command of the skin menu, chosen as the user chooses it.
+void Choose(const MainWindow& form, const char* item) {
+  test::Find<QAction>(form, item)->trigger();
 }
 
 }  // namespace
@@ -196,7 +203,7 @@ class SkinTest : public QObject {
       MainWindow form(f.Services());
       const Look before = LookOf(form);
       f.ui.QueueFiles({path});
-      form.ChangeSkinClick();
+      Choose(form, "ChangeSkin");
       QCOMPARE(f.ui.Prompts().size(), size_t(1));
       QCOMPARE(f.ui.Prompts()[0].prompt.title, std::string("Open "));
       QCOMPARE(f.ui.Prompts()[0].prompt.filter, std::string("*.KLS"));
@@ -206,7 +213,7 @@ class SkinTest : public QObject {
       QCOMPARE(form.SkinInfo().KLVersion, std::string("NoKLVersionFound"));
       QCOMPARE(form.SkinInfo().SkinFile, std::string("Default"));
       QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), (dir / "Light.Kls"));
-      form.SkinWebsiteClick();
+      Choose(form, "SkinWebsite");
       QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/skins"});
     }
     // The next start finds Light.KLS through the stored Light.Kls.
@@ -220,7 +227,7 @@ class SkinTest : public QObject {
     Fixture f;
     MainWindow form(f.Services());
     f.settings.Write("CurrentSkin", "/somewhere/Light.Kls");
-    form.ResettoDefaultSkin1Click();
+    Choose(form, "ResettoDefaultSkin1");
     QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
     const std::vector<std::string> expected{
         "Kestralune's graphics have been reset to the default skin.  You will now need to exit "
