@@ -12,8 +12,8 @@ bool Picks(const List& items, int index) {
 
 }  // namespace
 
-TDriveSelectorForm::TDriveSelectorForm(UiThread& ui, UiServices& boxes, TStatusPage& status,
-                                       ScsiContext scsi, const TDriveList& recorders)
+RecordingSetup::RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& status,
+                               ScsiContext scsi, const TDriveList& recorders)
     : boxes_(boxes), recorders_(recorders), recording_(ui, boxes, status, scsi) {
   // The dialog closes once the disc is found ready, before the status window shows.
   recording_.OnStarting = [this] {
@@ -21,7 +21,7 @@ TDriveSelectorForm::TDriveSelectorForm(UiThread& ui, UiServices& boxes, TStatusP
   };
 }
 
-void TDriveSelectorForm::FormCreate() {
+void RecordingSetup::FormCreate() {
   RecorderItems.clear();
   RecorderIndex = -1;
   if (recorders_.empty()) {
@@ -32,7 +32,7 @@ void TDriveSelectorForm::FormCreate() {
   RecorderIndex = 0;
 }
 
-void TDriveSelectorForm::RecordersComboBoxChange() {
+void RecordingSetup::RecordersComboBoxChange() {
   if (!Picks(recorders_, RecorderIndex)) return;
   const TDriveData& selected = *recorders_[static_cast<size_t>(RecorderIndex)].drive;
   SpeedItems = selected.WriteSpeeds;
@@ -42,11 +42,11 @@ void TDriveSelectorForm::RecordersComboBoxChange() {
   drive_ = selected;
 }
 
-void TDriveSelectorForm::CancelButtonClick() {
+void RecordingSetup::CancelButtonClick() {
   if (OnClose) OnClose();
 }
 
-RecorderChoice TDriveSelectorForm::Choice() const {
+RecorderChoice RecordingSetup::Choice() const {
   RecorderChoice choice;
   choice.drive = drive_;
   if (Picks(MethodItems, MethodIndex)) {
@@ -58,7 +58,7 @@ RecorderChoice TDriveSelectorForm::Choice() const {
   return choice;
 }
 
-RecordingOptions TDriveSelectorForm::Options() const {
+RecordingOptions RecordingSetup::Options() const {
   RecordingOptions options;
   options.ejectCD = EjectCD;
   options.softwareCache = EnableSoftwareCache;
@@ -68,7 +68,7 @@ RecordingOptions TDriveSelectorForm::Options() const {
   return options;
 }
 
-bool TDriveSelectorForm::OKButtonClick() {
+bool RecordingSetup::OKButtonClick() {
   return recording_.StartRecording(Plan, Choice(), Options());
 }
 

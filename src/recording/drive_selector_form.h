@@ -30,14 +30,14 @@ inline constexpr std::string_view kEnableSoftwareCacheCaption = "Enable Software
 inline constexpr std::string_view kTestBurnCaption = "Test Burn";
 inline constexpr std::string_view kDebugCaption = "Debug";
 
-class TDriveSelectorForm {
+class RecordingSetup {
  public:
-  // The lists and the scsi context must outlive the form, which goes only when no recording
+  // The lists and the scsi context must outlive the setup, which goes only when no recording
   // runs.
-  TDriveSelectorForm(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi,
-                     const TDriveList& recorders);
-  TDriveSelectorForm(const TDriveSelectorForm&) = delete;
-  TDriveSelectorForm& operator=(const TDriveSelectorForm&) = delete;
+  RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi,
+                 const TDriveList& recorders);
+  RecordingSetup(const RecordingSetup&) = delete;
+  RecordingSetup& operator=(const RecordingSetup&) = delete;
 
   // ---- handlers ----
   void FormCreate();

@@ -41,8 +41,8 @@ TEST(RecordingMethodsTest, OfferedInTheirOrderAndOnlyWhenAccepted) {
 
 class DriveSelectorFormTest : public RecordingFixture {
  protected:
-  std::unique_ptr<TDriveSelectorForm> MakeForm(const TDriveList& recorders) {
-    auto form = std::make_unique<TDriveSelectorForm>(uiThread_, boxes_, status_, Scsi(), recorders);
+  std::unique_ptr<RecordingSetup> MakeForm(const TDriveList& recorders) {
+    auto form = std::make_unique<RecordingSetup>(uiThread_, boxes_, status_, Scsi(), recorders);
     form->FormCreate();
     form->FormShow();
     return form;

@@ -36,11 +36,11 @@ DesktopProgram::DesktopProgram(ShellServices services,
   ToolWindows tools;
   tools.visualCue = visualCue_.get();
   tools.cdExplorer = explorerWindow_.get();
-  tools.about = aboutForm_.get();
-  tools.deviceInformation = deviceInformationForm_.get();
-  tools.fileSystemBuilder = fileSystemBuilderForm_.get();
-  form1_->SetToolWindows(tools);
-  form1_->show();
+  tools.about = about_.get();
+  tools.deviceInformation = deviceInformation_.get();
+  tools.fileSystemBuilder = fileSystemBuilder_.get();
+  mainWindow_->SetToolWindows(tools);
+  mainWindow_->show();
 }
 
 DesktopProgram::~DesktopProgram() = default;
@@ -55,17 +55,17 @@ void DesktopProgram::CreateWindows() {
   static const TDriveList kNoDrives;
   const TDriveList& drives = devices_ ? devices_->DriveList() : kNoDrives;
   uiThread_ = std::make_unique<QtUiThread>();
-  form1_ = std::make_unique<TForm1>(services_);
-  Created(*form1_);
-  deviceInformationForm_ = std::make_unique<TDeviceInformationForm>(drives);
-  Created(*deviceInformationForm_);
+  mainWindow_ = std::make_unique<MainWindow>(services_);
+  Created(*mainWindow_);
+  deviceInformation_ = std::make_unique<DeviceInformationWindow>(drives);
+  Created(*deviceInformation_);
   const std::string homePage =
       services_.settings->Read(kHomePageKey).value_or(std::string(kDefaultHomePage));
-  aboutForm_ = std::make_unique<TAboutForm>(*services_.desktop, homePage);
-  Created(*aboutForm_);
-  fileSystemBuilderForm_ = std::make_unique<TFileSystemBuilderForm>(*services_.ui, *uiThread_);
-  Created(*fileSystemBuilderForm_);
-  statusWindow_ = std::make_unique<TStatusWindow>();
+  about_ = std::make_unique<AboutWindow>(*services_.desktop, homePage);
+  Created(*about_);
+  fileSystemBuilder_ = std::make_unique<FileSystemBuilderWindow>(*services_.ui, *uiThread_);
+  Created(*fileSystemBuilder_);
+  statusWindow_ = std::make_unique<StatusWindow>();
   statusPage_ = std::make_unique<TStatusPage>(
       *uiThread_, *statusWindow_, QGuiApplication::applicationDisplayName().toStdString());
   statusWindow_->SetPage(statusPage_.get());
@@ -78,15 +78,15 @@ void DesktopProgram::CreateRecordingAndLayout() {
   UiServices& ui = *services_.ui;
   visualCue_ = std::make_unique<VisualCueWindow>(ui);
   Created(*visualCue_);
-  VisualCueBurner& burner = *visualCue_->Burner;
+  VisualCueBurner& burner = visualCue_->Burner();
   if (devices_) {
-    selector_ = std::make_unique<TDriveSelectorForm>(*uiThread_, ui, *statusPage_,
-                                                     devices_->Context(), devices_->RecorderList());
-    selectorDialog_ = std::make_unique<DriveSelectorDialog>(*selector_, visualCue_.get());
+    recordingSetup_ = std::make_unique<RecordingSetup>(
+        *uiThread_, ui, *statusPage_, devices_->Context(), devices_->RecorderList());
+    selectorDialog_ = std::make_unique<DriveSelectorDialog>(*recordingSetup_, visualCue_.get());
     burner.SetRecorderCount(devices_->RecorderList().size());
     burner.BurnLayout = [this](RecordingPlan plan, QWidget* owner) {
-      selector_->Plan = std::move(plan);
-      selector_->OwnerForm = [owner](bool visible) { owner->setVisible(visible); };
+      recordingSetup_->Plan = std::move(plan);
+      recordingSetup_->OwnerForm = [owner](bool visible) { owner->setVisible(visible); };
       selectorDialog_->exec();
     };
   }
@@ -120,13 +120,13 @@ void DesktopProgram::CreateExplorer() {
 }
 
 void DesktopProgram::OpenFileAtStart(const std::string& file) {
-  TForm1& form = *form1_;
-  if (form.CommandLineDone) return;
-  form.CommandLineDone = true;
-  QTimer::singleShot(0, &form, [this, &form, file] {
-    if (visualCue_->Burner->Layout().ImportTrackFile(file)) return;
-    visualCue_->Burner->Reload();
-    form.VisualCueClick();
+  MainWindow& main = *mainWindow_;
+  if (main.CommandLineDone) return;
+  main.CommandLineDone = true;
+  QTimer::singleShot(0, &main, [this, &main, file] {
+    if (visualCue_->Burner().Layout().ImportTrackFile(file)) return;
+    visualCue_->Burner().Reload();
+    main.VisualCueClick();
   });
 }
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "devinfo/ui/device_information_form.h"
-#include "isobuilder/ui/file_system_builder_form.h"
+#include "devinfo/ui/device_information_window.h"
+#include "isobuilder/ui/file_system_builder_window.h"
 #include "platform/ui/qt_ui_thread.h"
-#include "shell/ui/about_form.h"
+#include "shell/ui/about_window.h"
 #include "shell/ui/main_window.h"
 #include "status/status_page.h"
 #include "status/ui/status_window.h"
@@ -26,7 +26,7 @@ class ChunkerDialog;
 class DeviceLayer;
 class DriveSelectorDialog;
 class TCDExplorer;
-class TDriveSelectorForm;
+class RecordingSetup;
 class TTrackScanner;
 class VisualCueWindow;
 
@@ -45,10 +45,10 @@ class DesktopProgram {
   // layout, whose window then opens; a file that cannot be imported shows its box and no more.
   void OpenFileAtStart(const std::string& file);
 
-  TForm1& MainWindow() { return *form1_; }
-  TDeviceInformationForm& DeviceInformation() { return *deviceInformationForm_; }
-  TAboutForm& About() { return *aboutForm_; }
-  TStatusWindow& StatusWindow() { return *statusWindow_; }
+  MainWindow& Main() { return *mainWindow_; }
+  DeviceInformationWindow& DeviceInformation() { return *deviceInformation_; }
+  AboutWindow& About() { return *about_; }
+  StatusWindow& Status() { return *statusWindow_; }
   TStatusPage& StatusPage() { return *statusPage_; }
   VisualCueWindow& VisualCue() { return *visualCue_; }
   // Null without drives (the buttons that need one say so).
@@ -67,17 +67,17 @@ class DesktopProgram {
   ShellServices services_;
   // Declared first, so destroyed last: every window and operation below talks to its drives.
   std::unique_ptr<DeviceLayer> devices_;
-  std::unique_ptr<TForm1> form1_;
-  std::unique_ptr<TDeviceInformationForm> deviceInformationForm_;
+  std::unique_ptr<MainWindow> mainWindow_;
+  std::unique_ptr<DeviceInformationWindow> deviceInformation_;
   std::unique_ptr<QtUiThread> uiThread_;
-  std::unique_ptr<TAboutForm> aboutForm_;
-  std::unique_ptr<TFileSystemBuilderForm> fileSystemBuilderForm_;
-  std::unique_ptr<TStatusWindow> statusWindow_;
+  std::unique_ptr<AboutWindow> about_;
+  std::unique_ptr<FileSystemBuilderWindow> fileSystemBuilder_;
+  std::unique_ptr<StatusWindow> statusWindow_;
   // The one status model of every long operation, shown by statusWindow_.
   std::unique_ptr<TStatusPage> statusPage_;
   std::vector<std::string> creationOrder_;
   std::unique_ptr<VisualCueWindow> visualCue_;
-  std::unique_ptr<TDriveSelectorForm> selector_;
+  std::unique_ptr<RecordingSetup> recordingSetup_;
   std::unique_ptr<DriveSelectorDialog> selectorDialog_;
   std::unique_ptr<BinChunker> chunker_;
   std::unique_ptr<ChunkerDialog> chunkerDialog_;

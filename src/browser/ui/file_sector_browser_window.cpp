@@ -17,26 +17,26 @@ FileSectorBrowserWindow::FileSectorBrowserWindow(UiServices& ui, const TTrackIma
       source_(std::make_unique<FileSectorSource>(track.FileName, track.StartOffset)),
       browser_(
           std::make_unique<SectorBrowser>(*source_, InitialBrowserSectorSize(track.SourceBPS))) {
-  SecSizeComboBox = Named(new QComboBox(this), "SecSizeComboBox");
-  for (int size : kBrowserSectorSizes) SecSizeComboBox->addItem(QString::number(size), size);
-  AddBeforeMode(SecSizeComboBox);
-  ImageFileLabel =
+  sectorSizeComboBox_ = Named(new QComboBox(this), "SecSizeComboBox");
+  for (int size : kBrowserSectorSizes) sectorSizeComboBox_->addItem(QString::number(size), size);
+  AddBeforeMode(sectorSizeComboBox_);
+  imageFileLabel_ =
       Named(new QLabel(ToQString(kImageFilePrefix) + QString::fromStdString(track.FileName), this),
             "ImageFileLabel");
-  ImageFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  FilePosition = Named(new QLabel(ToQString(kFilePositionLabel), this), "FilePosition");
-  FilePositionLabel = Named(new QLabel(this), "FilePositionLabel");
+  imageFileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  filePositionCaption_ = Named(new QLabel(ToQString(kFilePositionLabel), this), "FilePosition");
+  filePositionLabel_ = Named(new QLabel(this), "FilePositionLabel");
 
   auto* imageRow = new QHBoxLayout;
-  imageRow->addWidget(ImageFileLabel, 1);
+  imageRow->addWidget(imageFileLabel_, 1);
   AddRow(imageRow);
   auto* positionRow = new QHBoxLayout;
-  positionRow->addWidget(FilePosition);
-  positionRow->addWidget(FilePositionLabel);
+  positionRow->addWidget(filePositionCaption_);
+  positionRow->addWidget(filePositionLabel_);
   positionRow->addStretch();
   AddRow(positionRow);
 
-  connect(SecSizeComboBox, &QComboBox::currentIndexChanged, this,
+  connect(sectorSizeComboBox_, &QComboBox::currentIndexChanged, this,
           &FileSectorBrowserWindow::SecSizeComboBoxChange);
   Attach(*browser_);
 }
@@ -44,14 +44,14 @@ FileSectorBrowserWindow::FileSectorBrowserWindow(UiServices& ui, const TTrackIma
 FileSectorBrowserWindow::~FileSectorBrowserWindow() = default;
 
 void FileSectorBrowserWindow::ShowOwnState() {
-  const QSignalBlocker size(SecSizeComboBox);
-  SecSizeComboBox->setCurrentIndex(SecSizeComboBox->findData(browser_->Size()));
+  const QSignalBlocker size(sectorSizeComboBox_);
+  sectorSizeComboBox_->setCurrentIndex(sectorSizeComboBox_->findData(browser_->Size()));
   const auto position = browser_->FilePosition();
-  FilePositionLabel->setText(position ? QString::number(*position) : QString());
+  filePositionLabel_->setText(position ? QString::number(*position) : QString());
 }
 
 void FileSectorBrowserWindow::SecSizeComboBoxChange(int index) {
-  browser_->ChangeSize(SecSizeComboBox->itemData(index).toInt());
+  browser_->ChangeSize(sectorSizeComboBox_->itemData(index).toInt());
   ShowState();
 }
 

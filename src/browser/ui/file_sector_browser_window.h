@@ -21,11 +21,6 @@ class FileSectorBrowserWindow : public SectorBrowserWindow {
   FileSectorBrowserWindow(UiServices& ui, const TTrackImageData& track, QWidget* parent = nullptr);
   ~FileSectorBrowserWindow() override;
 
-  QComboBox* SecSizeComboBox = nullptr;
-  QLabel* ImageFileLabel = nullptr;
-  QLabel* FilePosition = nullptr;
-  QLabel* FilePositionLabel = nullptr;
-
  public slots:
   void SecSizeComboBoxChange(int index);
 
@@ -35,6 +30,11 @@ class FileSectorBrowserWindow : public SectorBrowserWindow {
  private:
   std::unique_ptr<FileSectorSource> source_;
   std::unique_ptr<SectorBrowser> browser_;
+
+  QComboBox* sectorSizeComboBox_ = nullptr;
+  QLabel* imageFileLabel_ = nullptr;
+  QLabel* filePositionCaption_ = nullptr;
+  QLabel* filePositionLabel_ = nullptr;
 };
 
 }  // namespace kl

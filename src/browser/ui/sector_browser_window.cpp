@@ -34,78 +34,78 @@ SectorBrowserWindow::SectorBrowserWindow(UiServices& ui, const char* objectName,
   setWindowTitle(ToQString(kBrowserCaption));
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
-  CurrentSector = Named(new QLabel(ToQString(kLbaLabel), this), "CurrentSector");
-  CurrentSectorEdit = Named(new QLineEdit(this), "CurrentSectorEdit");
-  CurrentSectorEdit->setMaximumWidth(fontMetrics().horizontalAdvance(QString(12, '0')));
-  CurrentSector->setBuddy(CurrentSectorEdit);
-  RefreshButton = Named(new QPushButton(ToQString(kRefreshButton), this), "RefreshButton");
-  IncButton = Named(new QPushButton(ToQString(kIncButton), this), "IncButton");
-  DecButton = Named(new QPushButton(ToQString(kDecButton), this), "DecButton");
+  sectorLabel_ = Named(new QLabel(ToQString(kLbaLabel), this), "CurrentSector");
+  sectorEdit_ = Named(new QLineEdit(this), "CurrentSectorEdit");
+  sectorEdit_->setMaximumWidth(fontMetrics().horizontalAdvance(QString(12, '0')));
+  sectorLabel_->setBuddy(sectorEdit_);
+  refreshButton_ = Named(new QPushButton(ToQString(kRefreshButton), this), "RefreshButton");
+  incButton_ = Named(new QPushButton(ToQString(kIncButton), this), "IncButton");
+  decButton_ = Named(new QPushButton(ToQString(kDecButton), this), "DecButton");
   // Enter belongs to the sector edit, not to a default button.
-  for (QPushButton* button : {RefreshButton, IncButton, DecButton}) button->setAutoDefault(false);
-  SectorBytes = Named(new QLabel(this), "SectorBytes");
-  ModeComboBox = Named(new QComboBox(this), "ModeComboBox");
-  for (BrowserMode mode : kModes) ModeComboBox->addItem(ToQString(BrowserModeText(mode)));
-  AutoSectorModeCheckBox =
+  for (QPushButton* button : {refreshButton_, incButton_, decButton_})
+    button->setAutoDefault(false);
+  sectorBytes_ = Named(new QLabel(this), "SectorBytes");
+  modeComboBox_ = Named(new QComboBox(this), "ModeComboBox");
+  for (BrowserMode mode : kModes) modeComboBox_->addItem(ToQString(BrowserModeText(mode)));
+  autoModeCheckBox_ =
       Named(new QCheckBox(ToQString(kAutodetectBox), this), "AutoSectorModeCheckBox");
 
-  RichEdit = Named(new QPlainTextEdit(this), "RichEdit");
-  RichEdit->setReadOnly(true);
-  RichEdit->setFont(DumpFont());
-  RichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-  RichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  dump_ = Named(new QPlainTextEdit(this), "RichEdit");
+  dump_->setReadOnly(true);
+  dump_->setFont(DumpFont());
+  dump_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  dump_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  dump_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // A line of 26 bytes: "(0000)  " and 26 × "XX ".
-  RichEdit->setMinimumWidth(QFontMetrics(RichEdit->font()).horizontalAdvance(QString(88, 'X')) +
-                            40);
-  RichEdit->setMinimumHeight(QFontMetrics(RichEdit->font()).height() * 24);
+  dump_->setMinimumWidth(QFontMetrics(dump_->font()).horizontalAdvance(QString(88, 'X')) + 40);
+  dump_->setMinimumHeight(QFontMetrics(dump_->font()).height() * 24);
 
-  GroupBox1 = Named(new QGroupBox(ToQString(kDisplayOptionsGroup), this), "GroupBox1");
-  SyncCheckBox = Named(new QCheckBox(ToQString(kSyncBox), GroupBox1), "SyncCheckBox");
-  HeaderCheckBox = Named(new QCheckBox(ToQString(kHeaderBox), GroupBox1), "HeaderCheckBox");
-  SubHeaderCheckBox =
-      Named(new QCheckBox(ToQString(kSubHeaderBox), GroupBox1), "SubHeaderCheckBox");
-  DataCheckBox = Named(new QCheckBox(ToQString(kDataBox), GroupBox1), "DataCheckBox");
-  EDCECCCheckBox = Named(new QCheckBox(ToQString(kEdcEccBox), GroupBox1), "EDCECCCheckBox");
-  SubQChannelCheckBox = Named(new QCheckBox(ToQString(kSubQBox), GroupBox1), "SubQChannelCheckBox");
-  ScrambleCheckBox = Named(new QCheckBox(ToQString(kScrambleBox), GroupBox1), "ScrambleCheckBox");
-  auto* options = new QVBoxLayout(GroupBox1);
-  for (QCheckBox* box : {SyncCheckBox, HeaderCheckBox, SubHeaderCheckBox, DataCheckBox,
-                         EDCECCCheckBox, SubQChannelCheckBox, ScrambleCheckBox}) {
+  displayOptions_ = Named(new QGroupBox(ToQString(kDisplayOptionsGroup), this), "GroupBox1");
+  syncCheckBox_ = Named(new QCheckBox(ToQString(kSyncBox), displayOptions_), "SyncCheckBox");
+  headerCheckBox_ = Named(new QCheckBox(ToQString(kHeaderBox), displayOptions_), "HeaderCheckBox");
+  subHeaderCheckBox_ =
+      Named(new QCheckBox(ToQString(kSubHeaderBox), displayOptions_), "SubHeaderCheckBox");
+  dataCheckBox_ = Named(new QCheckBox(ToQString(kDataBox), displayOptions_), "DataCheckBox");
+  edcEccCheckBox_ = Named(new QCheckBox(ToQString(kEdcEccBox), displayOptions_), "EDCECCCheckBox");
+  subQCheckBox_ = Named(new QCheckBox(ToQString(kSubQBox), displayOptions_), "SubQChannelCheckBox");
+  scrambleCheckBox_ =
+      Named(new QCheckBox(ToQString(kScrambleBox), displayOptions_), "ScrambleCheckBox");
+  auto* options = new QVBoxLayout(displayOptions_);
+  for (QCheckBox* box : {syncCheckBox_, headerCheckBox_, subHeaderCheckBox_, dataCheckBox_,
+                         edcEccCheckBox_, subQCheckBox_, scrambleCheckBox_}) {
     options->addWidget(box);
     connect(box, &QCheckBox::clicked, this, &SectorBrowserWindow::RedrawOnCheckBoxClick);
   }
   options->addStretch();
 
   sectorRow_ = new QHBoxLayout;
-  sectorRow_->addWidget(CurrentSector);
-  sectorRow_->addWidget(CurrentSectorEdit);
-  sectorRow_->addWidget(RefreshButton);
-  sectorRow_->addWidget(IncButton);
-  sectorRow_->addWidget(DecButton);
+  sectorRow_->addWidget(sectorLabel_);
+  sectorRow_->addWidget(sectorEdit_);
+  sectorRow_->addWidget(refreshButton_);
+  sectorRow_->addWidget(incButton_);
+  sectorRow_->addWidget(decButton_);
   sectorRow_->addSpacing(12);
-  sectorRow_->addWidget(ModeComboBox);
-  sectorRow_->addWidget(AutoSectorModeCheckBox);
-  sectorRow_->addWidget(SectorBytes);
+  sectorRow_->addWidget(modeComboBox_);
+  sectorRow_->addWidget(autoModeCheckBox_);
+  sectorRow_->addWidget(sectorBytes_);
   sectorRow_->addStretch();
   ownRows_ = new QVBoxLayout;
   auto* dumpRow = new QHBoxLayout;
-  dumpRow->addWidget(RichEdit, 1);
-  dumpRow->addWidget(GroupBox1, 0, Qt::AlignTop);
+  dumpRow->addWidget(dump_, 1);
+  dumpRow->addWidget(displayOptions_, 0, Qt::AlignTop);
 
   auto* column = new QVBoxLayout(this);
   column->addLayout(sectorRow_);
   column->addLayout(ownRows_);
   column->addLayout(dumpRow, 1);
 
-  connect(IncButton, &QPushButton::clicked, this, &SectorBrowserWindow::IncButtonClick);
-  connect(DecButton, &QPushButton::clicked, this, &SectorBrowserWindow::DecButtonClick);
-  connect(RefreshButton, &QPushButton::clicked, this, &SectorBrowserWindow::RefreshButtonClick);
-  connect(CurrentSectorEdit, &QLineEdit::returnPressed, this,
-          &SectorBrowserWindow::RefreshButtonClick);
-  connect(ModeComboBox, &QComboBox::currentIndexChanged, this,
+  connect(incButton_, &QPushButton::clicked, this, &SectorBrowserWindow::IncButtonClick);
+  connect(decButton_, &QPushButton::clicked, this, &SectorBrowserWindow::DecButtonClick);
+  connect(refreshButton_, &QPushButton::clicked, this, &SectorBrowserWindow::RefreshButtonClick);
+  connect(sectorEdit_, &QLineEdit::returnPressed, this, &SectorBrowserWindow::RefreshButtonClick);
+  connect(modeComboBox_, &QComboBox::currentIndexChanged, this,
           &SectorBrowserWindow::ModeComboBoxChange);
-  connect(AutoSectorModeCheckBox, &QCheckBox::clicked, this,
+  connect(autoModeCheckBox_, &QCheckBox::clicked, this,
           &SectorBrowserWindow::AutoSectorModeCheckBoxClick);
 }
 
@@ -117,7 +117,7 @@ void SectorBrowserWindow::Attach(SectorBrowser& browser) {
 }
 
 void SectorBrowserWindow::AddBeforeMode(QWidget* widget) {
-  sectorRow_->insertWidget(sectorRow_->indexOf(ModeComboBox), widget);
+  sectorRow_->insertWidget(sectorRow_->indexOf(modeComboBox_), widget);
 }
 
 void SectorBrowserWindow::AddRow(QLayout* row) {
@@ -126,32 +126,32 @@ void SectorBrowserWindow::AddRow(QLayout* row) {
 
 void SectorBrowserWindow::ShowState() {
   const SectorBrowser& b = *browser_;
-  const QSignalBlocker mode(ModeComboBox);
-  CurrentSectorEdit->setText(QString::fromStdString(b.SectorText()));
-  SectorBytes->clear();
-  ModeComboBox->setCurrentText(ToQString(BrowserModeText(b.Mode())));
-  AutoSectorModeCheckBox->setChecked(b.Autodetect());
+  const QSignalBlocker mode(modeComboBox_);
+  sectorEdit_->setText(QString::fromStdString(b.SectorText()));
+  sectorBytes_->clear();
+  modeComboBox_->setCurrentText(ToQString(BrowserModeText(b.Mode())));
+  autoModeCheckBox_->setChecked(b.Autodetect());
   const DisplayState& display = b.Display();
   const struct {
     QCheckBox* box;
     bool checked;
     bool enabled;
-  } boxes[] = {{SyncCheckBox, display.checked.sync, display.enabled.sync},
-               {HeaderCheckBox, display.checked.header, display.enabled.header},
-               {SubHeaderCheckBox, display.checked.subHeader, display.enabled.subHeader},
-               {DataCheckBox, display.checked.data, true},
-               {EDCECCCheckBox, display.checked.edcEcc, display.enabled.edcEcc},
-               {SubQChannelCheckBox, display.checked.subQ, display.enabled.subQ},
-               {ScrambleCheckBox, display.checked.scramble, true}};
+  } boxes[] = {{syncCheckBox_, display.checked.sync, display.enabled.sync},
+               {headerCheckBox_, display.checked.header, display.enabled.header},
+               {subHeaderCheckBox_, display.checked.subHeader, display.enabled.subHeader},
+               {dataCheckBox_, display.checked.data, true},
+               {edcEccCheckBox_, display.checked.edcEcc, display.enabled.edcEcc},
+               {subQCheckBox_, display.checked.subQ, display.enabled.subQ},
+               {scrambleCheckBox_, display.checked.scramble, true}};
   for (const auto& entry : boxes) {
     entry.box->setChecked(entry.checked);
     entry.box->setEnabled(entry.enabled);
   }
   if (b.Error().empty()) {
-    RichEdit->setPlainText(QString::fromStdString(b.Dump()));
+    dump_->setPlainText(QString::fromStdString(b.Dump()));
     reportedError_.clear();
   } else {
-    RichEdit->setPlainText(QString::fromStdString(b.Error()));
+    dump_->setPlainText(QString::fromStdString(b.Error()));
     if (b.Error() != reportedError_) {
       reportedError_ = b.Error();
       ui_.Error(b.Error());
@@ -178,7 +178,7 @@ void SectorBrowserWindow::DecButtonClick() {
 }
 
 void SectorBrowserWindow::RefreshButtonClick() {
-  if (const auto refusal = browser_->Refresh(CurrentSectorEdit->text().toStdString())) {
+  if (const auto refusal = browser_->Refresh(sectorEdit_->text().toStdString())) {
     ui_.Error(*refusal);
     return;
   }
@@ -192,19 +192,19 @@ void SectorBrowserWindow::ModeComboBoxChange(int index) {
 }
 
 void SectorBrowserWindow::AutoSectorModeCheckBoxClick() {
-  browser_->SetAutodetect(AutoSectorModeCheckBox->isChecked());
+  browser_->SetAutodetect(autoModeCheckBox_->isChecked());
   ShowState();
 }
 
 void SectorBrowserWindow::RedrawOnCheckBoxClick() {
   DisplayOptions options;
-  options.sync = SyncCheckBox->isChecked();
-  options.header = HeaderCheckBox->isChecked();
-  options.subHeader = SubHeaderCheckBox->isChecked();
-  options.data = DataCheckBox->isChecked();
-  options.edcEcc = EDCECCCheckBox->isChecked();
-  options.subQ = SubQChannelCheckBox->isChecked();
-  options.scramble = ScrambleCheckBox->isChecked();
+  options.sync = syncCheckBox_->isChecked();
+  options.header = headerCheckBox_->isChecked();
+  options.subHeader = subHeaderCheckBox_->isChecked();
+  options.data = dataCheckBox_->isChecked();
+  options.edcEcc = edcEccCheckBox_->isChecked();
+  options.subQ = subQCheckBox_->isChecked();
+  options.scramble = scrambleCheckBox_->isChecked();
   browser_->SetOptions(options);
   ShowState();
 }

@@ -30,24 +30,6 @@ class SectorBrowserWindow : public QDialog {
 
   const SectorBrowser& Browser() const { return *browser_; }
 
-  QLabel* CurrentSector = nullptr;
-  QLineEdit* CurrentSectorEdit = nullptr;
-  QPushButton* RefreshButton = nullptr;
-  QPushButton* IncButton = nullptr;
-  QPushButton* DecButton = nullptr;
-  QLabel* SectorBytes = nullptr;
-  QComboBox* ModeComboBox = nullptr;
-  QCheckBox* AutoSectorModeCheckBox = nullptr;
-  QPlainTextEdit* RichEdit = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QCheckBox* SyncCheckBox = nullptr;
-  QCheckBox* HeaderCheckBox = nullptr;
-  QCheckBox* SubHeaderCheckBox = nullptr;
-  QCheckBox* DataCheckBox = nullptr;
-  QCheckBox* EDCECCCheckBox = nullptr;
-  QCheckBox* SubQChannelCheckBox = nullptr;
-  QCheckBox* ScrambleCheckBox = nullptr;
-
  public slots:
   void IncButtonClick();
   void DecButtonClick();
@@ -83,6 +65,24 @@ class SectorBrowserWindow : public QDialog {
   // The read failure already reported: a redraw that fails the same way again does not ask the
   // user to answer the same box once more.
   std::string reportedError_;
+
+  QLabel* sectorLabel_ = nullptr;
+  QLineEdit* sectorEdit_ = nullptr;
+  QPushButton* refreshButton_ = nullptr;
+  QPushButton* incButton_ = nullptr;
+  QPushButton* decButton_ = nullptr;
+  QLabel* sectorBytes_ = nullptr;
+  QComboBox* modeComboBox_ = nullptr;
+  QCheckBox* autoModeCheckBox_ = nullptr;
+  QPlainTextEdit* dump_ = nullptr;
+  QGroupBox* displayOptions_ = nullptr;
+  QCheckBox* syncCheckBox_ = nullptr;
+  QCheckBox* headerCheckBox_ = nullptr;
+  QCheckBox* subHeaderCheckBox_ = nullptr;
+  QCheckBox* dataCheckBox_ = nullptr;
+  QCheckBox* edcEccCheckBox_ = nullptr;
+  QCheckBox* subQCheckBox_ = nullptr;
+  QCheckBox* scrambleCheckBox_ = nullptr;
 };
 
 }  // namespace kl

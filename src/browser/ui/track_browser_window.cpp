@@ -19,20 +19,20 @@ TrackBrowserWindow::TrackBrowserWindow(UiServices& ui, const ScsiContext& scsi,
     : SectorBrowserWindow(ui, "TrackBrowserForm", parent),
       track_(
           std::make_unique<TrackBrowser>(scsi, drive.HaId, drive.Target, std::move(entries), row)) {
-  ChangeTrackLabel = Named(new QLabel(ToQString(kChangeTrackLabel), this), "ChangeTrackLabel");
-  ChangeTrackComboBox = Named(new QComboBox(this), "ChangeTrackComboBox");
-  ChangeTrackLabel->setBuddy(ChangeTrackComboBox);
+  changeTrackLabel_ = Named(new QLabel(ToQString(kChangeTrackLabel), this), "ChangeTrackLabel");
+  changeTrackComboBox_ = Named(new QComboBox(this), "ChangeTrackComboBox");
+  changeTrackLabel_->setBuddy(changeTrackComboBox_);
   for (const std::string& text : track_->EntryTexts())
-    ChangeTrackComboBox->addItem(QString::fromStdString(text));
-  ChangeTrackComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    changeTrackComboBox_->addItem(QString::fromStdString(text));
+  changeTrackComboBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   auto* trackRow = new QHBoxLayout;
-  trackRow->addWidget(ChangeTrackLabel);
-  trackRow->addWidget(ChangeTrackComboBox);
+  trackRow->addWidget(changeTrackLabel_);
+  trackRow->addWidget(changeTrackComboBox_);
   trackRow->addStretch();
   AddRow(trackRow);
 
   // Chosen, not merely changed: choosing the shown track again goes back to its start.
-  connect(ChangeTrackComboBox, &QComboBox::activated, this,
+  connect(changeTrackComboBox_, &QComboBox::activated, this,
           &TrackBrowserWindow::ChangeTrackComboBoxChange);
   Attach(track_->Browser());
 }
@@ -40,8 +40,8 @@ TrackBrowserWindow::TrackBrowserWindow(UiServices& ui, const ScsiContext& scsi,
 TrackBrowserWindow::~TrackBrowserWindow() = default;
 
 void TrackBrowserWindow::ShowOwnState() {
-  const QSignalBlocker list(ChangeTrackComboBox);
-  ChangeTrackComboBox->setCurrentIndex(
+  const QSignalBlocker list(changeTrackComboBox_);
+  changeTrackComboBox_->setCurrentIndex(
       track_->Entries().empty() ? -1 : static_cast<int>(track_->SelectedEntry()));
 }
 

@@ -29,9 +29,6 @@ class TrackBrowserWindow : public SectorBrowserWindow {
                      QWidget* parent = nullptr);
   ~TrackBrowserWindow() override;
 
-  QLabel* ChangeTrackLabel = nullptr;
-  QComboBox* ChangeTrackComboBox = nullptr;
-
  public slots:
   void ChangeTrackComboBoxChange(int index);
 
@@ -40,6 +37,9 @@ class TrackBrowserWindow : public SectorBrowserWindow {
 
  private:
   std::unique_ptr<TrackBrowser> track_;
+
+  QLabel* changeTrackLabel_ = nullptr;
+  QComboBox* changeTrackComboBox_ = nullptr;
 };
 
 // The Explorer's double click on a row: the window over the drive's disc at that row's track,

@@ -58,88 +58,88 @@ CDExplorerWindow::CDExplorerWindow(TCDExplorer& explorer, UiServices& ui, const 
 
   BuildMenu();
 
-  DriveComboBox = Named(new QComboBox(this), "DriveComboBox");
+  driveComboBox_ = Named(new QComboBox(this), "DriveComboBox");
   // A drive line is long ("00:01  VENDOR PRODUCT REV"): the list shows it whole.
-  DriveComboBox->setMinimumContentsLength(32);
-  Label5 = Named(new QLabel(ToQString(kReadingSpeedLabel), this), "Label5");
-  ReadingSpeedComboBox = Named(new QComboBox(this), "ReadingSpeedComboBox");
-  ReadingSpeedComboBox->setMinimumContentsLength(5);
-  Label5->setBuddy(ReadingSpeedComboBox);
-  Debug = Named(new QCheckBox(ToQString(kExplorerDebugCaption), this), "Debug");
-  Debug->setChecked(false);
-  Debug->setVisible(false);
+  driveComboBox_->setMinimumContentsLength(32);
+  speedLabel_ = Named(new QLabel(ToQString(kReadingSpeedLabel), this), "Label5");
+  speedComboBox_ = Named(new QComboBox(this), "ReadingSpeedComboBox");
+  speedComboBox_->setMinimumContentsLength(5);
+  speedLabel_->setBuddy(speedComboBox_);
+  debugCheckBox_ = Named(new QCheckBox(ToQString(kExplorerDebugCaption), this), "Debug");
+  debugCheckBox_->setChecked(false);
+  debugCheckBox_->setVisible(false);
   auto* drive = new QHBoxLayout;
-  drive->addWidget(DriveComboBox, 1);
+  drive->addWidget(driveComboBox_, 1);
   drive->addSpacing(12);
-  drive->addWidget(Label5);
-  drive->addWidget(ReadingSpeedComboBox);
-  drive->addWidget(Debug);
+  drive->addWidget(speedLabel_);
+  drive->addWidget(speedComboBox_);
+  drive->addWidget(debugCheckBox_);
 
-  DiscStatusBar = AddStatusBar("DiscStatusBar", DiscStatusPanels, {155, WidestDiscType()},
-                               {155, kWidestDiscSize});
+  discStatusBar_ = AddStatusBar("DiscStatusBar", discStatusPanels_, {155, WidestDiscType()},
+                                {155, kWidestDiscSize});
 
-  Panel1 = Named(new QFrame(this), "Panel1");
-  Panel1->setToolTip(ToQString(kExplorerListHint));
-  ListView1 = Named(new QTreeWidget(Panel1), "ListView1");
-  ListView1->setRootIsDecorated(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setAllColumnsShowFocus(true);
+  listPanel_ = Named(new QFrame(this), "Panel1");
+  listPanel_->setToolTip(ToQString(kExplorerListHint));
+  trackList_ = Named(new QTreeWidget(listPanel_), "ListView1");
+  trackList_->setRootIsDecorated(false);
+  trackList_->setUniformRowHeights(true);
+  trackList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  trackList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  trackList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  trackList_->setAllColumnsShowFocus(true);
   // The panel's hint is the list's: the list itself shows none of its own.
-  ListView1->setToolTip(Panel1->toolTip());
+  trackList_->setToolTip(listPanel_->toolTip());
   QStringList captions;
   for (std::string_view caption : kExplorerColumns) captions << ToQString(caption);
-  ListView1->setHeaderLabels(captions);
-  ListView1->header()->setSectionsClickable(false);
-  ListView1->header()->setSectionsMovable(false);
-  ListView1->header()->setStretchLastSection(false);
-  const QFontMetrics header(ListView1->header()->font());
-  const QFontMetrics rows(ListView1->font());
-  for (int c = 0; c < ListView1->columnCount(); ++c) {
+  trackList_->setHeaderLabels(captions);
+  trackList_->header()->setSectionsClickable(false);
+  trackList_->header()->setSectionsMovable(false);
+  trackList_->header()->setStretchLastSection(false);
+  const QFontMetrics header(trackList_->header()->font());
+  const QFontMetrics rows(trackList_->font());
+  for (int c = 0; c < trackList_->columnCount(); ++c) {
     int width =
         std::max(kColumnWidths[static_cast<size_t>(c)], header.horizontalAdvance(captions[c]) + 16);
     if (c == 2) width = std::max(width, rows.horizontalAdvance(ToQString(kWidestMode)) + 16);
-    ListView1->header()->resizeSection(c, width);
+    trackList_->header()->resizeSection(c, width);
   }
-  auto* panel = new QVBoxLayout(Panel1);
+  auto* panel = new QVBoxLayout(listPanel_);
   panel->setContentsMargins(0, 0, 0, 0);
-  panel->addWidget(ListView1);
+  panel->addWidget(trackList_);
 
-  StatusBar1 = AddStatusBar("StatusBar1", StatusBar1Panels, {190, kWidestTracksSelected},
-                            {190, kWidestSectors});
+  selectionBar_ = AddStatusBar("StatusBar1", selectionPanels_, {190, kWidestTracksSelected},
+                               {190, kWidestSectors});
 
   auto* whole = new QVBoxLayout(this);
-  whole->setMenuBar(MainMenu1);
+  whole->setMenuBar(menuBar_);
   whole->setContentsMargins(6, 6, 6, 0);
   whole->setSpacing(4);
   whole->addLayout(drive);
-  whole->addWidget(DiscStatusBar);
-  whole->addWidget(Panel1, 1);
-  whole->addWidget(StatusBar1);
+  whole->addWidget(discStatusBar_);
+  whole->addWidget(listPanel_, 1);
+  whole->addWidget(selectionBar_);
   // The client area is the window's below its menu. It grows wider when the font needs more
   // room for the list's headings or the status bars' texts: every one is read whole.
   int listWidth =
-      2 * ListView1->frameWidth() + ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  for (int c = 0; c < ListView1->columnCount(); ++c)
-    listWidth += ListView1->header()->sectionSize(c);
-  const int barWidth = std::max(DiscStatusPanels[0]->width() + DiscStatusPanels[1]->width(),
-                                StatusBar1Panels[0]->width() + StatusBar1Panels[1]->width()) +
+      2 * trackList_->frameWidth() + trackList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int c = 0; c < trackList_->columnCount(); ++c)
+    listWidth += trackList_->header()->sectionSize(c);
+  const int barWidth = std::max(discStatusPanels_[0]->width() + discStatusPanels_[1]->width(),
+                                selectionPanels_[0]->width() + selectionPanels_[1]->width()) +
                        QFontMetrics(font()).horizontalAdvance(ToQString(kSessionsPrefix) + "99") +
                        24;
   const QMargins margins = whole->contentsMargins();
   const int width = std::max({kClientWidth, listWidth + margins.left() + margins.right(),
                               barWidth + margins.left() + margins.right()});
-  setFixedSize(width, kClientHeight + MainMenu1->sizeHint().height());
+  setFixedSize(width, kClientHeight + menuBar_->sizeHint().height());
 
-  connect(DriveComboBox, &QComboBox::currentIndexChanged, this,
+  connect(driveComboBox_, &QComboBox::currentIndexChanged, this,
           &CDExplorerWindow::DriveComboBoxChange);
-  connect(ReadingSpeedComboBox, &QComboBox::currentIndexChanged, this,
-          &CDExplorerWindow::SpeedChanged);
-  connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &CDExplorerWindow::SelectionChanged);
-  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    const int row = ListView1->indexOfTopLevelItem(item);
+  connect(speedComboBox_, &QComboBox::currentIndexChanged, this, &CDExplorerWindow::SpeedChanged);
+  connect(trackList_, &QTreeWidget::itemSelectionChanged, this,
+          &CDExplorerWindow::SelectionChanged);
+  connect(trackList_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    const int row = trackList_->indexOfTopLevelItem(item);
     if (row >= 0 && OpenTrackBrowser) {
       OpenTrackBrowser(BrowserEntries(), static_cast<size_t>(row), this);
     }
@@ -154,9 +154,9 @@ CDExplorerWindow::CDExplorerWindow(TCDExplorer& explorer, UiServices& ui, const 
 
   // FormCreate
   {
-    const QSignalBlocker blocker(DriveComboBox);
-    for (const TDriveListEntry& entry : drives_) DriveComboBox->addItem(ToQString(entry.text));
-    if (!drives_.empty()) DriveComboBox->setCurrentIndex(0);
+    const QSignalBlocker blocker(driveComboBox_);
+    for (const TDriveListEntry& entry : drives_) driveComboBox_->addItem(ToQString(entry.text));
+    if (!drives_.empty()) driveComboBox_->setCurrentIndex(0);
   }
   Reload();
 
@@ -192,51 +192,52 @@ void CDExplorerWindow::AddPair(QMenu* menu, QAction*& first, const char* firstNa
 }
 
 void CDExplorerWindow::BuildMenu() {
-  MainMenu1 = Named(new QMenuBar(this), "MainMenu1");
+  menuBar_ = Named(new QMenuBar(this), "MainMenu1");
 
-  QMenu* action = MainMenu1->addMenu(ToQString(kMenuAction));
-  Refresh = AddItem(action, "Refresh", kMenuRefreshToc, &CDExplorerWindow::GetTOC);
+  QMenu* action = menuBar_->addMenu(ToQString(kMenuAction));
+  refreshItem_ = AddItem(action, "Refresh", kMenuRefreshToc, &CDExplorerWindow::GetTOC);
   action->addSeparator();
-  TrackBrowser =
+  trackBrowserItem_ =
       AddItem(action, "TrackBrowser", kMenuTrackBrowser, &CDExplorerWindow::TrackBrowserClick);
-  CopyTracks = AddItem(action, "CopyTracks", kMenuCopyTracks, &CDExplorerWindow::CopyTracksClick);
-  CopyDisc = AddItem(action, "CopyDisc", kMenuCopyDisc, &CDExplorerWindow::CopyDiscClick);
+  copyTracksItem_ =
+      AddItem(action, "CopyTracks", kMenuCopyTracks, &CDExplorerWindow::CopyTracksClick);
+  copyDiscItem_ = AddItem(action, "CopyDisc", kMenuCopyDisc, &CDExplorerWindow::CopyDiscClick);
 
-  QMenu* options = MainMenu1->addMenu(ToQString(kMenuOptions));
+  QMenu* options = menuBar_->addMenu(ToQString(kMenuOptions));
   QMenu* toc = options->addMenu(ToQString(kMenuToc));
   QMenu* method = toc->addMenu(ToQString(kMenuMethod));
-  AddPair(method, TOC, "TOC", kMenuToc, TOCFull, "TOCFull", kMenuTocFull, false);
-  connect(TOC, &QAction::triggered, this, &CDExplorerWindow::TOCClick);
-  connect(TOCFull, &QAction::triggered, this, &CDExplorerWindow::TOCFullClick);
-  AddressReportingFormat =
+  AddPair(method, tocItem_, "TOC", kMenuToc, tocFullItem_, "TOCFull", kMenuTocFull, false);
+  connect(tocItem_, &QAction::triggered, this, &CDExplorerWindow::TOCClick);
+  connect(tocFullItem_, &QAction::triggered, this, &CDExplorerWindow::TOCFullClick);
+  addressFormatMenu_ =
       Named(toc->addMenu(ToQString(kMenuAddressReportingFormat)), "AddressReportingFormat");
-  AddPair(AddressReportingFormat, MSF, "MSF", kMenuMsf, LBA, "LBA", kMenuLba, true);
-  LegacySupport = AddItem(toc, "LegacySupport", kMenuLegacySupport);
-  LegacySupport->setCheckable(true);
+  AddPair(addressFormatMenu_, msfItem_, "MSF", kMenuMsf, lbaItem_, "LBA", kMenuLba, true);
+  legacySupportItem_ = AddItem(toc, "LegacySupport", kMenuLegacySupport);
+  legacySupportItem_->setCheckable(true);
 
   QMenu* trackRipper = options->addMenu(ToQString(kMenuTrackRipper));
   QMenu* audio = trackRipper->addMenu(ToQString(kMenuAudioTracks));
-  AddPair(audio, WAV, "WAV", kMenuWav, RawPCM, "RawPCM", kMenuRawPcm, true);
+  AddPair(audio, wavItem_, "WAV", kMenuWav, rawPcmItem_, "RawPCM", kMenuRawPcm, true);
   QMenu* data = trackRipper->addMenu(ToQString(kMenuDataTracks));
   QMenu* mode1 = data->addMenu(ToQString(kMenuMode1));
-  AddPair(mode1, Mode1Cooked, "Mode1Cooked", kMenu2048Bytes, Mode1Raw, "Mode1Raw", kMenu2352Bytes,
-          true);
+  AddPair(mode1, mode1CookedItem_, "Mode1Cooked", kMenu2048Bytes, mode1RawItem_, "Mode1Raw",
+          kMenu2352Bytes, true);
   QMenu* mode2 = data->addMenu(ToQString(kMenuMode2));
-  AddPair(mode2, Mode2Cooked, "Mode2Cooked", kMenu2336Bytes, Mode2Raw, "Mode2Raw", kMenu2352Bytes,
-          false);
+  AddPair(mode2, mode2CookedItem_, "Mode2Cooked", kMenu2336Bytes, mode2RawItem_, "Mode2Raw",
+          kMenu2352Bytes, false);
   // The Form 1 user data of CD-ROM XA sectors, as an image ISO tools open.
-  Mode2Form1 = AddItem(mode2, "Mode2Form1", kMenuForm1Data);
-  Mode2Form1->setCheckable(true);
-  Mode2Raw->actionGroup()->addAction(Mode2Form1);
+  mode2Form1Item_ = AddItem(mode2, "Mode2Form1", kMenuForm1Data);
+  mode2Form1Item_->setCheckable(true);
+  mode2RawItem_->actionGroup()->addAction(mode2Form1Item_);
 
   QMenu* discRipper = options->addMenu(ToQString(kMenuDiscRipper));
-  SubQ = AddItem(discRipper, "SubQ", kMenuAnalyzeSubQ);
-  SubQ->setCheckable(true);
-  SubQ->setChecked(true);
+  subQItem_ = AddItem(discRipper, "SubQ", kMenuAnalyzeSubQ);
+  subQItem_->setCheckable(true);
+  subQItem_->setChecked(true);
 
-  QMenu* drive = MainMenu1->addMenu(ToQString(kMenuDriveFunctions));
-  EjectCD1 = AddItem(drive, "EjectCD1", kMenuEjectCd, &CDExplorerWindow::EjectCDClick);
-  LoadCD1 = AddItem(drive, "LoadCD1", kMenuLoadCd, &CDExplorerWindow::LoadCDClick);
+  QMenu* drive = menuBar_->addMenu(ToQString(kMenuDriveFunctions));
+  ejectItem_ = AddItem(drive, "EjectCD1", kMenuEjectCd, &CDExplorerWindow::EjectCDClick);
+  loadItem_ = AddItem(drive, "LoadCD1", kMenuLoadCd, &CDExplorerWindow::LoadCDClick);
 }
 
 QFrame* CDExplorerWindow::AddStatusBar(const char* name, std::array<QLabel*, 3>& panels,
@@ -273,8 +274,8 @@ QFrame* CDExplorerWindow::AddStatusBar(const char* name, std::array<QLabel*, 3>&
 
 void CDExplorerWindow::Reload() {
   reloading_ = true;
-  const QSignalBlocker blocker(ListView1);
-  ListView1->clear();
+  const QSignalBlocker blocker(trackList_);
+  trackList_->clear();
   const auto& rows = explorer_.Rows();
   QList<QTreeWidgetItem*> items;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -286,7 +287,7 @@ void CDExplorerWindow::Reload() {
     for (int c : {0, 1, 3, 4, 5, 6}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     items << item;
   }
-  ListView1->addTopLevelItems(items);
+  trackList_->addTopLevelItems(items);
   const std::vector<bool>& selected = explorer_.Selected();
   for (size_t i = 0; i < rows.size() && i < selected.size(); ++i) {
     items[static_cast<qsizetype>(i)]->setSelected(selected[i]);
@@ -297,16 +298,16 @@ void CDExplorerWindow::Reload() {
 
 void CDExplorerWindow::ShowPanels() {
   for (size_t i = 0; i < 3; ++i) {
-    DiscStatusPanels[i]->setText(QString::fromStdString(explorer_.DiscStatusTexts()[i]));
-    StatusBar1Panels[i]->setText(QString::fromStdString(explorer_.SelectionTexts()[i]));
+    discStatusPanels_[i]->setText(QString::fromStdString(explorer_.DiscStatusTexts()[i]));
+    selectionPanels_[i]->setText(QString::fromStdString(explorer_.SelectionTexts()[i]));
   }
 }
 
-// ListView1Click: any change of the selection, by mouse or keyboard.
+// A click on the list: any change of the selection, by mouse or keyboard.
 void CDExplorerWindow::SelectionChanged() {
   if (reloading_) return;
-  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-    explorer_.SelectRow(static_cast<size_t>(i), ListView1->topLevelItem(i)->isSelected());
+  for (int i = 0; i < trackList_->topLevelItemCount(); ++i) {
+    explorer_.SelectRow(static_cast<size_t>(i), trackList_->topLevelItem(i)->isSelected());
   }
   explorer_.UpdateSelectionTotals();
   ShowPanels();
@@ -320,16 +321,16 @@ std::vector<TrackBrowserEntry> CDExplorerWindow::BrowserEntries() const {
 
 void CDExplorerWindow::StoreOptions() {
   ExplorerOptions& options = explorer_.Options;
-  options.tocFull = TOCFull->isChecked();
-  options.msf = MSF->isChecked();
-  options.legacy = LegacySupport->isChecked();
-  options.ripper.wav = WAV->isChecked();
-  options.ripper.mode1Cooked = Mode1Cooked->isChecked();
-  options.ripper.mode2 = Mode2Form1->isChecked()    ? Mode2FileForm::kForm1Data
-                         : Mode2Cooked->isChecked() ? Mode2FileForm::kCooked
-                                                    : Mode2FileForm::kRaw;
-  options.subQ = SubQ->isChecked();
-  options.debug = Debug->isChecked();
+  options.tocFull = tocFullItem_->isChecked();
+  options.msf = msfItem_->isChecked();
+  options.legacy = legacySupportItem_->isChecked();
+  options.ripper.wav = wavItem_->isChecked();
+  options.ripper.mode1Cooked = mode1CookedItem_->isChecked();
+  options.ripper.mode2 = mode2Form1Item_->isChecked()    ? Mode2FileForm::kForm1Data
+                         : mode2CookedItem_->isChecked() ? Mode2FileForm::kCooked
+                                                         : Mode2FileForm::kRaw;
+  options.subQ = subQItem_->isChecked();
+  options.debug = debugCheckBox_->isChecked();
 }
 
 // ---- events ----
@@ -342,7 +343,7 @@ void CDExplorerWindow::showEvent(QShowEvent* event) {
   // FormShow
   DriveComboBoxChange();
   // The menu's entry follows the menu (QMenu keeps its action in step).
-  AddressReportingFormat->setEnabled(!TOCFull->isChecked());
+  addressFormatMenu_->setEnabled(!tocFullItem_->isChecked());
 }
 
 void CDExplorerWindow::reject() {
@@ -357,15 +358,15 @@ void CDExplorerWindow::closeEvent(QCloseEvent* event) {
 // ---- handlers ----
 
 void CDExplorerWindow::DriveComboBoxChange() {
-  const int index = DriveComboBox->currentIndex();
+  const int index = driveComboBox_->currentIndex();
   if (index < 0 || static_cast<size_t>(index) >= drives_.size()) return;
   explorer_.SetDrive(*drives_[static_cast<size_t>(index)].drive);
-  const QSignalBlocker blocker(ReadingSpeedComboBox);
-  ReadingSpeedComboBox->clear();
+  const QSignalBlocker blocker(speedComboBox_);
+  speedComboBox_->clear();
   for (const TSpeedEntry& speed : explorer_.ReadingSpeeds()) {
-    ReadingSpeedComboBox->addItem(QString::fromStdString(speed.text), speed.kbPerSecond);
+    speedComboBox_->addItem(QString::fromStdString(speed.text), speed.kbPerSecond);
   }
-  ReadingSpeedComboBox->setCurrentIndex(ReadingSpeedComboBox->count() > 0 ? 0 : -1);
+  speedComboBox_->setCurrentIndex(speedComboBox_->count() > 0 ? 0 : -1);
 }
 
 void CDExplorerWindow::SpeedChanged(int index) {
@@ -413,11 +414,11 @@ void CDExplorerWindow::LoadCDClick() {
 }
 
 void CDExplorerWindow::TOCClick() {
-  AddressReportingFormat->setEnabled(true);
+  addressFormatMenu_->setEnabled(true);
 }
 
 void CDExplorerWindow::TOCFullClick() {
-  AddressReportingFormat->setEnabled(false);
+  addressFormatMenu_->setEnabled(false);
 }
 
 }  // namespace kl

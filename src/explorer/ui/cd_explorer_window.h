@@ -48,39 +48,6 @@ class CDExplorerWindow : public QDialog {
   std::function<void(const std::vector<TrackBrowserEntry>& entries, size_t row, QWidget* owner)>
       OpenTrackBrowser;
 
-  QComboBox* DriveComboBox = nullptr;
-  QLabel* Label5 = nullptr;
-  QComboBox* ReadingSpeedComboBox = nullptr;
-  QCheckBox* Debug = nullptr;
-  QFrame* Panel1 = nullptr;
-  QTreeWidget* ListView1 = nullptr;
-  QFrame* DiscStatusBar = nullptr;
-  std::array<QLabel*, 3> DiscStatusPanels{};
-  QFrame* StatusBar1 = nullptr;
-  std::array<QLabel*, 3> StatusBar1Panels{};
-
-  QMenuBar* MainMenu1 = nullptr;
-  QAction* Refresh = nullptr;
-  QAction* TrackBrowser = nullptr;
-  QAction* CopyTracks = nullptr;
-  QAction* CopyDisc = nullptr;
-  QAction* TOC = nullptr;
-  QAction* TOCFull = nullptr;
-  QMenu* AddressReportingFormat = nullptr;
-  QAction* MSF = nullptr;
-  QAction* LBA = nullptr;
-  QAction* LegacySupport = nullptr;
-  QAction* WAV = nullptr;
-  QAction* RawPCM = nullptr;
-  QAction* Mode1Cooked = nullptr;
-  QAction* Mode1Raw = nullptr;
-  QAction* Mode2Cooked = nullptr;
-  QAction* Mode2Raw = nullptr;
-  QAction* Mode2Form1 = nullptr;
-  QAction* SubQ = nullptr;
-  QAction* EjectCD1 = nullptr;
-  QAction* LoadCD1 = nullptr;
-
  public slots:
   void DriveComboBoxChange();
   void GetTOC();
@@ -127,6 +94,39 @@ class CDExplorerWindow : public QDialog {
   bool reloading_ = false;
   // Shown again as a copy's status window closes: the drive and speed chosen stay.
   bool returningFromCopy_ = false;
+
+  QComboBox* driveComboBox_ = nullptr;
+  QLabel* speedLabel_ = nullptr;
+  QComboBox* speedComboBox_ = nullptr;
+  QCheckBox* debugCheckBox_ = nullptr;
+  QFrame* listPanel_ = nullptr;
+  QTreeWidget* trackList_ = nullptr;
+  QFrame* discStatusBar_ = nullptr;
+  std::array<QLabel*, 3> discStatusPanels_{};
+  QFrame* selectionBar_ = nullptr;
+  std::array<QLabel*, 3> selectionPanels_{};
+
+  QMenuBar* menuBar_ = nullptr;
+  QAction* refreshItem_ = nullptr;
+  QAction* trackBrowserItem_ = nullptr;
+  QAction* copyTracksItem_ = nullptr;
+  QAction* copyDiscItem_ = nullptr;
+  QAction* tocItem_ = nullptr;
+  QAction* tocFullItem_ = nullptr;
+  QMenu* addressFormatMenu_ = nullptr;
+  QAction* msfItem_ = nullptr;
+  QAction* lbaItem_ = nullptr;
+  QAction* legacySupportItem_ = nullptr;
+  QAction* wavItem_ = nullptr;
+  QAction* rawPcmItem_ = nullptr;
+  QAction* mode1CookedItem_ = nullptr;
+  QAction* mode1RawItem_ = nullptr;
+  QAction* mode2CookedItem_ = nullptr;
+  QAction* mode2RawItem_ = nullptr;
+  QAction* mode2Form1Item_ = nullptr;
+  QAction* subQItem_ = nullptr;
+  QAction* ejectItem_ = nullptr;
+  QAction* loadItem_ = nullptr;
 };
 
 }  // namespace kl

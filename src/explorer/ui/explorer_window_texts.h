@@ -12,7 +12,7 @@ inline constexpr std::string_view kExplorerDebugCaption = "Debug";
 inline constexpr std::string_view kExplorerListHint =
     "CTRL-Click to multi-select tracks;   Double Click for Track Browser";
 
-// ---- MainMenu1 ----
+// ---- the menu bar ----
 inline constexpr std::string_view kMenuAction = "Action";
 inline constexpr std::string_view kMenuRefreshToc = "Refresh TOC";
 inline constexpr std::string_view kMenuTrackBrowser = "Track Browser";

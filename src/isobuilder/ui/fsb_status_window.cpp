@@ -12,53 +12,53 @@
 
 namespace kl {
 
-TFSBStatusPage::TFSBStatusPage(QWidget* parent)
+FsbStatusWindow::FsbStatusWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint) {
   setObjectName("FSBStatusPage");
   setWindowTitle("Status");
   setFixedSize(kClientWidth, kClientHeight);
-  Progress = new QLabel("Progress", this);
-  Progress->setObjectName("Progress");
-  Progress->setGeometry(10, 10, 160, 17);
-  Operation = new QLabel(ToQString(kBuildingFileSystemCaption), this);
-  Operation->setObjectName("Operation");
-  Operation->setGeometry(120, 10, 190, 17);
-  Operation->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setGeometry(10, 30, 300, 10);
-  ProgressBar->setRange(0, 100);
-  ProgressBar->setValue(0);
-  ProgressBar->setTextVisible(false);
-  Debug = new QPlainTextEdit(this);
-  Debug->setObjectName("Debug");
-  Debug->setGeometry(10, 50, 300, 160);
-  Debug->setReadOnly(true);
-  Debug->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Debug->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Button1 = new QPushButton(ToQString(kCopyToClipboardCaption), this);
-  Button1->setObjectName("Button1");
-  Button1->setGeometry(35, 218, 125, 24);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setGeometry(165, 218, 100, 24);
-  OKButton = new QPushButton("OK", this);
-  OKButton->setObjectName("OKButton");
-  OKButton->setGeometry(165, 218, 100, 24);
-  OKButton->hide();
-  connect(CancelBtn, &QPushButton::clicked, this, &TFSBStatusPage::CancelBtnClick);
-  connect(OKButton, &QPushButton::clicked, this, &TFSBStatusPage::OKButtonClick);
-  connect(Button1, &QPushButton::clicked, this, &TFSBStatusPage::Button1Click);
+  progressLabel_ = new QLabel("Progress", this);
+  progressLabel_->setObjectName("Progress");
+  progressLabel_->setGeometry(10, 10, 160, 17);
+  operation_ = new QLabel(ToQString(kBuildingFileSystemCaption), this);
+  operation_->setObjectName("Operation");
+  operation_->setGeometry(120, 10, 190, 17);
+  operation_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setObjectName("ProgressBar");
+  progressBar_->setGeometry(10, 30, 300, 10);
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
+  log_ = new QPlainTextEdit(this);
+  log_->setObjectName("Debug");
+  log_->setGeometry(10, 50, 300, 160);
+  log_->setReadOnly(true);
+  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  copyButton_ = new QPushButton(ToQString(kCopyToClipboardCaption), this);
+  copyButton_->setObjectName("Button1");
+  copyButton_->setGeometry(35, 218, 125, 24);
+  cancelButton_ = new QPushButton("Cancel", this);
+  cancelButton_->setObjectName("CancelBtn");
+  cancelButton_->setGeometry(165, 218, 100, 24);
+  okButton_ = new QPushButton("OK", this);
+  okButton_->setObjectName("OKButton");
+  okButton_->setGeometry(165, 218, 100, 24);
+  okButton_->hide();
+  connect(cancelButton_, &QPushButton::clicked, this, &FsbStatusWindow::CancelBtnClick);
+  connect(okButton_, &QPushButton::clicked, this, &FsbStatusWindow::OKButtonClick);
+  connect(copyButton_, &QPushButton::clicked, this, &FsbStatusWindow::CopyToClipboardClick);
   follower_.setInterval(50);
-  connect(&follower_, &QTimer::timeout, this, &TFSBStatusPage::Follow);
+  connect(&follower_, &QTimer::timeout, this, &FsbStatusWindow::Follow);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
 }
 
-void TFSBStatusPage::Start(QWidget* hidden) {
+void FsbStatusWindow::Start(QWidget* hidden) {
   hidden_ = hidden;
   if (hidden_) hidden_->hide();
   inhibitor_.Inhibit();
@@ -68,51 +68,51 @@ void TFSBStatusPage::Start(QWidget* hidden) {
   follower_.start();
 }
 
-void TFSBStatusPage::Follow() {
+void FsbStatusWindow::Follow() {
   if (!status_) return;
-  OKButton->setVisible(status_->OkVisible());
-  CancelBtn->setVisible(!status_->OkVisible());
-  CancelBtn->setEnabled(status_->CancelEnabled());
+  okButton_->setVisible(status_->OkVisible());
+  cancelButton_->setVisible(!status_->OkVisible());
+  cancelButton_->setEnabled(status_->CancelEnabled());
 }
 
-void TFSBStatusPage::AddLogLine(std::string_view line) {
-  Debug->appendPlainText(ToQString(line));
+void FsbStatusWindow::AddLogLine(std::string_view line) {
+  log_->appendPlainText(ToQString(line));
 }
 
-void TFSBStatusPage::ClearLog() {
-  Debug->clear();
+void FsbStatusWindow::ClearLog() {
+  log_->clear();
 }
 
-void TFSBStatusPage::SetBar(StatusBar /*bar*/, int percent) {
-  ProgressBar->setValue(std::clamp(percent, 0, 100));
+void FsbStatusWindow::SetBar(StatusBar /*bar*/, int percent) {
+  progressBar_->setValue(std::clamp(percent, 0, 100));
 }
 
-void TFSBStatusPage::SetCaption(StatusCaption caption, std::string_view text) {
-  (caption == StatusCaption::kOperation ? Operation : Progress)->setText(ToQString(text));
+void FsbStatusWindow::SetCaption(StatusCaption caption, std::string_view text) {
+  (caption == StatusCaption::kOperation ? operation_ : progressLabel_)->setText(ToQString(text));
 }
 
-void TFSBStatusPage::SetTitle(std::string_view title) {
+void FsbStatusWindow::SetTitle(std::string_view title) {
   QGuiApplication::setApplicationDisplayName(ToQString(title));
 }
 
-void TFSBStatusPage::CancelBtnClick() {
+void FsbStatusWindow::CancelBtnClick() {
   if (status_) status_->Cancel();
-  CancelBtn->setEnabled(false);
+  cancelButton_->setEnabled(false);
 }
 
-void TFSBStatusPage::OKButtonClick() {
+void FsbStatusWindow::OKButtonClick() {
   if (status_) status_->Acknowledge();
-  OKButton->hide();
-  CancelBtn->show();
+  okButton_->hide();
+  cancelButton_->show();
   close();
 }
 
-void TFSBStatusPage::Button1Click() {
-  Debug->selectAll();
-  QApplication::clipboard()->setText(Debug->toPlainText());
+void FsbStatusWindow::CopyToClipboardClick() {
+  log_->selectAll();
+  QApplication::clipboard()->setText(log_->toPlainText());
 }
 
-void TFSBStatusPage::closeEvent(QCloseEvent* event) {
+void FsbStatusWindow::closeEvent(QCloseEvent* event) {
   if (status_ && !status_->CloseAllowed()) {
     event->ignore();
     return;

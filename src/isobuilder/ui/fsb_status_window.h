@@ -15,26 +15,18 @@
 
 namespace kl {
 
-class TFSBStatusPage : public QWidget, public StatusView {
+class FsbStatusWindow : public QWidget, public StatusView {
   Q_OBJECT
 
  public:
   static constexpr int kClientWidth = 320;
   static constexpr int kClientHeight = 248;
 
-  explicit TFSBStatusPage(QWidget* parent = nullptr);
+  explicit FsbStatusWindow(QWidget* parent = nullptr);
   // The state shown; set once.
   void SetStatus(FsbStatus* status) { status_ = status; }
   // Shows the window for a build that has started, hiding `hidden` until the window closes.
   void Start(QWidget* hidden);
-
-  QLabel* Progress = nullptr;
-  QLabel* Operation = nullptr;
-  QProgressBar* ProgressBar = nullptr;
-  QPlainTextEdit* Debug = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* CancelBtn = nullptr;
-  QPushButton* OKButton = nullptr;
 
   void AddLogLine(std::string_view line) override;
   void ClearLog() override;
@@ -45,7 +37,7 @@ class TFSBStatusPage : public QWidget, public StatusView {
  public slots:
   void CancelBtnClick();
   void OKButtonClick();
-  void Button1Click();
+  void CopyToClipboardClick();
   void Follow();
 
  protected:
@@ -56,6 +48,14 @@ class TFSBStatusPage : public QWidget, public StatusView {
   QPointer<QWidget> hidden_;
   QTimer follower_;
   ScreenSaverInhibitor inhibitor_;
+
+  QLabel* progressLabel_ = nullptr;
+  QLabel* operation_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QPlainTextEdit* log_ = nullptr;
+  QPushButton* copyButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QPushButton* okButton_ = nullptr;
 };
 
 }  // namespace kl

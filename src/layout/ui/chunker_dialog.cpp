@@ -31,32 +31,32 @@ ChunkerDialog::ChunkerDialog(BinChunker& chunker, QWidget* parent)
   setWindowTitle(ToQString(kChunkerCaption));
   setModal(true);
 
-  GroupBox1 = Named(new QGroupBox(ToQString(kChunkerDataGroup), this), "GroupBox1");
-  Mode1Label = Named(new QLabel(ToQString(kChunkerMode1Label), GroupBox1), "Mode1Label");
-  Mode1ComboBox = Choices(GroupBox1, "Mode1ComboBox", kChunkerMode1Choices);
-  Mode2Label = Named(new QLabel(ToQString(kChunkerMode2Label), GroupBox1), "Mode2Label");
-  Mode2ComboBox = Choices(GroupBox1, "Mode2ComboBox", kChunkerMode2Choices);
-  auto* data = new QFormLayout(GroupBox1);
-  data->addRow(Mode1Label, Mode1ComboBox);
-  data->addRow(Mode2Label, Mode2ComboBox);
+  dataGroup_ = Named(new QGroupBox(ToQString(kChunkerDataGroup), this), "GroupBox1");
+  mode1Label_ = Named(new QLabel(ToQString(kChunkerMode1Label), dataGroup_), "Mode1Label");
+  mode1ComboBox_ = Choices(dataGroup_, "Mode1ComboBox", kChunkerMode1Choices);
+  mode2Label_ = Named(new QLabel(ToQString(kChunkerMode2Label), dataGroup_), "Mode2Label");
+  mode2ComboBox_ = Choices(dataGroup_, "Mode2ComboBox", kChunkerMode2Choices);
+  auto* data = new QFormLayout(dataGroup_);
+  data->addRow(mode1Label_, mode1ComboBox_);
+  data->addRow(mode2Label_, mode2ComboBox_);
 
-  GroupBox2 = Named(new QGroupBox(ToQString(kChunkerAudioGroup), this), "GroupBox2");
-  AudioLabel = Named(new QLabel(ToQString(kChunkerAudioLabel), GroupBox2), "AudioLabel");
-  AudioComboBox = Choices(GroupBox2, "AudioComboBox", kChunkerAudioChoices);
-  auto* audio = new QFormLayout(GroupBox2);
-  audio->addRow(AudioLabel, AudioComboBox);
+  audioGroup_ = Named(new QGroupBox(ToQString(kChunkerAudioGroup), this), "GroupBox2");
+  audioLabel_ = Named(new QLabel(ToQString(kChunkerAudioLabel), audioGroup_), "AudioLabel");
+  audioComboBox_ = Choices(audioGroup_, "AudioComboBox", kChunkerAudioChoices);
+  auto* audio = new QFormLayout(audioGroup_);
+  audio->addRow(audioLabel_, audioComboBox_);
 
-  OKButton = Named(new QPushButton(ToQString(kOkCaption), this), "OKButton");
-  CancelButton = Named(new QPushButton(ToQString(kCancelCaption), this), "CancelButton");
-  OKButton->setDefault(true);
+  okButton_ = Named(new QPushButton(ToQString(kOkCaption), this), "OKButton");
+  cancelButton_ = Named(new QPushButton(ToQString(kCancelCaption), this), "CancelButton");
+  okButton_->setDefault(true);
 
   auto* groups = new QHBoxLayout;
-  groups->addWidget(GroupBox1);
-  groups->addWidget(GroupBox2, 0, Qt::AlignTop);
+  groups->addWidget(dataGroup_);
+  groups->addWidget(audioGroup_, 0, Qt::AlignTop);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(OKButton);
-  buttons->addWidget(CancelButton);
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
   auto* whole = new QVBoxLayout(this);
   whole->addLayout(groups);
   whole->addLayout(buttons);
@@ -65,8 +65,8 @@ ChunkerDialog::ChunkerDialog(BinChunker& chunker, QWidget* parent)
   const QSize size = sizeHint().expandedTo(QSize(kClientWidth, kClientHeight));
   setFixedSize(size);
 
-  connect(OKButton, &QPushButton::clicked, this, &ChunkerDialog::OKButtonClick);
-  connect(CancelButton, &QPushButton::clicked, this, &ChunkerDialog::CancelButtonClick);
+  connect(okButton_, &QPushButton::clicked, this, &ChunkerDialog::OKButtonClick);
+  connect(cancelButton_, &QPushButton::clicked, this, &ChunkerDialog::CancelButtonClick);
 }
 
 void ChunkerDialog::showEvent(QShowEvent* event) {
@@ -74,9 +74,9 @@ void ChunkerDialog::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   // The last choice, kept by the chunker.
   const ChunkerOptions& options = chunker_.Options;
-  Mode1ComboBox->setCurrentIndex(options.mode1Cooked ? 0 : 1);
-  Mode2ComboBox->setCurrentText(QString::number(Mode2FileBps(options.mode2)));
-  AudioComboBox->setCurrentIndex(options.audioWav ? 0 : 1);
+  mode1ComboBox_->setCurrentIndex(options.mode1Cooked ? 0 : 1);
+  mode2ComboBox_->setCurrentText(QString::number(Mode2FileBps(options.mode2)));
+  audioComboBox_->setCurrentIndex(options.audioWav ? 0 : 1);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -84,10 +84,10 @@ void ChunkerDialog::showEvent(QShowEvent* event) {
 
 void ChunkerDialog::OKButtonClick() {
   ChunkerOptions& options = chunker_.Options;
-  options.mode1Cooked = Mode1ComboBox->currentIndex() == 0;
+  options.mode1Cooked = mode1ComboBox_->currentIndex() == 0;
   options.mode2 =
-      ParseMode2FileForm(Mode2ComboBox->currentText().toStdString()).value_or(Mode2FileForm::kRaw);
-  options.audioWav = AudioComboBox->currentIndex() == 0;
+      ParseMode2FileForm(mode2ComboBox_->currentText().toStdString()).value_or(Mode2FileForm::kRaw);
+  options.audioWav = audioComboBox_->currentIndex() == 0;
   // A cancelled save prompt leaves the options open.
   if (chunker_.OKButtonClick()) accept();
 }

@@ -24,17 +24,6 @@ class ChunkerDialog : public QDialog {
 
   BinChunker& Chunker() { return chunker_; }
 
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel* Mode1Label = nullptr;
-  QComboBox* Mode1ComboBox = nullptr;
-  QLabel* Mode2Label = nullptr;
-  QComboBox* Mode2ComboBox = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QLabel* AudioLabel = nullptr;
-  QComboBox* AudioComboBox = nullptr;
-  QPushButton* OKButton = nullptr;
-  QPushButton* CancelButton = nullptr;
-
  public slots:
   void OKButtonClick();
   void CancelButtonClick();
@@ -44,6 +33,17 @@ class ChunkerDialog : public QDialog {
 
  private:
   BinChunker& chunker_;
+
+  QGroupBox* dataGroup_ = nullptr;
+  QLabel* mode1Label_ = nullptr;
+  QComboBox* mode1ComboBox_ = nullptr;
+  QLabel* mode2Label_ = nullptr;
+  QComboBox* mode2ComboBox_ = nullptr;
+  QGroupBox* audioGroup_ = nullptr;
+  QLabel* audioLabel_ = nullptr;
+  QComboBox* audioComboBox_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace kl

@@ -43,74 +43,84 @@ VisualCueBurner::VisualCueBurner(UiServices& ui, QWidget* parent)
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };
 
-  TitleStrip = new QFrame(this);
-  TitleStrip->setObjectName("TitleStrip");
-  TitleStrip->setFrameShape(QFrame::StyledPanel);
-  TitleStrip->setAutoFillBackground(true);
-  TitleLabel = new QLabel(ToQString(kLayoutTitle), TitleStrip);
-  TitleLabel->setObjectName("TitleLabel");
-  TitleLabel->setFont(TitleFont(font()));
-  DiscTypeLabel = new QLabel(TitleStrip);
-  DiscTypeLabel->setObjectName("DiscTypeLabel");
+  titleStrip_ = new QFrame(this);
+  titleStrip_->setObjectName("TitleStrip");
+  titleStrip_->setFrameShape(QFrame::StyledPanel);
+  titleStrip_->setAutoFillBackground(true);
+  titleLabel_ = new QLabel(ToQString(kLayoutTitle), titleStrip_);
+  titleLabel_->setObjectName("TitleLabel");
+  titleLabel_->setFont(TitleFont(font()));
+  discTypeLabel_ = new QLabel(titleStrip_);
+  discTypeLabel_->setObjectName("DiscTypeLabel");
 
-  TrackList = new QTreeWidget(this);
-  TrackList->setObjectName("TrackList");
-  TrackList->setRootIsDecorated(false);
-  TrackList->setUniformRowHeights(true);
-  TrackList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  TrackList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  TrackList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  TrackList->setContextMenuPolicy(Qt::CustomContextMenu);
-  TrackList->setToolTip(ToQString(kLayoutHint));
+  trackList_ = new QTreeWidget(this);
+  trackList_->setObjectName("TrackList");
+  trackList_->setRootIsDecorated(false);
+  trackList_->setUniformRowHeights(true);
+  trackList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  trackList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  trackList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  trackList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  trackList_->setToolTip(ToQString(kLayoutHint));
   QStringList captions;
   for (std::string_view caption : kLayoutColumns) captions << ToQString(caption);
-  TrackList->setHeaderLabels(captions);
-  TrackList->header()->setSectionsClickable(false);
-  TrackList->header()->setSectionsMovable(false);
+  trackList_->setHeaderLabels(captions);
+  trackList_->header()->setSectionsClickable(false);
+  trackList_->header()->setSectionsMovable(false);
   // The file name is the one column whose text has no bound: it takes the room that is left.
-  TrackList->header()->setStretchLastSection(true);
+  trackList_->header()->setStretchLastSection(true);
 
-  TotalsBar = new QFrame(this);
-  TotalsBar->setObjectName("TotalsBar");
-  TotalSizePanel = new QLabel(TotalsBar);
-  TotalSizePanel->setObjectName("TotalSizePanel");
-  TotalSectorsPanel = new QLabel(TotalsBar);
-  TotalSectorsPanel->setObjectName("TotalSectorsPanel");
-  for (QLabel* panel : {TotalSizePanel, TotalSectorsPanel}) {
+  totalsBar_ = new QFrame(this);
+  totalsBar_->setObjectName("TotalsBar");
+  totalSizePanel_ = new QLabel(totalsBar_);
+  totalSizePanel_->setObjectName("TotalSizePanel");
+  totalSectorsPanel_ = new QLabel(totalsBar_);
+  totalSectorsPanel_->setObjectName("TotalSectorsPanel");
+  for (QLabel* panel : {totalSizePanel_, totalSectorsPanel_}) {
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setIndent(4);
   }
 
-  ContextMenu = new QMenu(this);
-  ContextMenu->setObjectName("ContextMenu");
-  LoadCueItem = AddItem(kMenuLoadCue, &VisualCueBurner::LoadCueClick);
-  OpenExplorerItem = AddItem(kMenuOpenExplorer, &VisualCueBurner::OpenExplorerClick);
-  ContextMenu->addSeparator();
-  SectorBrowserItem = AddItem(kMenuSectorBrowser, &VisualCueBurner::SectorBrowserClick);
-  ChunkerItem = AddItem(kMenuChunker, &VisualCueBurner::ChunkerClick);
-  CheckerItem = AddItem(kMenuChecker, &VisualCueBurner::CheckerClick);
-  ContextMenu->addSeparator();
-  BurnItem = AddItem(kMenuBurn, &VisualCueBurner::BurnClick);
-  ContextMenu->addSeparator();
-  MoveUpItem = AddItem(kMenuMoveUp, &VisualCueBurner::MoveUpClick);
-  MoveDownItem = AddItem(kMenuMoveDown, &VisualCueBurner::MoveDownClick);
-  DeleteItem = AddItem(kMenuDelete, &VisualCueBurner::DeleteClick);
-  ContextMenu->addSeparator();
-  ClearItem = AddItem(kMenuClear, &VisualCueBurner::ClearClick);
-  connect(ContextMenu, &QMenu::aboutToShow, this, &VisualCueBurner::UpdateMenu);
-  connect(TrackList, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ContextMenu->popup(TrackList->viewport()->mapToGlobal(at)); });
-  connect(TrackList, &QTreeWidget::itemSelectionChanged, this, &VisualCueBurner::SelectionChanged);
+  contextMenu_ = new QMenu(this);
+  contextMenu_->setObjectName("ContextMenu");
+  loadCueItem_ = AddItem("LoadCueItem", kMenuLoadCue, &VisualCueBurner::LoadCueClick);
+  openExplorerItem_ =
+      AddItem("OpenExplorerItem", kMenuOpenExplorer, &VisualCueBurner::OpenExplorerClick);
+  contextMenu_->addSeparator();
+  sectorBrowserItem_ =
+      AddItem("SectorBrowserItem", kMenuSectorBrowser, &VisualCueBurner::SectorBrowserClick);
+  chunkerItem_ = AddItem("ChunkerItem", kMenuChunker, &VisualCueBurner::ChunkerClick);
+  checkerItem_ = AddItem("CheckerItem", kMenuChecker, &VisualCueBurner::CheckerClick);
+  contextMenu_->addSeparator();
+  burnItem_ = AddItem("BurnItem", kMenuBurn, &VisualCueBurner::BurnClick);
+  contextMenu_->addSeparator();
+  moveUpItem_ = AddItem("MoveUpItem", kMenuMoveUp, &VisualCueBurner::MoveUpClick);
+  moveDownItem_ = AddItem("MoveDownItem", kMenuMoveDown, &VisualCueBurner::MoveDownClick);
+  deleteItem_ = AddItem("DeleteItem", kMenuDelete, &VisualCueBurner::DeleteClick);
+  contextMenu_->addSeparator();
+  clearItem_ = AddItem("ClearItem", kMenuClear, &VisualCueBurner::ClearClick);
+  connect(contextMenu_, &QMenu::aboutToShow, this, &VisualCueBurner::UpdateMenu);
+  connect(trackList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    contextMenu_->popup(trackList_->viewport()->mapToGlobal(at));
+  });
+  connect(trackList_, &QTreeWidget::itemSelectionChanged, this, &VisualCueBurner::SelectionChanged);
 
   Reload();
   ApplySizes();
 }
 
-QAction* VisualCueBurner::AddItem(std::string_view caption, void (VisualCueBurner::*slot)()) {
-  QAction* action = ContextMenu->addAction(ToQString(caption));
+QAction* VisualCueBurner::AddItem(const char* name, std::string_view caption,
+                                  void (VisualCueBurner::*slot)()) {
+  QAction* action = Named(contextMenu_->addAction(ToQString(caption)), name);
   connect(action, &QAction::triggered, this, slot);
   return action;
+}
+
+int VisualCueBurner::ColumnsWidth() const {
+  int width = 0;
+  for (int c = 0; c < trackList_->columnCount(); ++c) width += trackList_->header()->sectionSize(c);
+  return width;
 }
 
 void VisualCueBurner::ImportTrackFiles(const std::vector<std::string>& fileNames) {
@@ -120,8 +130,8 @@ void VisualCueBurner::ImportTrackFiles(const std::vector<std::string>& fileNames
 
 void VisualCueBurner::Reload() {
   reloading_ = true;
-  const QSignalBlocker blocker(TrackList);
-  TrackList->clear();
+  const QSignalBlocker blocker(trackList_);
+  trackList_->clear();
   const auto& rows = layout_.Rows();
   QList<QTreeWidgetItem*> items;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -132,40 +142,40 @@ void VisualCueBurner::Reload() {
     for (int c : {0, 2, 3, 4, 5, 6}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     items << item;
   }
-  TrackList->addTopLevelItems(items);
+  trackList_->addTopLevelItems(items);
   for (size_t i = 0; i < rows.size(); ++i)
     items[static_cast<qsizetype>(i)]->setSelected(rows[i].selected);
-  DiscTypeLabel->setText(QString::fromStdString(layout_.DiscTypeLabel()));
-  DiscTypeLabel->adjustSize();
+  discTypeLabel_->setText(QString::fromStdString(layout_.DiscTypeLabel()));
+  discTypeLabel_->adjustSize();
   ShowTotals();
   reloading_ = false;
 }
 
 void VisualCueBurner::ShowTotals() {
-  TotalSizePanel->setText(QString::fromStdString(layout_.TotalSizeText()));
-  TotalSectorsPanel->setText(QString::fromStdString(layout_.TotalSectorsText()));
+  totalSizePanel_->setText(QString::fromStdString(layout_.TotalSizeText()));
+  totalSectorsPanel_->setText(QString::fromStdString(layout_.TotalSectorsText()));
 }
 
 void VisualCueBurner::SelectionChanged() {
   if (reloading_) return;
-  for (int i = 0; i < TrackList->topLevelItemCount(); ++i) {
-    layout_.SelectRow(static_cast<size_t>(i), TrackList->topLevelItem(i)->isSelected());
+  for (int i = 0; i < trackList_->topLevelItemCount(); ++i) {
+    layout_.SelectRow(static_cast<size_t>(i), trackList_->topLevelItem(i)->isSelected());
   }
   ShowTotals();
 }
 
 void VisualCueBurner::UpdateMenu() {
   const LayoutMenuState state = layout_.MenuState(RecorderCount());
-  LoadCueItem->setEnabled(state.loadCue);
-  OpenExplorerItem->setEnabled(state.openExplorer);
-  SectorBrowserItem->setEnabled(state.sectorBrowser);
-  ChunkerItem->setEnabled(state.chunker);
-  CheckerItem->setEnabled(state.checker);
-  BurnItem->setEnabled(state.burn);
-  MoveUpItem->setEnabled(state.moveUp);
-  MoveDownItem->setEnabled(state.moveDown);
-  DeleteItem->setEnabled(state.deleteTrack);
-  ClearItem->setEnabled(state.clear);
+  loadCueItem_->setEnabled(state.loadCue);
+  openExplorerItem_->setEnabled(state.openExplorer);
+  sectorBrowserItem_->setEnabled(state.sectorBrowser);
+  chunkerItem_->setEnabled(state.chunker);
+  checkerItem_->setEnabled(state.checker);
+  burnItem_->setEnabled(state.burn);
+  moveUpItem_->setEnabled(state.moveUp);
+  moveDownItem_->setEnabled(state.moveDown);
+  deleteItem_->setEnabled(state.deleteTrack);
+  clearItem_->setEnabled(state.clear);
 }
 
 // ---- commands ----
@@ -247,7 +257,7 @@ void VisualCueBurner::ClearClick() {
 void VisualCueBurner::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
-    TitleLabel->setFont(TitleFont(font()));
+    titleLabel_->setFont(TitleFont(font()));
     ApplySizes();
   }
 }
@@ -261,24 +271,24 @@ void VisualCueBurner::ApplySizes() {
   const int w = width();
   const int h = height();
 
-  const int stripHeight = QFontMetrics(TitleLabel->font()).height() + 10;
-  TitleStrip->setGeometry(0, 0, w, stripHeight);
-  TitleLabel->adjustSize();
-  DiscTypeLabel->adjustSize();
-  TitleLabel->move(10, static_cast<int>(std::lround((stripHeight - TitleLabel->height()) / 2.0)));
-  DiscTypeLabel->move(Half(w),
-                      static_cast<int>(std::lround((stripHeight - DiscTypeLabel->height()) / 2.0)));
+  const int stripHeight = QFontMetrics(titleLabel_->font()).height() + 10;
+  titleStrip_->setGeometry(0, 0, w, stripHeight);
+  titleLabel_->adjustSize();
+  discTypeLabel_->adjustSize();
+  titleLabel_->move(10, static_cast<int>(std::lround((stripHeight - titleLabel_->height()) / 2.0)));
+  discTypeLabel_->move(
+      Half(w), static_cast<int>(std::lround((stripHeight - discTypeLabel_->height()) / 2.0)));
 
-  const int barHeight = QFontMetrics(TotalSizePanel->font()).height() + 10;
-  TotalsBar->setGeometry(0, h - barHeight, w, barHeight);
-  TotalSizePanel->setGeometry(0, 0, Half(w), barHeight);
-  TotalSectorsPanel->setGeometry(Half(w), 0, w - Half(w), barHeight);
+  const int barHeight = QFontMetrics(totalSizePanel_->font()).height() + 10;
+  totalsBar_->setGeometry(0, h - barHeight, w, barHeight);
+  totalSizePanel_->setGeometry(0, 0, Half(w), barHeight);
+  totalSectorsPanel_->setGeometry(Half(w), 0, w - Half(w), barHeight);
 
-  TrackList->setGeometry(0, stripHeight, w, std::max(0, h - stripHeight - barHeight));
-  const QFontMetrics header(TrackList->header()->font());
-  for (int c = 0; c < TrackList->columnCount(); ++c) {
-    TrackList->header()->resizeSection(
-        c, header.horizontalAdvance(TrackList->headerItem()->text(c)) + 20);
+  trackList_->setGeometry(0, stripHeight, w, std::max(0, h - stripHeight - barHeight));
+  const QFontMetrics header(trackList_->header()->font());
+  for (int c = 0; c < trackList_->columnCount(); ++c) {
+    trackList_->header()->resizeSection(
+        c, header.horizontalAdvance(trackList_->headerItem()->text(c)) + 20);
   }
 }
 

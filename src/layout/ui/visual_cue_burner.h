@@ -43,6 +43,8 @@ class VisualCueBurner : public QWidget {
   void Reload();
   // The context menu as it opens: every item enabled, then the layout's rules.
   void UpdateMenu();
+  // The list's columns side by side, for a window that sizes itself around them.
+  int ColumnsWidth() const;
 
   // The checker runs in the status window, which is not this panel's: whoever has one starts the
   // checker over the layout's rows and their selected data sectors.
@@ -54,25 +56,6 @@ class VisualCueBurner : public QWidget {
   // The sector browser over one track's image, modal over `owner`, which hides meanwhile; the
   // program gives the window it has.
   std::function<void(const TTrackImageData& track, QWidget* owner)> OpenSectorBrowser;
-
-  QFrame* TitleStrip = nullptr;
-  QLabel* TitleLabel = nullptr;
-  QLabel* DiscTypeLabel = nullptr;
-  QTreeWidget* TrackList = nullptr;
-  QFrame* TotalsBar = nullptr;
-  QLabel* TotalSizePanel = nullptr;
-  QLabel* TotalSectorsPanel = nullptr;
-  QMenu* ContextMenu = nullptr;
-  QAction* LoadCueItem = nullptr;
-  QAction* OpenExplorerItem = nullptr;
-  QAction* SectorBrowserItem = nullptr;
-  QAction* ChunkerItem = nullptr;
-  QAction* CheckerItem = nullptr;
-  QAction* BurnItem = nullptr;
-  QAction* MoveUpItem = nullptr;
-  QAction* MoveDownItem = nullptr;
-  QAction* DeleteItem = nullptr;
-  QAction* ClearItem = nullptr;
 
  public slots:
   void LoadCueClick();
@@ -95,13 +78,32 @@ class VisualCueBurner : public QWidget {
   void ApplySizes();
   void SelectionChanged();
   void ShowTotals();
-  QAction* AddItem(std::string_view caption, void (VisualCueBurner::*slot)());
+  QAction* AddItem(const char* name, std::string_view caption, void (VisualCueBurner::*slot)());
 
   UiServices& ui_;
   VisualCueLayout layout_;
   size_t recorderCount_ = 0;
   ChunkerDialog* chunkerDialog_ = nullptr;
   bool reloading_ = false;
+
+  QFrame* titleStrip_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
+  QLabel* discTypeLabel_ = nullptr;
+  QTreeWidget* trackList_ = nullptr;
+  QFrame* totalsBar_ = nullptr;
+  QLabel* totalSizePanel_ = nullptr;
+  QLabel* totalSectorsPanel_ = nullptr;
+  QMenu* contextMenu_ = nullptr;
+  QAction* loadCueItem_ = nullptr;
+  QAction* openExplorerItem_ = nullptr;
+  QAction* sectorBrowserItem_ = nullptr;
+  QAction* chunkerItem_ = nullptr;
+  QAction* checkerItem_ = nullptr;
+  QAction* burnItem_ = nullptr;
+  QAction* moveUpItem_ = nullptr;
+  QAction* moveDownItem_ = nullptr;
+  QAction* deleteItem_ = nullptr;
+  QAction* clearItem_ = nullptr;
 };
 
 }  // namespace kl

@@ -29,25 +29,22 @@ VisualCueWindow::VisualCueWindow(UiServices& ui, QWidget* parent)
   setWindowTitle(ToQString(kVisualCueCaption));
   setAcceptDrops(true);
 
-  Burner = new VisualCueBurner(ui, this);
-  DropHint = new QLabel(ToQString(kVisualCueDropHint), this);
-  DropHint->setObjectName("DropHint");
-  QFont bold = DropHint->font();
+  burner_ = new VisualCueBurner(ui, this);
+  dropHint_ = new QLabel(ToQString(kVisualCueDropHint), this);
+  dropHint_->setObjectName("DropHint");
+  QFont bold = dropHint_->font();
   bold.setBold(true);
-  DropHint->setFont(bold);
-  DropHint->setAlignment(Qt::AlignCenter);
-  DropHint->setWordWrap(true);
+  dropHint_->setFont(bold);
+  dropHint_->setAlignment(Qt::AlignCenter);
+  dropHint_->setWordWrap(true);
 
   auto* whole = new QVBoxLayout(this);
   whole->setContentsMargins(10, 10, 10, 10);
-  whole->addWidget(Burner, 1);
-  whole->addWidget(DropHint);
+  whole->addWidget(burner_, 1);
+  whole->addWidget(dropHint_);
 
   // Wide enough for every column caption and a file name.
-  int width = 20;
-  for (int c = 0; c < Burner->TrackList->columnCount(); ++c) {
-    width += Burner->TrackList->header()->sectionSize(c);
-  }
+  const int width = 20 + burner_->ColumnsWidth();
   resize(std::max(width + 120, 640), 400);
 }
 
@@ -81,7 +78,7 @@ void VisualCueWindow::dropEvent(QDropEvent* event) {
   // Imported once the drop has returned: the import's boxes would otherwise hold the file
   // manager's drag open until they are answered.
   const std::vector<std::string> files = DroppedFiles(event->mimeData()->urls());
-  QTimer::singleShot(0, Burner, [burner = Burner, files] { burner->ImportTrackFiles(files); });
+  QTimer::singleShot(0, burner_, [burner = burner_, files] { burner->ImportTrackFiles(files); });
 }
 
 }  // namespace kl

@@ -24,13 +24,17 @@ class VisualCueWindow : public QWidget {
   // The local files among dropped URLs, in their order; other URLs are not files to import.
   static std::vector<std::string> DroppedFiles(const QList<QUrl>& urls);
 
-  VisualCueBurner* Burner = nullptr;
-  QLabel* DropHint = nullptr;
+  // The layout panel: the program wires its commands to the windows they open.
+  VisualCueBurner& Burner() { return *burner_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+
+ private:
+  VisualCueBurner* burner_ = nullptr;
+  QLabel* dropHint_ = nullptr;
 };
 
 }  // namespace kl

@@ -12,107 +12,107 @@
 
 namespace kl {
 
-DriveSelectorDialog::DriveSelectorDialog(TDriveSelectorForm& form, QWidget* parent)
-    : QDialog(parent), form_(form) {
+DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
+    : QDialog(parent), setup_(setup) {
   setObjectName("DriveSelectorForm");
   setWindowTitle(ToQString(kDriveSelectorCaption));
   setModal(true);
 
-  Panel1 = Named(new QFrame(this), "Panel1");
-  Panel1->setFrameShape(QFrame::StyledPanel);
-  Panel1->setFrameShadow(QFrame::Sunken);
-  DeviceLabel = Named(new QLabel(ToQString(kRecordingDeviceLabel), Panel1), "DeviceLabel");
-  RecordersComboBox = Named(new QComboBox(Panel1), "RecordersComboBox");
-  SpeedLabel = Named(new QLabel(ToQString(kWritingSpeedLabel), Panel1), "SpeedLabel");
-  SpeedComboBox = Named(new QComboBox(Panel1), "SpeedComboBox");
-  RecordingMethodLabel =
-      Named(new QLabel(ToQString(kRecordingMethodLabel), Panel1), "RecordingMethodLabel");
-  RecordingMethodComboBox = Named(new QComboBox(Panel1), "RecordingMethodComboBox");
+  setupPanel_ = Named(new QFrame(this), "Panel1");
+  setupPanel_->setFrameShape(QFrame::StyledPanel);
+  setupPanel_->setFrameShadow(QFrame::Sunken);
+  deviceLabel_ = Named(new QLabel(ToQString(kRecordingDeviceLabel), setupPanel_), "DeviceLabel");
+  recordersComboBox_ = Named(new QComboBox(setupPanel_), "RecordersComboBox");
+  speedLabel_ = Named(new QLabel(ToQString(kWritingSpeedLabel), setupPanel_), "SpeedLabel");
+  speedComboBox_ = Named(new QComboBox(setupPanel_), "SpeedComboBox");
+  recordingMethodLabel_ =
+      Named(new QLabel(ToQString(kRecordingMethodLabel), setupPanel_), "RecordingMethodLabel");
+  recordingMethodComboBox_ = Named(new QComboBox(setupPanel_), "RecordingMethodComboBox");
   // A recorder line is long ("00:01  VENDOR PRODUCT REV"): the list shows it whole.
-  RecordersComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  RecordersComboBox->setMinimumContentsLength(32);
+  recordersComboBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  recordersComboBox_->setMinimumContentsLength(32);
 
-  auto* fields = new QFormLayout(Panel1);
+  auto* fields = new QFormLayout(setupPanel_);
   fields->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-  fields->addRow(DeviceLabel, RecordersComboBox);
-  fields->addRow(SpeedLabel, SpeedComboBox);
-  fields->addRow(RecordingMethodLabel, RecordingMethodComboBox);
-  DeviceLabel->setBuddy(RecordersComboBox);
-  SpeedLabel->setBuddy(SpeedComboBox);
-  RecordingMethodLabel->setBuddy(RecordingMethodComboBox);
+  fields->addRow(deviceLabel_, recordersComboBox_);
+  fields->addRow(speedLabel_, speedComboBox_);
+  fields->addRow(recordingMethodLabel_, recordingMethodComboBox_);
+  deviceLabel_->setBuddy(recordersComboBox_);
+  speedLabel_->setBuddy(speedComboBox_);
+  recordingMethodLabel_->setBuddy(recordingMethodComboBox_);
 
-  EjectCDCheckBox = Named(new QCheckBox(ToQString(kEjectCdCaption), this), "EjectCDCheckBox");
-  EnableSoftwareCacheCheckBox = Named(new QCheckBox(ToQString(kEnableSoftwareCacheCaption), this),
-                                      "EnableSoftwareCacheCheckBox");
-  TestBurnCheckBox = Named(new QCheckBox(ToQString(kTestBurnCaption), this), "TestBurnCheckBox");
-  DebugCheckBox = Named(new QCheckBox(ToQString(kDebugCaption), this), "DebugCheckBox");
+  ejectCdCheckBox_ = Named(new QCheckBox(ToQString(kEjectCdCaption), this), "EjectCDCheckBox");
+  enableSoftwareCacheCheckBox_ = Named(new QCheckBox(ToQString(kEnableSoftwareCacheCaption), this),
+                                       "EnableSoftwareCacheCheckBox");
+  testBurnCheckBox_ = Named(new QCheckBox(ToQString(kTestBurnCaption), this), "TestBurnCheckBox");
+  debugCheckBox_ = Named(new QCheckBox(ToQString(kDebugCaption), this), "DebugCheckBox");
   auto* options = new QHBoxLayout;
   for (QCheckBox* box :
-       {EjectCDCheckBox, EnableSoftwareCacheCheckBox, TestBurnCheckBox, DebugCheckBox}) {
+       {ejectCdCheckBox_, enableSoftwareCacheCheckBox_, testBurnCheckBox_, debugCheckBox_}) {
     options->addWidget(box);
   }
   options->addStretch();
 
-  OKButton = Named(new QPushButton(ToQString(kOkCaption), this), "OKButton");
-  CancelButton = Named(new QPushButton(ToQString(kCancelCaption), this), "CancelButton");
-  OKButton->setDefault(true);
+  okButton_ = Named(new QPushButton(ToQString(kOkCaption), this), "OKButton");
+  cancelButton_ = Named(new QPushButton(ToQString(kCancelCaption), this), "CancelButton");
+  okButton_->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(OKButton);
-  buttons->addWidget(CancelButton);
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
 
   auto* whole = new QVBoxLayout(this);
-  whole->addWidget(Panel1);
+  whole->addWidget(setupPanel_);
   whole->addLayout(options);
   whole->addLayout(buttons);
   whole->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(RecordersComboBox, &QComboBox::currentIndexChanged, this,
+  connect(recordersComboBox_, &QComboBox::currentIndexChanged, this,
           &DriveSelectorDialog::RecordersComboBoxChange);
-  connect(OKButton, &QPushButton::clicked, this, &DriveSelectorDialog::OKButtonClick);
-  connect(CancelButton, &QPushButton::clicked, this, &DriveSelectorDialog::CancelButtonClick);
-  form_.OnClose = [this] { done(closeResult_); };
+  connect(okButton_, &QPushButton::clicked, this, &DriveSelectorDialog::OKButtonClick);
+  connect(cancelButton_, &QPushButton::clicked, this, &DriveSelectorDialog::CancelButtonClick);
+  setup_.OnClose = [this] { done(closeResult_); };
 
-  form_.FormCreate();
+  setup_.FormCreate();
   LoadControls();
 }
 
 DriveSelectorDialog::~DriveSelectorDialog() {
-  form_.OnClose = nullptr;
+  setup_.OnClose = nullptr;
 }
 
 void DriveSelectorDialog::StoreControls() {
-  form_.RecorderIndex = RecordersComboBox->currentIndex();
-  form_.SpeedIndex = SpeedComboBox->currentIndex();
-  form_.MethodIndex = RecordingMethodComboBox->currentIndex();
-  form_.EjectCD = EjectCDCheckBox->isChecked();
-  form_.EnableSoftwareCache = EnableSoftwareCacheCheckBox->isChecked();
-  form_.TestBurn = TestBurnCheckBox->isChecked();
-  form_.Debug = DebugCheckBox->isChecked();
+  setup_.RecorderIndex = recordersComboBox_->currentIndex();
+  setup_.SpeedIndex = speedComboBox_->currentIndex();
+  setup_.MethodIndex = recordingMethodComboBox_->currentIndex();
+  setup_.EjectCD = ejectCdCheckBox_->isChecked();
+  setup_.EnableSoftwareCache = enableSoftwareCacheCheckBox_->isChecked();
+  setup_.TestBurn = testBurnCheckBox_->isChecked();
+  setup_.Debug = debugCheckBox_->isChecked();
 }
 
 void DriveSelectorDialog::LoadControls() {
   loading_ = true;
-  const QSignalBlocker recorders(RecordersComboBox);
-  RecordersComboBox->clear();
-  for (const std::string& item : form_.RecorderItems) {
-    RecordersComboBox->addItem(QString::fromStdString(item));
+  const QSignalBlocker recorders(recordersComboBox_);
+  recordersComboBox_->clear();
+  for (const std::string& item : setup_.RecorderItems) {
+    recordersComboBox_->addItem(QString::fromStdString(item));
   }
-  RecordersComboBox->setCurrentIndex(form_.RecorderIndex);
-  SpeedComboBox->clear();
-  for (const TSpeedEntry& speed : form_.SpeedItems) {
-    SpeedComboBox->addItem(QString::fromStdString(speed.text), speed.kbPerSecond);
+  recordersComboBox_->setCurrentIndex(setup_.RecorderIndex);
+  speedComboBox_->clear();
+  for (const TSpeedEntry& speed : setup_.SpeedItems) {
+    speedComboBox_->addItem(QString::fromStdString(speed.text), speed.kbPerSecond);
   }
-  SpeedComboBox->setCurrentIndex(form_.SpeedIndex);
-  RecordingMethodComboBox->clear();
-  for (const TRecordingMethodEntry& method : form_.MethodItems) {
-    RecordingMethodComboBox->addItem(ToQString(method.text), method.code);
+  speedComboBox_->setCurrentIndex(setup_.SpeedIndex);
+  recordingMethodComboBox_->clear();
+  for (const TRecordingMethodEntry& method : setup_.MethodItems) {
+    recordingMethodComboBox_->addItem(ToQString(method.text), method.code);
   }
-  RecordingMethodComboBox->setCurrentIndex(form_.MethodIndex);
-  EjectCDCheckBox->setChecked(form_.EjectCD);
-  EnableSoftwareCacheCheckBox->setChecked(form_.EnableSoftwareCache);
-  TestBurnCheckBox->setChecked(form_.TestBurn);
-  DebugCheckBox->setChecked(form_.Debug);
+  recordingMethodComboBox_->setCurrentIndex(setup_.MethodIndex);
+  ejectCdCheckBox_->setChecked(setup_.EjectCD);
+  enableSoftwareCacheCheckBox_->setChecked(setup_.EnableSoftwareCache);
+  testBurnCheckBox_->setChecked(setup_.TestBurn);
+  debugCheckBox_->setChecked(setup_.Debug);
   loading_ = false;
 }
 
@@ -121,21 +121,21 @@ void DriveSelectorDialog::showEvent(QShowEvent* event) {
   // Shown again after being minimised is not a new showing.
   if (event->spontaneous()) return;
   StoreControls();
-  form_.FormShow();
+  setup_.FormShow();
   LoadControls();
 }
 
 void DriveSelectorDialog::RecordersComboBoxChange(int /*index*/) {
   if (loading_) return;
   StoreControls();
-  form_.RecordersComboBoxChange();
+  setup_.RecordersComboBoxChange();
   LoadControls();
 }
 
 void DriveSelectorDialog::OKButtonClick() {
   StoreControls();
   closeResult_ = QDialog::Accepted;
-  form_.OKButtonClick();
+  setup_.OKButtonClick();
   closeResult_ = QDialog::Rejected;
 }
 
@@ -145,7 +145,7 @@ void DriveSelectorDialog::reject() {
 
 void DriveSelectorDialog::CancelButtonClick() {
   closeResult_ = QDialog::Rejected;
-  form_.CancelButtonClick();
+  setup_.CancelButtonClick();
 }
 
 }  // namespace kl

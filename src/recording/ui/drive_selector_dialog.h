@@ -1,5 +1,5 @@
 // The "Drive Selector" dialog: the widgets of the recording setup. Its state lives in the
-// TDriveSelectorForm it shows; the widgets are copied into the form before each handler runs
+// RecordingSetup it shows; the widgets are copied into the setup before each handler runs
 // and read back after it, so that OK starts the recording with what the widgets show.
 #pragma once
 
@@ -12,32 +12,18 @@
 
 namespace kl {
 
-class TDriveSelectorForm;
+class RecordingSetup;
 
 class DriveSelectorDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // Runs the form's FormCreate (its box about a missing recorder shows once, here). The form
+  // Runs the setup's FormCreate (its box about a missing recorder shows once, here). The setup
   // must outlive the dialog.
-  explicit DriveSelectorDialog(TDriveSelectorForm& form, QWidget* parent = nullptr);
+  explicit DriveSelectorDialog(RecordingSetup& setup, QWidget* parent = nullptr);
   ~DriveSelectorDialog() override;
 
-  TDriveSelectorForm& Form() { return form_; }
-
-  QFrame* Panel1 = nullptr;
-  QLabel* DeviceLabel = nullptr;
-  QComboBox* RecordersComboBox = nullptr;
-  QLabel* SpeedLabel = nullptr;
-  QComboBox* SpeedComboBox = nullptr;
-  QLabel* RecordingMethodLabel = nullptr;
-  QComboBox* RecordingMethodComboBox = nullptr;
-  QCheckBox* EjectCDCheckBox = nullptr;
-  QCheckBox* EnableSoftwareCacheCheckBox = nullptr;
-  QCheckBox* TestBurnCheckBox = nullptr;
-  QCheckBox* DebugCheckBox = nullptr;
-  QPushButton* OKButton = nullptr;
-  QPushButton* CancelButton = nullptr;
+  RecordingSetup& Setup() { return setup_; }
 
  public slots:
   void RecordersComboBoxChange(int index);
@@ -50,14 +36,28 @@ class DriveSelectorDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Widgets → form, and form → widgets.
+  // Widgets → setup, and setup → widgets.
   void StoreControls();
   void LoadControls();
 
-  TDriveSelectorForm& form_;
-  // What the form's close means: it closes the dialog both after a started burn and on Cancel.
+  RecordingSetup& setup_;
+  // What the setup's close means: it closes the dialog both after a started burn and on Cancel.
   int closeResult_ = QDialog::Rejected;
   bool loading_ = false;
+
+  QFrame* setupPanel_ = nullptr;
+  QLabel* deviceLabel_ = nullptr;
+  QComboBox* recordersComboBox_ = nullptr;
+  QLabel* speedLabel_ = nullptr;
+  QComboBox* speedComboBox_ = nullptr;
+  QLabel* recordingMethodLabel_ = nullptr;
+  QComboBox* recordingMethodComboBox_ = nullptr;
+  QCheckBox* ejectCdCheckBox_ = nullptr;
+  QCheckBox* enableSoftwareCacheCheckBox_ = nullptr;
+  QCheckBox* testBurnCheckBox_ = nullptr;
+  QCheckBox* debugCheckBox_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace kl

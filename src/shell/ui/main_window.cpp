@@ -111,7 +111,7 @@ void FlatPictureButton::paintEvent(QPaintEvent* /*event*/) {
   }
 }
 
-TForm1::TForm1(ShellServices services, QWidget* parent)
+MainWindow::MainWindow(ShellServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -138,47 +138,49 @@ TForm1::TForm1(ShellServices services, QWidget* parent)
   setFixedSize(kClientWidth, kClientHeight);
   if (services_.associateFileTypes) services_.associateFileTypes();
 
-  SkinImage = new QLabel(this);
-  SkinImage->setObjectName("SkinImage");
-  SkinImage->setGeometry(0, 0, kClientWidth, kClientHeight);
-  SkinImage->setScaledContents(true);
-  SkinImage->setPixmap(QPixmap(kSkinPictures[0].builtIn));
+  skinImage_ = new QLabel(this);
+  skinImage_->setObjectName("SkinImage");
+  skinImage_->setGeometry(0, 0, kClientWidth, kClientHeight);
+  skinImage_->setScaledContents(true);
+  skinImage_->setPixmap(QPixmap(kSkinPictures[0].builtIn));
 
-  VisualCueBtn = AddButton("VisualCueBtn", kVisualCueName, {10, 135, 75, 75});
-  FileSystemBuilderBtn =
+  visualCueButton_ = AddButton("VisualCueBtn", kVisualCueName, {10, 135, 75, 75});
+  fileSystemBuilderButton_ =
       AddButton("FileSystemBuilderBtn", kFileSystemBuilderName, {85, 135, 75, 75});
-  CDExplorerBtn = AddButton("CDExplorerBtn", kCDExplorerName, {160, 135, 75, 75});
-  DeviceInfoBtn = AddButton("DeviceInfoBtn", kDeviceInformationName, {235, 135, 75, 75});
-  AboutBtn = AddButton("AboutBtn", kAboutName, {310, 135, 75, 75});
-  ExitBtn = AddButton("ExitBtn", kExitName, {10, 210, 375, 25});
+  cdExplorerButton_ = AddButton("CDExplorerBtn", kCDExplorerName, {160, 135, 75, 75});
+  deviceInfoButton_ = AddButton("DeviceInfoBtn", kDeviceInformationName, {235, 135, 75, 75});
+  aboutButton_ = AddButton("AboutBtn", kAboutName, {310, 135, 75, 75});
+  exitButton_ = AddButton("ExitBtn", kExitName, {10, 210, 375, 25});
   for (int i = 1; i < static_cast<int>(kSkinPictures.size()); ++i) {
     SetPicture(i, QPixmap(kSkinPictures[i].builtIn));
   }
 
-  connect(VisualCueBtn, &QAbstractButton::clicked, this, &TForm1::VisualCueClick);
-  connect(FileSystemBuilderBtn, &QAbstractButton::clicked, this,
-          &TForm1::FileSystemBuilderBtnClick);
-  connect(CDExplorerBtn, &QAbstractButton::clicked, this, &TForm1::CDExplorerClick);
-  connect(DeviceInfoBtn, &QAbstractButton::clicked, this, &TForm1::DeviceInformationButtonClick);
-  connect(AboutBtn, &QAbstractButton::clicked, this, &TForm1::AboutClick);
-  connect(ExitBtn, &QAbstractButton::clicked, this, &TForm1::ExitClick);
+  connect(visualCueButton_, &QAbstractButton::clicked, this, &MainWindow::VisualCueClick);
+  connect(fileSystemBuilderButton_, &QAbstractButton::clicked, this,
+          &MainWindow::FileSystemBuilderBtnClick);
+  connect(cdExplorerButton_, &QAbstractButton::clicked, this, &MainWindow::CDExplorerClick);
+  connect(deviceInfoButton_, &QAbstractButton::clicked, this,
+          &MainWindow::DeviceInformationButtonClick);
+  connect(aboutButton_, &QAbstractButton::clicked, this, &MainWindow::AboutClick);
+  connect(exitButton_, &QAbstractButton::clicked, this, &MainWindow::ExitClick);
 
-  SkinPopupMenu = new QMenu(this);
-  SkinPopupMenu->setObjectName("SkinPopupMenu");
-  SkinMenu1 = SkinPopupMenu->addAction(ToQString(kSkinMenuTitle));
-  SkinPopupMenu->addSeparator();
-  SkinName = SkinPopupMenu->addAction(QString());
-  SkinVersion = SkinPopupMenu->addAction(QString());
-  SkinAuthor = SkinPopupMenu->addAction(QString());
-  SkinWebsite = SkinPopupMenu->addAction(QString());
-  ResettoDefaultSkin1 = SkinPopupMenu->addAction(ToQString(kRevertSkinCaption));
-  ChangeSkin = SkinPopupMenu->addAction(ToQString(kChangeSkinCaption));
-  connect(SkinWebsite, &QAction::triggered, this, &TForm1::SkinWebsiteClick);
-  connect(ResettoDefaultSkin1, &QAction::triggered, this, &TForm1::ResettoDefaultSkin1Click);
-  connect(ChangeSkin, &QAction::triggered, this, &TForm1::ChangeSkinClick);
-  SkinImage->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(SkinImage, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { SkinPopupMenu->popup(SkinImage->mapToGlobal(at)); });
+  skinMenu_ = new QMenu(this);
+  skinMenu_->setObjectName("SkinPopupMenu");
+  skinMenuTitle_ = Named(skinMenu_->addAction(ToQString(kSkinMenuTitle)), "SkinMenu1");
+  skinMenu_->addSeparator();
+  skinNameItem_ = Named(skinMenu_->addAction(QString()), "SkinName");
+  skinVersionItem_ = Named(skinMenu_->addAction(QString()), "SkinVersion");
+  skinAuthorItem_ = Named(skinMenu_->addAction(QString()), "SkinAuthor");
+  skinWebsiteItem_ = Named(skinMenu_->addAction(QString()), "SkinWebsite");
+  resetSkinItem_ =
+      Named(skinMenu_->addAction(ToQString(kRevertSkinCaption)), "ResettoDefaultSkin1");
+  changeSkinItem_ = Named(skinMenu_->addAction(ToQString(kChangeSkinCaption)), "ChangeSkin");
+  connect(skinWebsiteItem_, &QAction::triggered, this, &MainWindow::SkinWebsiteClick);
+  connect(resetSkinItem_, &QAction::triggered, this, &MainWindow::ResetToDefaultSkinClick);
+  connect(changeSkinItem_, &QAction::triggered, this, &MainWindow::ChangeSkinClick);
+  skinImage_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(skinImage_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { skinMenu_->popup(skinImage_->mapToGlobal(at)); });
 
   SetupSkin();
 
@@ -187,10 +189,10 @@ TForm1::TForm1(ShellServices services, QWidget* parent)
   }
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-FlatPictureButton* TForm1::AddButton(const char* objectName, std::string_view name,
-                                     const QRect& place) {
+FlatPictureButton* MainWindow::AddButton(const char* objectName, std::string_view name,
+                                         const QRect& place) {
   auto* button = new FlatPictureButton(this);
   button->setObjectName(objectName);
   button->setGeometry(place);
@@ -201,31 +203,33 @@ FlatPictureButton* TForm1::AddButton(const char* objectName, std::string_view na
   return button;
 }
 
-QPixmap TForm1::CurrentPicture(int index) const {
-  if (index == 0) return SkinImage->pixmap();
-  const FlatPictureButton* buttons[] = {
-      VisualCueBtn, FileSystemBuilderBtn, CDExplorerBtn, DeviceInfoBtn, AboutBtn, ExitBtn};
+QPixmap MainWindow::CurrentPicture(int index) const {
+  if (index == 0) return skinImage_->pixmap();
+  const FlatPictureButton* buttons[] = {visualCueButton_,  fileSystemBuilderButton_,
+                                        cdExplorerButton_, deviceInfoButton_,
+                                        aboutButton_,      exitButton_};
   return buttons[index - 1]->Glyph();
 }
 
-void TForm1::SetPicture(int index, const QPixmap& picture) {
+void MainWindow::SetPicture(int index, const QPixmap& picture) {
   if (index == 0) {
-    SkinImage->setPixmap(picture);
+    skinImage_->setPixmap(picture);
     return;
   }
-  FlatPictureButton* buttons[] = {
-      VisualCueBtn, FileSystemBuilderBtn, CDExplorerBtn, DeviceInfoBtn, AboutBtn, ExitBtn};
+  FlatPictureButton* buttons[] = {visualCueButton_,  fileSystemBuilderButton_,
+                                  cdExplorerButton_, deviceInfoButton_,
+                                  aboutButton_,      exitButton_};
   buttons[index - 1]->SetGlyph(picture);
 }
 
-void TForm1::SetMenuCaptions() {
-  SkinName->setText(ToQString(std::string(kSkinNamePrefix) + skinInfo_.Name));
-  SkinVersion->setText(ToQString(std::string(kSkinVersionPrefix) + skinInfo_.Version));
-  SkinAuthor->setText(ToQString(std::string(kSkinAuthorPrefix) + skinInfo_.Author));
-  SkinWebsite->setText(ToQString(std::string(kSkinWebsitePrefix) + skinInfo_.Website));
+void MainWindow::SetMenuCaptions() {
+  skinNameItem_->setText(ToQString(std::string(kSkinNamePrefix) + skinInfo_.Name));
+  skinVersionItem_->setText(ToQString(std::string(kSkinVersionPrefix) + skinInfo_.Version));
+  skinAuthorItem_->setText(ToQString(std::string(kSkinAuthorPrefix) + skinInfo_.Author));
+  skinWebsiteItem_->setText(ToQString(std::string(kSkinWebsitePrefix) + skinInfo_.Website));
 }
 
-void TForm1::SetupSkin() {
+void MainWindow::SetupSkin() {
   Settings& settings = *services_.settings;
   skinInfo_ = DefaultSkinInfo(
       settings.Read(kDefaultSkinAuthorKey).value_or(std::string(kDefaultSkinAuthor)),
@@ -242,7 +246,7 @@ void TForm1::SetupSkin() {
   }
 }
 
-bool TForm1::LoadSkin(const std::string& path) {
+bool MainWindow::LoadSkin(const std::string& path) {
   UiServices& ui = *services_.ui;
   const std::optional<std::filesystem::path> file = FindSkinFile(path);
   if (!file) {
@@ -292,7 +296,7 @@ bool TForm1::LoadSkin(const std::string& path) {
   return true;
 }
 
-void TForm1::ShowTool(QWidget* form, std::string_view name) {
+void MainWindow::ShowTool(QWidget* form, std::string_view name) {
   if (!form) {
     services_.ui->Information(ToolNotAvailableText(name));
     return;
@@ -302,15 +306,15 @@ void TForm1::ShowTool(QWidget* form, std::string_view name) {
   show();
 }
 
-void TForm1::VisualCueClick() {
+void MainWindow::VisualCueClick() {
   ShowTool(tools_.visualCue, kVisualCueName);
 }
 
-void TForm1::FileSystemBuilderBtnClick() {
+void MainWindow::FileSystemBuilderBtnClick() {
   ShowTool(tools_.fileSystemBuilder, kFileSystemBuilderName);
 }
 
-void TForm1::CDExplorerClick() {
+void MainWindow::CDExplorerClick() {
   if (!services_.haveDrives()) {
     services_.ui->Error(kNoDrivesText);
     return;
@@ -318,7 +322,7 @@ void TForm1::CDExplorerClick() {
   ShowTool(tools_.cdExplorer, kCDExplorerName);
 }
 
-void TForm1::DeviceInformationButtonClick() {
+void MainWindow::DeviceInformationButtonClick() {
   if (!services_.haveDrives()) {
     services_.ui->Error(kNoDrivesText);
     return;
@@ -326,7 +330,7 @@ void TForm1::DeviceInformationButtonClick() {
   ShowTool(tools_.deviceInformation, kDeviceInformationName);
 }
 
-void TForm1::AboutClick() {
+void MainWindow::AboutClick() {
   if (!tools_.about) {
     services_.ui->Information(ToolNotAvailableText(kAboutName));
     return;
@@ -336,21 +340,21 @@ void TForm1::AboutClick() {
   tools_.about->activateWindow();
 }
 
-void TForm1::ExitClick() {
+void MainWindow::ExitClick() {
   close();
 }
 
-void TForm1::SkinWebsiteClick() {
+void MainWindow::SkinWebsiteClick() {
   services_.desktop->OpenWebAddress(skinInfo_.Website);
 }
 
-void TForm1::ResettoDefaultSkin1Click() {
+void MainWindow::ResetToDefaultSkinClick() {
   services_.settings->Write(kCurrentSkinKey, kDefaultSkinFile);
   services_.ui->Information(kSkinRevertedText);
   services_.endProgram();
 }
 
-void TForm1::ChangeSkinClick() {
+void MainWindow::ChangeSkinClick() {
   FilePrompt prompt;
   prompt.title = kSkinOpenTitle;
   prompt.filter = kSkinOpenFilter;

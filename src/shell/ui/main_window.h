@@ -25,6 +25,8 @@ namespace kl {
 // A flat button that is nothing but its picture: a strip of four images side by side (normal,
 // disabled, pressed, held down), the one of its state drawn in the middle of the button.
 class FlatPictureButton : public QAbstractButton {
+  Q_OBJECT
+
  public:
   explicit FlatPictureButton(QWidget* parent = nullptr);
   void SetGlyph(const QPixmap& strip);
@@ -62,38 +64,21 @@ struct ToolWindows {
   QWidget* fileSystemBuilder = nullptr;
 };
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kClientWidth = 395;
   static constexpr int kClientHeight = 245;
 
-  explicit TForm1(ShellServices services = {}, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(ShellServices services = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   void SetToolWindows(const ToolWindows& windows) { tools_ = windows; }
 
   // Set once the file named on the command line has been handled, so that showing the window
   // again does not import it a second time.
   bool CommandLineDone = false;
-
-  QLabel* SkinImage = nullptr;
-  FlatPictureButton* VisualCueBtn = nullptr;
-  FlatPictureButton* FileSystemBuilderBtn = nullptr;
-  FlatPictureButton* CDExplorerBtn = nullptr;
-  FlatPictureButton* DeviceInfoBtn = nullptr;
-  FlatPictureButton* AboutBtn = nullptr;
-  FlatPictureButton* ExitBtn = nullptr;
-
-  QMenu* SkinPopupMenu = nullptr;
-  QAction* SkinMenu1 = nullptr;
-  QAction* SkinName = nullptr;
-  QAction* SkinVersion = nullptr;
-  QAction* SkinAuthor = nullptr;
-  QAction* SkinWebsite = nullptr;
-  QAction* ResettoDefaultSkin1 = nullptr;
-  QAction* ChangeSkin = nullptr;
 
   const TSkinInfo& SkinInfo() const { return skinInfo_; }
   // True on success (the skin's own convention: this operation reports success).
@@ -107,7 +92,7 @@ class TForm1 : public QWidget {
   void AboutClick();
   void ExitClick();
   void SkinWebsiteClick();
-  void ResettoDefaultSkin1Click();
+  void ResetToDefaultSkinClick();
   void ChangeSkinClick();
 
  private:
@@ -125,6 +110,23 @@ class TForm1 : public QWidget {
   ShellServices services_;
   ToolWindows tools_;
   TSkinInfo skinInfo_;
+
+  QLabel* skinImage_ = nullptr;
+  FlatPictureButton* visualCueButton_ = nullptr;
+  FlatPictureButton* fileSystemBuilderButton_ = nullptr;
+  FlatPictureButton* cdExplorerButton_ = nullptr;
+  FlatPictureButton* deviceInfoButton_ = nullptr;
+  FlatPictureButton* aboutButton_ = nullptr;
+  FlatPictureButton* exitButton_ = nullptr;
+
+  QMenu* skinMenu_ = nullptr;
+  QAction* skinMenuTitle_ = nullptr;
+  QAction* skinNameItem_ = nullptr;
+  QAction* skinVersionItem_ = nullptr;
+  QAction* skinAuthorItem_ = nullptr;
+  QAction* skinWebsiteItem_ = nullptr;
+  QAction* resetSkinItem_ = nullptr;
+  QAction* changeSkinItem_ = nullptr;
 };
 
 }  // namespace kl

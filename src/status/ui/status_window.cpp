@@ -70,7 +70,7 @@ void ScreenSaverInhibitor::Release() {
   cookie_ = 0;
 }
 
-TStatusWindow::TStatusWindow(QWidget* parent)
+StatusWindow::StatusWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint) {
@@ -78,57 +78,57 @@ TStatusWindow::TStatusWindow(QWidget* parent)
   setWindowTitle(ToQString(kStatusWindowCaption));
   setFixedSize(kClientWidth, kClientHeight);
 
-  TrackProgress = AddLabel(this, "TrackProgress", kTrackProgressCaption, {10, 10, 76, 17});
+  trackProgressLabel_ = AddLabel(this, "TrackProgress", kTrackProgressCaption, {10, 10, 76, 17});
   // Wider than its caption so that longer track captions stay whole.
-  TrackProgress->setMinimumWidth(76);
-  TrackProgress->resize(160, 17);
-  Operation = AddLabel(this, "Operation", kOperationPlaceholder, {176, 10, 134, 17});
-  Operation->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  TrackProgressBar = AddBar(this, "TrackProgressBar", {10, 30, 300, 10});
-  TotalProgress = AddLabel(this, "TotalProgress", kTotalProgressCaption, {10, 50, 72, 17});
-  TotalProgress->resize(160, 17);
-  TotalProgressBar = AddBar(this, "TotalProgressBar", {10, 70, 300, 10});
-  WriteCacheText = AddLabel(this, "WriteCacheText", kWriteCacheCaption, {10, 90, 63, 17});
-  WriteCacheText->resize(120, 17);
-  BufferProgressBar = AddBar(this, "BufferProgressBar", {10, 110, 300, 10});
-  Debug = new QPlainTextEdit(this);
-  Debug->setObjectName("Debug");
-  Debug->setReadOnly(true);
-  Debug->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Debug->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  trackProgressLabel_->setMinimumWidth(76);
+  trackProgressLabel_->resize(160, 17);
+  operation_ = AddLabel(this, "Operation", kOperationPlaceholder, {176, 10, 134, 17});
+  operation_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  trackBar_ = AddBar(this, "TrackProgressBar", {10, 30, 300, 10});
+  totalProgressLabel_ = AddLabel(this, "TotalProgress", kTotalProgressCaption, {10, 50, 72, 17});
+  totalProgressLabel_->resize(160, 17);
+  totalBar_ = AddBar(this, "TotalProgressBar", {10, 70, 300, 10});
+  writeCacheLabel_ = AddLabel(this, "WriteCacheText", kWriteCacheCaption, {10, 90, 63, 17});
+  writeCacheLabel_->resize(120, 17);
+  bufferBar_ = AddBar(this, "BufferProgressBar", {10, 110, 300, 10});
+  log_ = new QPlainTextEdit(this);
+  log_->setObjectName("Debug");
+  log_->setReadOnly(true);
+  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Wider and taller than their old 100 x 20: "Copy to Clipboard" is cut off in that size with
   // the desktop's usual fonts.
-  Button1 = AddButton(this, "Button1", kCopyToClipboardCaption, {35, 218, 125, 24});
-  CancelBtn = AddButton(this, "CancelBtn", "Cancel", {165, 218, 100, 24});
-  OKButton = AddButton(this, "OKButton", "OK", {165, 218, 100, 24});
-  OKButton->hide();
+  copyButton_ = AddButton(this, "Button1", kCopyToClipboardCaption, {35, 218, 125, 24});
+  cancelButton_ = AddButton(this, "CancelBtn", "Cancel", {165, 218, 100, 24});
+  okButton_ = AddButton(this, "OKButton", "OK", {165, 218, 100, 24});
+  okButton_->hide();
   ApplyLayout(true);
 
-  connect(CancelBtn, &QPushButton::clicked, this, &TStatusWindow::CancelBtnClick);
-  connect(OKButton, &QPushButton::clicked, this, &TStatusWindow::OKButtonClick);
-  connect(Button1, &QPushButton::clicked, this, &TStatusWindow::Button1Click);
+  connect(cancelButton_, &QPushButton::clicked, this, &StatusWindow::CancelBtnClick);
+  connect(okButton_, &QPushButton::clicked, this, &StatusWindow::OKButtonClick);
+  connect(copyButton_, &QPushButton::clicked, this, &StatusWindow::CopyToClipboardClick);
 
   // The page's users call its Show and AllowClose directly; the window follows them.
   follower_.setInterval(50);
-  connect(&follower_, &QTimer::timeout, this, &TStatusWindow::Follow);
+  connect(&follower_, &QTimer::timeout, this, &StatusWindow::Follow);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
 }
 
-void TStatusWindow::SetPage(TStatusPage* page) {
+void StatusWindow::SetPage(TStatusPage* page) {
   page_ = page;
   follower_.start();
 }
 
-void TStatusWindow::ApplyLayout(bool withWriteCache) {
-  WriteCacheText->setVisible(withWriteCache);
-  BufferProgressBar->setVisible(withWriteCache);
-  Debug->setGeometry(withWriteCache ? QRect(10, 130, 300, 80) : QRect(10, 90, 300, 120));
+void StatusWindow::ApplyLayout(bool withWriteCache) {
+  writeCacheLabel_->setVisible(withWriteCache);
+  bufferBar_->setVisible(withWriteCache);
+  log_->setGeometry(withWriteCache ? QRect(10, 130, 300, 80) : QRect(10, 90, 300, 120));
 }
 
-void TStatusWindow::Follow() {
+void StatusWindow::Follow() {
   if (!page_) return;
   if (page_->Shown() && !isVisible()) {
     ApplyLayout(!page_->HideWriteCache);
@@ -141,60 +141,60 @@ void TStatusWindow::Follow() {
     inhibitor_.Release();
   }
   if (page_->CloseAllowed()) {
-    CancelBtn->hide();
-    OKButton->show();
+    cancelButton_->hide();
+    okButton_->show();
   } else {
-    OKButton->hide();
-    CancelBtn->show();
-    CancelBtn->setEnabled(page_->CancelEnabled());
+    okButton_->hide();
+    cancelButton_->show();
+    cancelButton_->setEnabled(page_->CancelEnabled());
   }
 }
 
-void TStatusWindow::AddLogLine(std::string_view line) {
-  Debug->appendPlainText(ToQString(line));
+void StatusWindow::AddLogLine(std::string_view line) {
+  log_->appendPlainText(ToQString(line));
 }
 
-void TStatusWindow::ClearLog() {
-  Debug->clear();
+void StatusWindow::ClearLog() {
+  log_->clear();
 }
 
-void TStatusWindow::SetBar(StatusBar bar, int percent) {
-  QProgressBar* target = bar == StatusBar::kTrack   ? TrackProgressBar
-                         : bar == StatusBar::kTotal ? TotalProgressBar
-                                                    : BufferProgressBar;
+void StatusWindow::SetBar(StatusBar bar, int percent) {
+  QProgressBar* target = bar == StatusBar::kTrack   ? trackBar_
+                         : bar == StatusBar::kTotal ? totalBar_
+                                                    : bufferBar_;
   target->setValue(std::clamp(percent, 0, 100));
 }
 
-void TStatusWindow::SetCaption(StatusCaption caption, std::string_view text) {
-  QLabel* target = caption == StatusCaption::kTrackProgress   ? TrackProgress
-                   : caption == StatusCaption::kTotalProgress ? TotalProgress
-                                                              : Operation;
+void StatusWindow::SetCaption(StatusCaption caption, std::string_view text) {
+  QLabel* target = caption == StatusCaption::kTrackProgress   ? trackProgressLabel_
+                   : caption == StatusCaption::kTotalProgress ? totalProgressLabel_
+                                                              : operation_;
   target->setText(ToQString(text));
 }
 
 // The application title: on X11 it follows every window's own title, so a running operation's
 // percentage shows in the task bar.
-void TStatusWindow::SetTitle(std::string_view title) {
+void StatusWindow::SetTitle(std::string_view title) {
   QGuiApplication::setApplicationDisplayName(ToQString(title));
 }
 
-void TStatusWindow::CancelBtnClick() {
+void StatusWindow::CancelBtnClick() {
   if (page_) page_->Cancel();
-  CancelBtn->setEnabled(false);
+  cancelButton_->setEnabled(false);
 }
 
-void TStatusWindow::OKButtonClick() {
-  OKButton->hide();
-  CancelBtn->show();
+void StatusWindow::OKButtonClick() {
+  okButton_->hide();
+  cancelButton_->show();
   close();
 }
 
-void TStatusWindow::Button1Click() {
-  Debug->selectAll();
-  QApplication::clipboard()->setText(Debug->toPlainText());
+void StatusWindow::CopyToClipboardClick() {
+  log_->selectAll();
+  QApplication::clipboard()->setText(log_->toPlainText());
 }
 
-void TStatusWindow::closeEvent(QCloseEvent* event) {
+void StatusWindow::closeEvent(QCloseEvent* event) {
   if (page_ && page_->Shown() && !page_->Close()) {
     event->ignore();
     return;

@@ -30,28 +30,16 @@ class ScreenSaverInhibitor {
   unsigned cookie_ = 0;
 };
 
-class TStatusWindow : public QWidget, public StatusView {
+class StatusWindow : public QWidget, public StatusView {
   Q_OBJECT
 
  public:
   static constexpr int kClientWidth = 320;
   static constexpr int kClientHeight = 248;
 
-  explicit TStatusWindow(QWidget* parent = nullptr);
+  explicit StatusWindow(QWidget* parent = nullptr);
   // The page this window shows; set once, before any operation.
   void SetPage(TStatusPage* page);
-
-  QLabel* TrackProgress = nullptr;
-  QLabel* Operation = nullptr;
-  QProgressBar* TrackProgressBar = nullptr;
-  QLabel* TotalProgress = nullptr;
-  QProgressBar* TotalProgressBar = nullptr;
-  QLabel* WriteCacheText = nullptr;
-  QProgressBar* BufferProgressBar = nullptr;
-  QPlainTextEdit* Debug = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* CancelBtn = nullptr;
-  QPushButton* OKButton = nullptr;
 
   // StatusView, on the user-interface thread.
   void AddLogLine(std::string_view line) override;
@@ -67,7 +55,7 @@ class TStatusWindow : public QWidget, public StatusView {
  public slots:
   void CancelBtnClick();
   void OKButtonClick();
-  void Button1Click();
+  void CopyToClipboardClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -78,6 +66,18 @@ class TStatusWindow : public QWidget, public StatusView {
   TStatusPage* page_ = nullptr;
   QTimer follower_;
   ScreenSaverInhibitor inhibitor_;
+
+  QLabel* trackProgressLabel_ = nullptr;
+  QLabel* operation_ = nullptr;
+  QProgressBar* trackBar_ = nullptr;
+  QLabel* totalProgressLabel_ = nullptr;
+  QProgressBar* totalBar_ = nullptr;
+  QLabel* writeCacheLabel_ = nullptr;
+  QProgressBar* bufferBar_ = nullptr;
+  QPlainTextEdit* log_ = nullptr;
+  QPushButton* copyButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QPushButton* okButton_ = nullptr;
 };
 
 }  // namespace kl

@@ -34,6 +34,8 @@
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 #include "support/ui/file_drop.h"
+#include "support/ui/find_widget.h"
+#include "support/ui/status_controls.h"
 #include "vdrive/emulated_adapter.h"
 
 using namespace kl;
@@ -92,7 +94,7 @@ struct Program {
   }
 
   VisualCueWindow& VisualCue() { return program->VisualCue(); }
-  TStatusWindow& StatusWindow() { return program->StatusWindow(); }
+  StatusWindow& Status() { return program->Status(); }
 
   test::TempDir dir;
   ScriptedUiServices boxes;
@@ -106,24 +108,25 @@ struct Program {
 // Burn from the window's menu; in the "Drive Selector" DAO with the cache and without Test Burn,
 // then OK. `whileRunning` is called on the user-interface thread as the status window shows.
 void Burn(Program& desktop, const std::function<void()>& whileRunning = {}) {
-  VisualCueBurner& burner = *desktop.VisualCue().Burner;
+  VisualCueBurner& burner = desktop.VisualCue().Burner();
   DriveSelectorDialog& selector = *desktop.program->DriveSelector();
   bool chosen = false;
   QTimer::singleShot(0, &selector, [&] {
     QTRY_VERIFY(selector.isVisible());
-    const int dao = selector.RecordingMethodComboBox->findText(Q(kMethodDaoText));
+    auto* methods = test::Find<QComboBox>(selector, "RecordingMethodComboBox");
+    const int dao = methods->findText(Q(kMethodDaoText));
     QVERIFY(dao >= 0);
-    selector.RecordingMethodComboBox->setCurrentIndex(dao);
-    selector.EnableSoftwareCacheCheckBox->setChecked(true);
-    selector.TestBurnCheckBox->setChecked(false);
+    methods->setCurrentIndex(dao);
+    test::Find<QCheckBox>(selector, "EnableSoftwareCacheCheckBox")->setChecked(true);
+    test::Find<QCheckBox>(selector, "TestBurnCheckBox")->setChecked(false);
     chosen = true;
     if (whileRunning) {
-      QTimer::singleShot(0, &desktop.StatusWindow(), [&desktop, whileRunning] {
-        QTRY_VERIFY(desktop.StatusWindow().isVisible());
+      QTimer::singleShot(0, &desktop.Status(), [&desktop, whileRunning] {
+        QTRY_VERIFY(desktop.Status().isVisible());
         whileRunning();
       });
     }
-    QTest::mouseClick(selector.OKButton, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QPushButton>(selector, "OKButton"), Qt::LeftButton);
   });
   // A dialog that never shows its controls must not hang the test.
   QTimer watchdog;
@@ -131,22 +134,24 @@ void Burn(Program& desktop, const std::function<void()>& whileRunning = {}) {
   watchdog.callOnTimeout(&selector, &QDialog::reject);
   watchdog.start(30000);
 
-  burner.ContextMenu->popup(desktop.VisualCue().mapToGlobal(QPoint(20, 60)));
-  QTRY_VERIFY(burner.ContextMenu->isVisible());
-  QVERIFY(burner.BurnItem->isEnabled());
-  QTest::mouseClick(burner.ContextMenu, Qt::LeftButton, Qt::NoModifier,
-                    burner.ContextMenu->actionGeometry(burner.BurnItem).center());
+  QMenu* menu = test::Find<QMenu>(burner, "ContextMenu");
+  QAction* burn = test::Find<QAction>(burner, "BurnItem");
+  menu->popup(desktop.VisualCue().mapToGlobal(QPoint(20, 60)));
+  QTRY_VERIFY(menu->isVisible());
+  QVERIFY(burn->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(burn).center());
   QVERIFY(chosen);
   QVERIFY(!selector.isVisible());
 }
 
 // Waits for the status window's OK, checks the log's last line and presses OK.
 void FinishWith(Program& desktop, std::string_view lastLine) {
-  TStatusWindow& status = desktop.StatusWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(status.OKButton->isVisible(), 90000);
-  const QString log = status.Debug->toPlainText();
+  StatusWindow& status = desktop.Status();
+  const test::StatusControls controls(status);
+  QTRY_VERIFY_WITH_TIMEOUT(controls.ok->isVisible(), 90000);
+  const QString log = controls.log->toPlainText();
   QVERIFY2(log.trimmed().split('\n').last() == Q(lastLine), qPrintable(log));
-  QTest::mouseClick(status.OKButton, Qt::LeftButton);
+  QTest::mouseClick(controls.ok, Qt::LeftButton);
   QVERIFY(!status.isVisible());
 }
 
@@ -165,7 +170,7 @@ class BurnEndToEndTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(cue))});
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(window.Burner->TrackList->topLevelItemCount(), 2);
+    QCOMPARE(test::Find<QTreeWidget>(window, "TrackList")->topLevelItemCount(), 2);
 
     Burn(desktop, [&] { QVERIFY(!window.isVisible()); });
     if (QTest::currentTestFailed()) return;
@@ -179,7 +184,7 @@ class BurnEndToEndTest : public QObject {
     // The main window's CD Explorer: Load CD (the recording ejected the disc), Refresh TOC,
     // Copy Disc under the name the save prompt is given; the explorer hides while the status
     // window copies and is back after OK.
-    TForm1& form = desktop.program->MainWindow();
+    MainWindow& form = desktop.program->Main();
     CDExplorerWindow& explorer = *desktop.program->CDExplorer();
     const std::string copyCue = desktop.dir / "copy.cue";
     desktop.boxes.QueueFiles({copyCue});
@@ -187,10 +192,10 @@ class BurnEndToEndTest : public QObject {
     bool copied = false;
     QTimer::singleShot(0, &explorer, [&] {
       QTRY_VERIFY(explorer.isVisible());
-      explorer.LoadCD1->trigger();
-      explorer.Refresh->trigger();
-      listed = explorer.ListView1->topLevelItemCount();
-      explorer.CopyDisc->trigger();
+      test::Find<QAction>(explorer, "LoadCD1")->trigger();
+      test::Find<QAction>(explorer, "Refresh")->trigger();
+      listed = test::Find<QTreeWidget>(explorer, "ListView1")->topLevelItemCount();
+      test::Find<QAction>(explorer, "CopyDisc")->trigger();
       FinishWith(desktop, kDiscCopySuccessful);
       QTRY_VERIFY(explorer.isVisible());
       copied = true;
@@ -202,7 +207,7 @@ class BurnEndToEndTest : public QObject {
       if (copied || ++ticks > 1200) explorer.close();
     });
     closer.start(100);
-    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "CDExplorerBtn"), Qt::LeftButton);
     closer.stop();
     QVERIFY(copied);
     QCOMPARE(listed, 2);
@@ -251,15 +256,15 @@ class BurnEndToEndTest : public QObject {
     test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(desktop.dir / "disc.cue"))});
     if (QTest::currentTestFailed()) return;
 
-    TStatusWindow& status = desktop.StatusWindow();
+    const test::StatusControls status(desktop.Status());
     Burn(desktop, [&] {
-      QTRY_VERIFY(status.CancelBtn->isVisible() && status.CancelBtn->isEnabled());
-      QTest::mouseClick(status.CancelBtn, Qt::LeftButton);
+      QTRY_VERIFY(status.cancel->isVisible() && status.cancel->isEnabled());
+      QTest::mouseClick(status.cancel, Qt::LeftButton);
     });
     if (QTest::currentTestFailed()) return;
     FinishWith(desktop, kLogRecordingCancelled);
     if (QTest::currentTestFailed()) return;
-    QVERIFY(!status.Debug->toPlainText().contains(Q(kLogRecordingComplete)));
+    QVERIFY(!status.log->toPlainText().contains(Q(kLogRecordingComplete)));
     QTRY_VERIFY(window.isVisible());
   }
 };

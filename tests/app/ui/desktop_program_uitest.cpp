@@ -16,11 +16,12 @@
 #include "platform/desktop.h"
 #include "platform/settings.h"
 #include "scsi/device_layer.h"
-#include "shell/ui/about_form.h"
+#include "shell/ui/about_window.h"
 #include "shell/ui/main_window.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
+#include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
 
 using namespace kl;
@@ -51,7 +52,7 @@ int VisualCueShowings(DesktopProgram& program, int* rowsShown) {
     VisualCueWindow& window = program.VisualCue();
     if (!window.isVisible()) return;
     ++showings;
-    *rowsShown = window.Burner->TrackList->topLevelItemCount();
+    *rowsShown = test::Find<QTreeWidget>(window, "TrackList")->topLevelItemCount();
     window.close();
   });
   closer.start(10);
@@ -87,20 +88,20 @@ class DesktopProgramTest : public QObject {
     QCOMPARE(program.CreationOrder(),
              (std::vector<std::string>{"Form1", "DeviceInformationForm", "AboutForm",
                                        "FileSystemBuilderForm", "StatusPage", "VisualCueForm"}));
-    TForm1& form = program.MainWindow();
+    MainWindow& form = program.Main();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), QString("Kestralune V1.02"));
     boxes.Clear();
 
-    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
-    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "CDExplorerBtn"), Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "DeviceInfoBtn"), Qt::LeftButton);
     QCOMPARE(boxes.BoxTexts(),
              (std::vector<std::string>{"No CD drives are detected in this system",
                                        "No CD drives are detected in this system"}));
     QCOMPARE(boxes.Boxes()[0].kind, BoxKind::kError);
     boxes.Clear();
     haveDrives = true;
-    QTest::mouseClick(form.CDExplorerBtn, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "CDExplorerBtn"), Qt::LeftButton);
     QCOMPARE(boxes.BoxTexts(),
              std::vector<std::string>{"The CD Explorer window is not available yet."});
     // A tool window is modal and hides the main window until it is closed.
@@ -109,22 +110,23 @@ class DesktopProgramTest : public QObject {
       QVERIFY(!form.isVisible());
       program.DeviceInformation().close();
     });
-    QTest::mouseClick(form.DeviceInfoBtn, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "DeviceInfoBtn"), Qt::LeftButton);
     QVERIFY(form.isVisible());
     QVERIFY(!program.DeviceInformation().isVisible());
     QVERIFY(form.isVisible());
 
     // About is not modal: both windows stay up and usable.
-    QTest::mouseClick(form.AboutBtn, Qt::LeftButton);
-    TAboutForm& about = program.About();
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "AboutBtn"), Qt::LeftButton);
+    AboutWindow& about = program.About();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QVERIFY(form.isVisible());
     QCOMPARE(about.windowModality(), Qt::NonModal);
     QCOMPARE(about.size(), QSize(254, 328));
     // tools/screenshots.sh collects the windows of the tests that name a folder.
     test::SaveScreenshot(about, "about.png");
-    QCOMPARE(about.HomePageButton->geometry(), QRect(90, 236, 75, 75));
-    QTest::mouseClick(about.HomePageButton, Qt::LeftButton);
+    auto* homePage = test::Find<QAbstractButton>(about, "HomePageButton");
+    QCOMPARE(homePage->geometry(), QRect(90, 236, 75, 75));
+    QTest::mouseClick(homePage, Qt::LeftButton);
     QCOMPARE(desktop.opened, std::vector<std::string>{"https://kestralune.example.org/"});
   }
 
@@ -142,8 +144,8 @@ class DesktopProgramTest : public QObject {
     int rows = -1;
     QCOMPARE(VisualCueShowings(*p.program, &rows), 1);
     QCOMPARE(rows, 1);
-    QCOMPARE(p.program->VisualCue().Burner->TrackList->topLevelItemCount(), 1);
-    QVERIFY(p.program->MainWindow().isVisible());
+    QCOMPARE(test::Find<QTreeWidget>(p.program->VisualCue(), "TrackList")->topLevelItemCount(), 1);
+    QVERIFY(p.program->Main().isVisible());
     QVERIFY(p.boxes.BoxTexts().empty());
   }
 

@@ -11,6 +11,7 @@
 #include "browser/browser_texts.h"
 #include "browser/sector_browser.h"
 #include "browser/ui/file_sector_browser_window.h"
+#include "browser/ui/sector_browser_controls.h"
 #include "formats/edc_ecc.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
@@ -37,15 +38,9 @@ TTrackImageData Mode1Track(const std::string& name, int count) {
   return track;
 }
 
-struct Box {
-  const char* name;
-  QCheckBox* FileSectorBrowserWindow::*box;
-};
-constexpr Box kRuledBoxes[] = {{"Sync", &FileSectorBrowserWindow::SyncCheckBox},
-                               {"Header", &FileSectorBrowserWindow::HeaderCheckBox},
-                               {"SubHeader", &FileSectorBrowserWindow::SubHeaderCheckBox},
-                               {"EDC/ECC", &FileSectorBrowserWindow::EDCECCCheckBox},
-                               {"Sub Q", &FileSectorBrowserWindow::SubQChannelCheckBox}};
+// The boxes the rules enable, by their object names.
+constexpr const char* kRuledBoxes[] = {"SyncCheckBox", "HeaderCheckBox", "SubHeaderCheckBox",
+                                       "EDCECCCheckBox", "SubQChannelCheckBox"};
 
 }  // namespace
 
@@ -84,23 +79,24 @@ class FileSectorBrowserWindowTest : public QObject {
     FileSectorBrowserWindow window(boxes, Mode1Track(dir / "track.bin", 4));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.ModeComboBox->currentText(), QString("M1"));
-    QTest::mouseClick(window.AutoSectorModeCheckBox, Qt::LeftButton);
+    const test::SectorBrowserControls c(window);
+    QCOMPARE(c.mode->currentText(), QString("M1"));
+    QTest::mouseClick(c.autodetect, Qt::LeftButton);
     QVERIFY(!window.Browser().Autodetect());
 
-    window.ModeComboBox->setCurrentText("Audio");
-    window.SecSizeComboBox->setCurrentText("2448");
-    window.SecSizeComboBox->setCurrentText(size);
-    window.ModeComboBox->setCurrentText(mode);
+    c.mode->setCurrentText("Audio");
+    test::Find<QComboBox>(window, "SecSizeComboBox")->setCurrentText("2448");
+    test::Find<QComboBox>(window, "SecSizeComboBox")->setCurrentText(size);
+    c.mode->setCurrentText(mode);
     QCOMPARE(window.Browser().Mode(), *ParseBrowserMode(mode.toStdString()));
     QCOMPARE(window.Browser().Size(), size.toInt());
     for (size_t i = 0; i < std::size(kRuledBoxes); ++i) {
-      const QCheckBox* box = window.*kRuledBoxes[i].box;
-      QVERIFY2(box->isEnabled() == enabled[static_cast<qsizetype>(i)], kRuledBoxes[i].name);
-      if (!box->isEnabled()) QVERIFY2(!box->isChecked(), kRuledBoxes[i].name);
+      const QCheckBox* box = test::Find<QCheckBox>(window, kRuledBoxes[i]);
+      QVERIFY2(box->isEnabled() == enabled[static_cast<qsizetype>(i)], kRuledBoxes[i]);
+      if (!box->isEnabled()) QVERIFY2(!box->isChecked(), kRuledBoxes[i]);
     }
-    QVERIFY(window.DataCheckBox->isEnabled());
-    QVERIFY(window.ScrambleCheckBox->isEnabled());
+    QVERIFY(c.data->isEnabled());
+    QVERIFY(c.scramble->isEnabled());
     QVERIFY(boxes.BoxTexts().empty());
   }
 
@@ -112,30 +108,32 @@ class FileSectorBrowserWindowTest : public QObject {
     FileSectorBrowserWindow window(boxes, Mode1Track(name, 3));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const test::SectorBrowserControls c(window);
     QCOMPARE(window.windowTitle(), QString::fromUtf8(kBrowserCaption.data()));
-    QCOMPARE(window.ImageFileLabel->text(), "Image File: " + QString::fromStdString(name));
-    QVERIFY(QFontInfo(window.RichEdit->font()).fixedPitch());
-    QVERIFY(window.RichEdit->toPlainText().startsWith("Sync\n(0000)  00 FF FF"));
-    QVERIFY(window.RichEdit->toPlainText().contains("Data\n(0016)  4B 65 73"));
+    QCOMPARE(test::Find<QLabel>(window, "ImageFileLabel")->text(),
+             "Image File: " + QString::fromStdString(name));
+    QVERIFY(QFontInfo(c.dump->font()).fixedPitch());
+    QVERIFY(c.dump->toPlainText().startsWith("Sync\n(0000)  00 FF FF"));
+    QVERIFY(c.dump->toPlainText().contains("Data\n(0016)  4B 65 73"));
 
-    QTest::mouseClick(window.IncButton, Qt::LeftButton);
-    QCOMPARE(window.CurrentSectorEdit->text(), QString("1"));
-    QCOMPARE(window.FilePositionLabel->text(), QString("2352"));
-    QTest::mouseClick(window.DecButton, Qt::LeftButton);
-    QTest::mouseClick(window.DecButton, Qt::LeftButton);
-    QCOMPARE(window.CurrentSectorEdit->text(), QString("0"));
+    QTest::mouseClick(c.inc, Qt::LeftButton);
+    QCOMPARE(c.sector->text(), QString("1"));
+    QCOMPARE(test::Find<QLabel>(window, "FilePositionLabel")->text(), QString("2352"));
+    QTest::mouseClick(c.dec, Qt::LeftButton);
+    QTest::mouseClick(c.dec, Qt::LeftButton);
+    QCOMPARE(c.sector->text(), QString("0"));
 
-    window.CurrentSectorEdit->setText("2");
-    QTest::mouseClick(window.RefreshButton, Qt::LeftButton);
-    QCOMPARE(window.FilePositionLabel->text(), QString("4704"));
-    window.CurrentSectorEdit->selectAll();
-    QTest::keyClicks(window.CurrentSectorEdit, "1");
-    QTest::keyClick(window.CurrentSectorEdit, Qt::Key_Return);
+    c.sector->setText("2");
+    QTest::mouseClick(c.refresh, Qt::LeftButton);
+    QCOMPARE(test::Find<QLabel>(window, "FilePositionLabel")->text(), QString("4704"));
+    c.sector->selectAll();
+    QTest::keyClicks(c.sector, "1");
+    QTest::keyClick(c.sector, Qt::Key_Return);
     QCOMPARE(window.Browser().Sector(), 1);
     QVERIFY(window.isVisible());
 
-    window.CurrentSectorEdit->setText("abc");
-    QTest::keyClick(window.CurrentSectorEdit, Qt::Key_Return);
+    c.sector->setText("abc");
+    QTest::keyClick(c.sector, Qt::Key_Return);
     QCOMPARE(boxes.BoxTexts(), std::vector<std::string>{NotASectorNumber("abc")});
     QCOMPARE(window.Browser().Sector(), 1);
     QVERIFY(window.isVisible());

@@ -12,6 +12,7 @@
 
 #include "browser/browser_texts.h"
 #include "browser/sector_browser.h"
+#include "browser/ui/sector_browser_controls.h"
 #include "browser/ui/track_browser_window.h"
 #include "formats/calculations.h"
 #include "scsi/drive_data.h"
@@ -53,7 +54,7 @@ struct DiscInDrive {
 const std::vector<TrackBrowserEntry> kEntries = {{"Mode1", 0}, {"Mode1", 10}, {"Mode1", 30}};
 
 QString Dump(const TrackBrowserWindow& window) {
-  return window.RichEdit->toPlainText();
+  return test::Find<QPlainTextEdit>(window, "RichEdit")->toPlainText();
 }
 
 }  // namespace
@@ -69,29 +70,31 @@ class TrackBrowserWindowTest : public QObject {
     TrackBrowserWindow window(disc.ui, disc.Scsi(), disc.driveData, kEntries, 2);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const test::SectorBrowserControls c(window);
     QCOMPARE(window.windowTitle(), QString::fromUtf8(kBrowserCaption.data()));
-    QCOMPARE(window.ChangeTrackLabel->text(), QString("Change Track"));
-    QCOMPARE(window.ChangeTrackComboBox->count(), 3);
-    QCOMPARE(window.ChangeTrackComboBox->itemText(1), QString("Track 02: Mode1 10"));
-    QCOMPARE(window.ChangeTrackComboBox->currentIndex(), 2);
-    QCOMPARE(window.CurrentSectorEdit->text(), QString("30"));
-    QCOMPARE(window.ModeComboBox->currentText(), QString("M1"));
-    QVERIFY(QFontInfo(window.RichEdit->font()).fixedPitch());
+    QCOMPARE(test::Find<QLabel>(window, "ChangeTrackLabel")->text(), QString("Change Track"));
+    QCOMPARE(test::Find<QComboBox>(window, "ChangeTrackComboBox")->count(), 3);
+    QCOMPARE(test::Find<QComboBox>(window, "ChangeTrackComboBox")->itemText(1),
+             QString("Track 02: Mode1 10"));
+    QCOMPARE(test::Find<QComboBox>(window, "ChangeTrackComboBox")->currentIndex(), 2);
+    QCOMPARE(c.sector->text(), QString("30"));
+    QCOMPARE(c.mode->currentText(), QString("M1"));
+    QVERIFY(QFontInfo(c.dump->font()).fixedPitch());
     // The block's own header (00:02:30) and user data.
     QVERIFY2(Dump(window).contains("Header\n(0012)  00 02 30 01"), qPrintable(Dump(window)));
     QVERIFY(Dump(window).contains("Data\n(0016)  1E 1E 1E"));
 
-    window.ChangeTrackComboBox->setFocus();
-    QTest::keyClick(window.ChangeTrackComboBox, Qt::Key_Up);
+    test::Find<QComboBox>(window, "ChangeTrackComboBox")->setFocus();
+    QTest::keyClick(test::Find<QComboBox>(window, "ChangeTrackComboBox"), Qt::Key_Up);
     QCOMPARE(window.Browser().Sector(), 10);
-    QCOMPARE(window.CurrentSectorEdit->text(), QString("10"));
+    QCOMPARE(c.sector->text(), QString("10"));
     QVERIFY(Dump(window).contains("(0012)  00 02 10 01"));
 
-    QTest::mouseClick(window.IncButton, Qt::LeftButton);
-    QCOMPARE(window.CurrentSectorEdit->text(), QString("11"));
-    QCOMPARE(window.ChangeTrackComboBox->currentIndex(), 1);
-    emit window.ChangeTrackComboBox->activated(1);
-    QCOMPARE(window.CurrentSectorEdit->text(), QString("10"));
+    QTest::mouseClick(c.inc, Qt::LeftButton);
+    QCOMPARE(c.sector->text(), QString("11"));
+    QCOMPARE(test::Find<QComboBox>(window, "ChangeTrackComboBox")->currentIndex(), 1);
+    emit test::Find<QComboBox>(window, "ChangeTrackComboBox")->activated(1);
+    QCOMPARE(c.sector->text(), QString("10"));
     QVERIFY(disc.ui.BoxTexts().empty());
 
     test::SaveScreenshot(window, "track_browser_disc.png");
@@ -105,32 +108,33 @@ class TrackBrowserWindowTest : public QObject {
     TrackBrowserWindow window(disc.ui, disc.Scsi(), disc.driveData, kEntries);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.CurrentSectorEdit->text(), QString("0"));
-    QVERIFY(window.SubQChannelCheckBox->isEnabled());
-    QTest::mouseClick(window.IncButton, Qt::LeftButton);
-    QTest::mouseClick(window.IncButton, Qt::LeftButton);
-    QTest::mouseClick(window.DecButton, Qt::LeftButton);
+    const test::SectorBrowserControls c(window);
+    QCOMPARE(c.sector->text(), QString("0"));
+    QVERIFY(c.subQ->isEnabled());
+    QTest::mouseClick(c.inc, Qt::LeftButton);
+    QTest::mouseClick(c.inc, Qt::LeftButton);
+    QTest::mouseClick(c.dec, Qt::LeftButton);
     QCOMPARE(window.Browser().Sector(), 1);
-    QTest::mouseClick(window.SubQChannelCheckBox, Qt::LeftButton);
+    QTest::mouseClick(c.subQ, Qt::LeftButton);
     QVERIFY2(Dump(window).startsWith("Sub Q Channel\n41 01 01 [00 00 01] 00 [00 02 01] "),
              qPrintable(Dump(window)));
     QVERIFY(Dump(window).contains("\n(2352)  "));
 
-    window.CurrentSectorEdit->selectAll();
-    QTest::keyClicks(window.CurrentSectorEdit, "25");
-    QTest::keyClick(window.CurrentSectorEdit, Qt::Key_Return);
+    c.sector->selectAll();
+    QTest::keyClicks(c.sector, "25");
+    QTest::keyClick(c.sector, Qt::Key_Return);
     QCOMPARE(window.Browser().Sector(), 25);
     QVERIFY(Dump(window).contains("[00 00 25] 00 [00 02 25] "));
     QVERIFY(window.isVisible());
 
-    window.CurrentSectorEdit->setText("1x");
-    QTest::keyClick(window.CurrentSectorEdit, Qt::Key_Return);
+    c.sector->setText("1x");
+    QTest::keyClick(c.sector, Qt::Key_Return);
     QCOMPARE(disc.ui.BoxTexts(), std::vector<std::string>{NotASectorNumber("1x")});
     QCOMPARE(window.Browser().Sector(), 25);
     QVERIFY(window.isVisible());
 
-    window.CurrentSectorEdit->setText("5000");
-    QTest::mouseClick(window.RefreshButton, Qt::LeftButton);
+    c.sector->setText("5000");
+    QTest::mouseClick(c.refresh, Qt::LeftButton);
     QCOMPARE(disc.ui.BoxTexts().size(), size_t{2});
     QVERIFY(Dump(window).startsWith("Error - Unable to read LBA 5000: "));
   }
@@ -146,12 +150,12 @@ class TrackBrowserWindowTest : public QObject {
         OpenTrackBrowser(disc.ui, disc.Scsi(), disc.driveData, kEntries, 1, &owner);
     QVERIFY(first != nullptr);
     QVERIFY(first->isVisible() && !first->isModal() && owner.isVisible());
-    QCOMPARE(first->CurrentSectorEdit->text(), QString("10"));
+    QCOMPARE(test::Find<QLineEdit>(*first, "CurrentSectorEdit")->text(), QString("10"));
     TrackBrowserWindow* second =
         OpenTrackBrowser(disc.ui, disc.Scsi(), disc.driveData, kEntries, 0, &owner);
     QTRY_VERIFY(first.isNull());
     QCOMPARE(owner.findChildren<TrackBrowserWindow*>().size(), qsizetype{1});
-    QCOMPARE(second->ChangeTrackComboBox->currentIndex(), 0);
+    QCOMPARE(test::Find<QComboBox>(*second, "ChangeTrackComboBox")->currentIndex(), 0);
     second->close();
     QTRY_COMPARE(owner.findChildren<TrackBrowserWindow*>().size(), qsizetype{0});
   }

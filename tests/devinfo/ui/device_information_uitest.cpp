@@ -2,7 +2,8 @@
 // whose page was not.
 #include <QTest>
 
-#include "devinfo/ui/device_information_form.h"
+#include "devinfo/ui/device_information_window.h"
+#include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
 
 using namespace kl;
@@ -24,33 +25,36 @@ class DeviceInformationTest : public QObject {
     reader->VendorId = "OTHER";
     TDriveList drives{{"00:01 KLVIRT Recorder", recorder}, {"00:02 OTHER", reader}};
 
-    TDeviceInformationForm form(drives);
+    DeviceInformationWindow form(drives);
     QCOMPARE(form.size(), QSize(324, 387));
     QCOMPARE(form.windowTitle(), QString("Device Information"));
-    QCOMPARE(form.DeviceComboBox->count(), 2);
-    QCOMPARE(form.InquiryListView->rowCount(), 5);
-    QCOMPARE(form.CDCapabilitiesListView->rowCount(), 39);
-    QCOMPARE(form.InquiryListView->item(0, 1)->text(), QString("Nil"));
+    auto* devices = test::Find<QComboBox>(form, "DeviceComboBox");
+    auto* inquiry = test::Find<QTableWidget>(form, "InquiryListView");
+    auto* capabilities = test::Find<QTableWidget>(form, "CDCapabilitiesListView");
+    QCOMPARE(devices->count(), 2);
+    QCOMPARE(inquiry->rowCount(), 5);
+    QCOMPARE(capabilities->rowCount(), 39);
+    QCOMPARE(inquiry->item(0, 1)->text(), QString("Nil"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.InquiryListView->item(0, 0)->text(), QString("Vendor ID"));
-    QCOMPARE(form.InquiryListView->item(0, 1)->text(), QString("KLVIRT"));
-    QCOMPARE(form.InquiryListView->item(3, 1)->text(), QString("Available"));
-    QCOMPARE(form.InquiryListView->item(4, 1)->text(), QString("SAO DAO TAO "));
-    QCOMPARE(form.CDCapabilitiesListView->item(0, 1)->text(), QString("12h"));
-    QCOMPARE(form.CDCapabilitiesListView->item(6, 0)->text(), QString("CD-R Write"));
-    QCOMPARE(form.CDCapabilitiesListView->item(6, 1)->text(), QString("Yes"));
-    QVERIFY(form.CDCapabilitiesListView->isEnabled());
+    QCOMPARE(inquiry->item(0, 0)->text(), QString("Vendor ID"));
+    QCOMPARE(inquiry->item(0, 1)->text(), QString("KLVIRT"));
+    QCOMPARE(inquiry->item(3, 1)->text(), QString("Available"));
+    QCOMPARE(inquiry->item(4, 1)->text(), QString("SAO DAO TAO "));
+    QCOMPARE(capabilities->item(0, 1)->text(), QString("12h"));
+    QCOMPARE(capabilities->item(6, 0)->text(), QString("CD-R Write"));
+    QCOMPARE(capabilities->item(6, 1)->text(), QString("Yes"));
+    QVERIFY(capabilities->isEnabled());
     // tools/screenshots.sh collects the windows of the tests that name a folder.
     test::SaveScreenshot(form, "device-information.png");
 
     // The reader's page was not read: its list is disabled and keeps the recorder's rows.
-    form.DeviceComboBox->setCurrentIndex(1);
-    QCOMPARE(form.InquiryListView->item(0, 1)->text(), QString("OTHER"));
-    QCOMPARE(form.InquiryListView->item(3, 1)->text(), QString("Not Available"));
-    QCOMPARE(form.InquiryListView->item(4, 1)->text(), QString("Not supported"));
-    QVERIFY(!form.CDCapabilitiesListView->isEnabled());
-    QCOMPARE(form.CDCapabilitiesListView->item(0, 1)->text(), QString("12h"));
+    devices->setCurrentIndex(1);
+    QCOMPARE(inquiry->item(0, 1)->text(), QString("OTHER"));
+    QCOMPARE(inquiry->item(3, 1)->text(), QString("Not Available"));
+    QCOMPARE(inquiry->item(4, 1)->text(), QString("Not supported"));
+    QVERIFY(!capabilities->isEnabled());
+    QCOMPARE(capabilities->item(0, 1)->text(), QString("12h"));
   }
 };
 

@@ -21,7 +21,9 @@
 #include "support/audio_samples.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
+#include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
+#include "support/ui/status_controls.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/emulated_adapter.h"
 
@@ -31,10 +33,23 @@ using test::Noise;
 
 namespace {
 
-QStringList Texts(const std::array<QLabel*, 3>& panels) {
+// The three panels of a status bar of the window, "DiscStatusBar" or "StatusBar1".
+QStringList PanelTexts(const QWidget& window, const QString& bar) {
   QStringList texts;
-  for (const QLabel* panel : panels) texts << panel->text();
+  for (int i = 0; i < 3; ++i) {
+    const QString name = bar + "Panel" + QString::number(i);
+    texts << test::Find<QLabel>(window, qPrintable(name))->text();
+  }
   return texts;
+}
+
+QComboBox* Speeds(const QWidget& window) {
+  return test::Find<QComboBox>(window, "ReadingSpeedComboBox");
+}
+
+// A menu command or check mark of the window.
+QAction* Item(const QWidget& window, const char* name) {
+  return test::Find<QAction>(window, name);
 }
 
 QStringList RowTexts(const QTreeWidget* list, int row) {
@@ -76,9 +91,11 @@ struct Rig {
     window->show();
   }
 
+  QTreeWidget* List() const { return test::Find<QTreeWidget>(*window, "ListView1"); }
+
   void Select(std::initializer_list<int> rows) {
-    window->ListView1->clearSelection();
-    for (int row : rows) window->ListView1->topLevelItem(row)->setSelected(true);
+    List()->clearSelection();
+    for (int row : rows) List()->topLevelItem(row)->setSelected(true);
   }
 
   test::TempDir dir;
@@ -87,7 +104,7 @@ struct Rig {
   ScriptedUiServices ui;
   SystemClock clock;
   QtUiThread uiThread;
-  TStatusWindow statusWindow;
+  StatusWindow statusWindow;
   TStatusPage status{uiThread, statusWindow, "Kestralune"};
   std::unique_ptr<DeviceLayer> layer;
   std::unique_ptr<TCDExplorer> explorer;
@@ -110,42 +127,43 @@ class CDExplorerWindowTest : public QObject {
   void RefreshListsTheDiscAndSelectionSums() {
     Rig rig;
     CDExplorerWindow& w = *rig.window;
+    QTreeWidget* list = test::Find<QTreeWidget>(w, "ListView1");
     QCOMPARE(w.windowTitle(), QString("CD Explorer"));
-    QCOMPARE(w.DriveComboBox->count(), 1);
-    QCOMPARE(w.ReadingSpeedComboBox->itemText(0), QString("Max"));
-    QVERIFY(!w.Debug->isVisible());
-    QCOMPARE(w.ListView1->headerItem()->text(5), QString("Est Size (Sectors)"));
+    QCOMPARE(test::Find<QComboBox>(w, "DriveComboBox")->count(), 1);
+    QCOMPARE(Speeds(w)->itemText(0), QString("Max"));
+    QVERIFY(!test::Find<QCheckBox>(w, "Debug")->isVisible());
+    QCOMPARE(list->headerItem()->text(5), QString("Est Size (Sectors)"));
 
-    w.Refresh->trigger();
-    QCOMPARE(w.ListView1->topLevelItemCount(), 3);
-    for (int row = 0; row < 3; ++row) QCOMPARE(RowTexts(w.ListView1, row), kRows[row]);
-    QCOMPARE(Texts(w.DiscStatusPanels), kDiscPanels);
-    QCOMPARE(Texts(w.StatusBar1Panels),
+    Item(w, "Refresh")->trigger();
+    QCOMPARE(list->topLevelItemCount(), 3);
+    for (int row = 0; row < 3; ++row) QCOMPARE(RowTexts(list, row), kRows[row]);
+    QCOMPARE(PanelTexts(w, "DiscStatusBar"), kDiscPanels);
+    QCOMPARE(PanelTexts(w, "StatusBar1"),
              (QStringList{"0/3 Track(s) Selected", "0 sectors", "0 MB"}));
 
     // Mode 1 counts 2048 bytes a sector, audio 2352: 921,600 + 823,200 bytes.
     rig.Select({0, 2});
-    QCOMPARE(Texts(w.StatusBar1Panels),
+    QCOMPARE(PanelTexts(w, "StatusBar1"),
              (QStringList{"2/3 Track(s) Selected", "800 sectors", "2 MB"}));
     QCOMPARE(rig.explorer->SelectedSectors(), 800);
 
     // The TOC method with LBA addresses lists the same disc.
-    w.TOC->trigger();
-    w.LBA->trigger();
-    w.Refresh->trigger();
-    QCOMPARE(w.ListView1->topLevelItemCount(), 3);
-    for (int row = 0; row < 3; ++row) QCOMPARE(RowTexts(w.ListView1, row), kRows[row]);
-    QCOMPARE(Texts(w.DiscStatusPanels), kDiscPanels);
+    Item(w, "TOC")->trigger();
+    Item(w, "LBA")->trigger();
+    Item(w, "Refresh")->trigger();
+    QCOMPARE(list->topLevelItemCount(), 3);
+    for (int row = 0; row < 3; ++row) QCOMPARE(RowTexts(list, row), kRows[row]);
+    QCOMPARE(PanelTexts(w, "DiscStatusBar"), kDiscPanels);
     QVERIFY(rig.ui.BoxTexts().empty());
 
     // Ejected, the list empties and the tray is open until "Load CD".
-    w.EjectCD1->trigger();
-    QCOMPARE(w.ListView1->topLevelItemCount(), 0);
-    w.Refresh->trigger();
+    Item(w, "EjectCD1")->trigger();
+    QCOMPARE(list->topLevelItemCount(), 0);
+    Item(w, "Refresh")->trigger();
     QCOMPARE(rig.ui.BoxTexts(), std::vector<std::string>{std::string(kTestUnitReadyFailed)});
-    w.LoadCD1->trigger();
-    w.Refresh->trigger();
-    QCOMPARE(w.ListView1->topLevelItemCount(), 3);
+    Item(w, "LoadCD1")->trigger();
+    Item(w, "Refresh")->trigger();
+    QCOMPARE(list->topLevelItemCount(), 3);
   }
 
   // Each pair has exactly one check mark, the clicked one (clicked twice it stays); the address
@@ -153,15 +171,19 @@ class CDExplorerWindowTest : public QObject {
   void CheckMarkPairsAndAddressFormat() {
     Rig rig;
     CDExplorerWindow& w = *rig.window;
-    QVERIFY(w.TOCFull->isChecked());
-    QVERIFY(!w.AddressReportingFormat->menuAction()->isEnabled());
+    const QMenu* addressFormat = test::Find<QMenu>(w, "AddressReportingFormat");
+    QVERIFY(Item(w, "TOCFull")->isChecked());
+    QVERIFY(!addressFormat->menuAction()->isEnabled());
     struct Pair {
       QAction* initially;
       QAction* other;
     };
-    for (const Pair& pair : {Pair{w.TOCFull, w.TOC}, Pair{w.MSF, w.LBA}, Pair{w.WAV, w.RawPCM},
-                             Pair{w.Mode1Cooked, w.Mode1Raw}, Pair{w.Mode2Raw, w.Mode2Cooked},
-                             Pair{w.Mode2Raw, w.Mode2Form1}}) {
+    for (const Pair& pair :
+         {Pair{Item(w, "TOCFull"), Item(w, "TOC")}, Pair{Item(w, "MSF"), Item(w, "LBA")},
+          Pair{Item(w, "WAV"), Item(w, "RawPCM")},
+          Pair{Item(w, "Mode1Cooked"), Item(w, "Mode1Raw")},
+          Pair{Item(w, "Mode2Raw"), Item(w, "Mode2Cooked")},
+          Pair{Item(w, "Mode2Raw"), Item(w, "Mode2Form1")}}) {
       const QString name = pair.initially->objectName();
       QVERIFY2(pair.initially->isChecked() && !pair.other->isChecked(), qPrintable(name));
       pair.other->trigger();
@@ -171,20 +193,20 @@ class CDExplorerWindowTest : public QObject {
       pair.initially->trigger();
       QVERIFY2(pair.initially->isChecked() && !pair.other->isChecked(), qPrintable(name));
     }
-    QVERIFY(w.SubQ->isChecked());
-    QVERIFY(!w.LegacySupport->isChecked());
+    QVERIFY(Item(w, "SubQ")->isChecked());
+    QVERIFY(!Item(w, "LegacySupport")->isChecked());
 
-    w.TOC->trigger();
-    QVERIFY(w.AddressReportingFormat->menuAction()->isEnabled());
-    w.TOCFull->trigger();
-    QVERIFY(!w.AddressReportingFormat->menuAction()->isEnabled());
+    Item(w, "TOC")->trigger();
+    QVERIFY(addressFormat->menuAction()->isEnabled());
+    Item(w, "TOCFull")->trigger();
+    QVERIFY(!addressFormat->menuAction()->isEnabled());
 
-    w.TOC->trigger();
-    w.LBA->trigger();
-    w.RawPCM->trigger();
-    w.Mode2Cooked->trigger();
-    w.SubQ->trigger();
-    w.Refresh->trigger();
+    Item(w, "TOC")->trigger();
+    Item(w, "LBA")->trigger();
+    Item(w, "RawPCM")->trigger();
+    Item(w, "Mode2Cooked")->trigger();
+    Item(w, "SubQ")->trigger();
+    Item(w, "Refresh")->trigger();
     const ExplorerOptions& options = rig.explorer->Options;
     QVERIFY(!options.tocFull);
     QVERIFY(!options.msf);
@@ -192,17 +214,17 @@ class CDExplorerWindowTest : public QObject {
     QVERIFY(options.ripper.mode1Cooked);
     QVERIFY(options.ripper.mode2 == Mode2FileForm::kCooked);
     QVERIFY(!options.subQ);
-    w.Mode2Form1->trigger();
-    QVERIFY(!w.Mode2Cooked->isChecked());
-    w.Refresh->trigger();
+    Item(w, "Mode2Form1")->trigger();
+    QVERIFY(!Item(w, "Mode2Cooked")->isChecked());
+    Item(w, "Refresh")->trigger();
     QVERIFY(rig.explorer->Options.ripper.mode2 == Mode2FileForm::kForm1Data);
 
     // Nothing listed, nothing selected: the boxes, and no prompt.
-    w.EjectCD1->trigger();
+    Item(w, "EjectCD1")->trigger();
     rig.ui.Clear();
-    w.TrackBrowser->trigger();
-    w.CopyTracks->trigger();
-    w.CopyDisc->trigger();
+    Item(w, "TrackBrowser")->trigger();
+    Item(w, "CopyTracks")->trigger();
+    Item(w, "CopyDisc")->trigger();
     QCOMPARE(rig.ui.BoxTexts(), (std::vector<std::string>{std::string(kNoTracksSelected),
                                                           std::string(kNoTracksSelected),
                                                           std::string(kNoTracksToCopy)}));
@@ -214,12 +236,12 @@ class CDExplorerWindowTest : public QObject {
   void CopyDiscThroughTheStatusWindow() {
     Rig rig;
     CDExplorerWindow& w = *rig.window;
-    w.Refresh->trigger();
-    w.ReadingSpeedComboBox->setCurrentIndex(w.ReadingSpeedComboBox->count() - 1);
-    const QString speed = w.ReadingSpeedComboBox->currentText();
+    Item(w, "Refresh")->trigger();
+    Speeds(w)->setCurrentIndex(Speeds(w)->count() - 1);
+    const QString speed = Speeds(w)->currentText();
     const std::string cue = rig.dir / "copy.image.cue";
     rig.ui.QueueFiles({cue});
-    w.CopyDisc->trigger();
+    Item(w, "CopyDisc")->trigger();
 
     const std::vector<RecordedPrompt> prompts = rig.ui.Prompts();
     QCOMPARE(prompts.size(), size_t{1});
@@ -228,9 +250,9 @@ class CDExplorerWindowTest : public QObject {
     QCOMPARE(prompts[0].prompt.defaultSuffix, std::string("cue"));
     QVERIFY(!w.isVisible());
     QTRY_VERIFY(rig.statusWindow.isVisible());
-    QCOMPARE(rig.statusWindow.Operation->text(), QString("[Copying Disc]"));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.statusWindow.OKButton->isVisible(), 60000);
-    const QStringList log = rig.statusWindow.Debug->toPlainText().split('\n');
+    QCOMPARE(test::StatusControls(rig.statusWindow).operation->text(), QString("[Copying Disc]"));
+    QTRY_VERIFY_WITH_TIMEOUT(test::StatusControls(rig.statusWindow).ok->isVisible(), 60000);
+    const QStringList log = test::StatusControls(rig.statusWindow).log->toPlainText().split('\n');
     QCOMPARE(log.last(), QString("Disc copy successful"));
     // Not "Max": no speed line.
     QVERIFY(speed != "Max");
@@ -239,10 +261,10 @@ class CDExplorerWindowTest : public QObject {
     QVERIFY(test::ReadFile(rig.dir / "copy.bin") == rig.discBlocks);
 
     // The chosen speed survives the window's return.
-    QTest::mouseClick(rig.statusWindow.OKButton, Qt::LeftButton);
+    QTest::mouseClick(test::StatusControls(rig.statusWindow).ok, Qt::LeftButton);
     QVERIFY(!rig.statusWindow.isVisible());
     QVERIFY(w.isVisible());
-    QCOMPARE(w.ReadingSpeedComboBox->currentText(), speed);
+    QCOMPARE(Speeds(w)->currentText(), speed);
     if (test::ScreenshotsWanted()) {
       rig.Select({1});
       test::SaveScreenshot(w, "cd_explorer.png");
@@ -254,8 +276,9 @@ class CDExplorerWindowTest : public QObject {
   void DoubleClickOpensTheTrackBrowser() {
     Rig rig;
     CDExplorerWindow& w = *rig.window;
+    QTreeWidget* list = test::Find<QTreeWidget>(w, "ListView1");
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.Refresh->trigger();
+    Item(w, "Refresh")->trigger();
     std::vector<TrackBrowserEntry> entries;
     size_t opened = 99;
     QWidget* owner = nullptr;
@@ -264,11 +287,11 @@ class CDExplorerWindowTest : public QObject {
       opened = row;
       owner = o;
     };
-    const QRect rect = w.ListView1->visualItemRect(w.ListView1->topLevelItem(2));
+    const QRect rect = list->visualItemRect(list->topLevelItem(2));
     QVERIFY(rect.isValid());
     // The press of a double click comes first: the view acts only on the row pressed.
-    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, rect.center());
-    QTest::mouseDClick(w.ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(opened, size_t{2});
     QCOMPARE(owner, static_cast<QWidget*>(&w));
     QCOMPARE(entries.size(), size_t{3});
@@ -278,12 +301,12 @@ class CDExplorerWindowTest : public QObject {
     QCOMPARE(entries[2].startLba, 950);
 
     rig.Select({1, 2});
-    w.TrackBrowser->trigger();
+    Item(w, "TrackBrowser")->trigger();
     QCOMPARE(opened, size_t{1});
 
     // Without a hook the double click does nothing.
     w.OpenTrackBrowser = nullptr;
-    QTest::mouseDClick(w.ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QVERIFY(rig.ui.BoxTexts().empty());
 
     // Escape closes the window as its close button does: whoever runs it sees the close.

@@ -9,18 +9,20 @@
 #include <QTest>
 #include <QUrl>
 
-#include "isobuilder/ui/file_system_builder_form.h"
+#include "isobuilder/ui/file_system_builder_window.h"
 #include "platform/ui/qt_ui_thread.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
+#include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
+#include "support/ui/status_controls.h"
 
 using namespace kl;
 
 namespace {
 
 // A drop of local paths on the window, as a file manager makes it.
-void Drop(TFileSystemBuilderForm& form, const std::vector<std::string>& paths) {
+void Drop(FileSystemBuilderWindow& form, const std::vector<std::string>& paths) {
   QMimeData data;
   QList<QUrl> urls;
   for (const std::string& path : paths)
@@ -47,7 +49,7 @@ class FileSystemBuilderTest : public QObject {
   void EditingKeepsWhatTheUserSees() {
     ScriptedUiServices ui;
     QtUiThread uiThread;
-    TFileSystemBuilderForm form(ui, uiThread);
+    FileSystemBuilderWindow form(ui, uiThread);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     test::TempDir dir;
@@ -56,7 +58,7 @@ class FileSystemBuilderTest : public QObject {
     std::ofstream(dir / "music/inner/b.txt") << "b";
     for (const char* name : {"readme.txt", "extra.txt", "top.txt"})
       std::ofstream(dir / name) << name;
-    QTreeWidget& tree = *form.FileSystemBuilder;
+    QTreeWidget& tree = *test::Find<QTreeWidget>(form, "FileSystemBuilder");
 
     Drop(form, {dir / "music", dir / "readme.txt"});
     QCOMPARE(tree.topLevelItemCount(), 2);
@@ -108,12 +110,14 @@ class FileSystemBuilderTest : public QObject {
   void DropBuildAndBack() {
     ScriptedUiServices ui;
     QtUiThread uiThread;
-    TFileSystemBuilderForm form(ui, uiThread);
+    FileSystemBuilderWindow form(ui, uiThread);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* tree = test::Find<QTreeWidget>(form, "FileSystemBuilder");
+    auto* build = test::Find<QPushButton>(form, "BuildButton");
 
     // An empty tree: no prompt, nothing written.
-    form.BuildButtonClick();
+    QTest::mouseClick(build, Qt::LeftButton);
     QVERIFY(ui.Prompts().empty());
 
     test::TempDir dir;
@@ -129,8 +133,8 @@ class FileSystemBuilderTest : public QObject {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
-    QCOMPARE(form.FileSystemBuilder->topLevelItemCount(), 2);
-    QCOMPARE(form.FileSystemBuilder->topLevelItem(0)->childCount(), 1);
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
 
     // A drop of something that is no local file is refused.
     QMimeData remote;
@@ -142,18 +146,19 @@ class FileSystemBuilderTest : public QObject {
 
     const std::string image = dir / "out.iso";
     ui.QueueFiles({image});
-    form.BuildButtonClick();
-    TFSBStatusPage& status = form.StatusPage();
+    QTest::mouseClick(build, Qt::LeftButton);
+    FsbStatusWindow& status = form.BuildStatusWindow();
+    const test::StatusControls controls(status);
     QVERIFY(status.isVisible());
     QVERIFY(!form.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(status.OKButton->isVisible(), 20000);
-    QVERIFY(!status.CancelBtn->isVisible());
-    QVERIFY(!status.Debug->toPlainText().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(controls.ok->isVisible(), 20000);
+    QVERIFY(!controls.cancel->isVisible());
+    QVERIFY(!controls.log->toPlainText().isEmpty());
     QVERIFY(std::filesystem::file_size(image) >= 16 * 2048);
-    QTest::mouseClick(status.OKButton, Qt::LeftButton);
+    QTest::mouseClick(controls.ok, Qt::LeftButton);
     QVERIFY(!status.isVisible());
     QVERIFY(form.isVisible());
-    QCOMPARE(form.FileSystemBuilder->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItemCount(), 2);
     // tools/screenshots.sh collects the windows of the tests that name a folder.
     test::SaveScreenshot(form, "file-system-builder.png");
   }

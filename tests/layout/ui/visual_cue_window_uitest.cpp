@@ -28,6 +28,7 @@
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 #include "support/ui/file_drop.h"
+#include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
 
 using namespace kl;
@@ -78,37 +79,39 @@ class VisualCueWindowTest : public QObject {
     QFETCH(bool, burn);
     test::RecorderBench bench(recorder ? "" : "write-methods none\n");
     VisualCueWindow window(bench.boxes);
-    window.Burner->SetRecorderCount(bench.layer->RecorderList().size());
+    window.Burner().SetRecorderCount(bench.layer->RecorderList().size());
     for (int i = 0; i < tracks; ++i) {
       const std::string name = bench.dir / ("track" + std::to_string(i) + ".iso");
       test::WriteFile(name, IsoImage(300));
-      window.Burner->ImportTrackFiles({name});
+      window.Burner().ImportTrackFiles({name});
     }
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    if (select) window.Burner->TrackList->topLevelItem(1)->setSelected(true);
+    if (select) test::Find<QTreeWidget>(window, "TrackList")->topLevelItem(1)->setSelected(true);
 
-    VisualCueBurner& burner = *window.Burner;
-    burner.ContextMenu->popup(window.mapToGlobal(QPoint(20, 60)));
-    QTRY_VERIFY(burner.ContextMenu->isVisible());
+    VisualCueBurner& burner = window.Burner();
+    QMenu* menu = test::Find<QMenu>(burner, "ContextMenu");
+    const auto item = [&burner](const char* name) { return test::Find<QAction>(burner, name); };
+    menu->popup(window.mapToGlobal(QPoint(20, 60)));
+    QTRY_VERIFY(menu->isVisible());
     QStringList order;
-    for (QAction* action : burner.ContextMenu->actions()) {
+    for (QAction* action : menu->actions()) {
       order << (action->isSeparator() ? QString("-") : action->text());
     }
     QCOMPARE(order,
              (QStringList{Q(kMenuLoadCue), Q(kMenuOpenExplorer), "-", Q(kMenuSectorBrowser),
                           Q(kMenuChunker), Q(kMenuChecker), "-", Q(kMenuBurn), "-", Q(kMenuMoveUp),
                           Q(kMenuMoveDown), Q(kMenuDelete), "-", Q(kMenuClear)}));
-    QVERIFY(burner.LoadCueItem->isEnabled());
-    QVERIFY(burner.OpenExplorerItem->isEnabled());
-    QVERIFY(burner.ClearItem->isEnabled());
-    for (QAction* item : {burner.SectorBrowserItem, burner.ChunkerItem, burner.CheckerItem,
-                          burner.MoveUpItem, burner.MoveDownItem, burner.DeleteItem}) {
-      QVERIFY2(item->isEnabled() == rowItems, qPrintable(item->text()));
+    QVERIFY(item("LoadCueItem")->isEnabled());
+    QVERIFY(item("OpenExplorerItem")->isEnabled());
+    QVERIFY(item("ClearItem")->isEnabled());
+    for (const char* name : {"SectorBrowserItem", "ChunkerItem", "CheckerItem", "MoveUpItem",
+                             "MoveDownItem", "DeleteItem"}) {
+      QVERIFY2(item(name)->isEnabled() == rowItems, name);
     }
-    QCOMPARE(burner.BurnItem->isEnabled(), burn);
-    if (rowItems && burn) test::SaveScreenshot(*burner.ContextMenu, "visual_cue_menu.png");
-    burner.ContextMenu->hide();
+    QCOMPARE(item("BurnItem")->isEnabled(), burn);
+    if (rowItems && burn) test::SaveScreenshot(*menu, "visual_cue_menu.png");
+    menu->hide();
   }
 
   // Several files in one drop join in the order dropped; a folder and a name that is gone each
@@ -127,7 +130,7 @@ class VisualCueWindowTest : public QObject {
     VisualCueWindow window(boxes);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.DropHint->text(), Q(kVisualCueDropHint));
+    QCOMPARE(test::Find<QLabel>(window, "DropHint")->text(), Q(kVisualCueDropHint));
     test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(audio)),
                             QUrl::fromLocalFile(QString::fromStdString(folder)),
                             QUrl::fromLocalFile(QString::fromStdString(gone)),
@@ -135,13 +138,14 @@ class VisualCueWindowTest : public QObject {
 
     QCOMPARE(boxes.BoxTexts(),
              (std::vector<std::string>{std::string(kImportDirectory), TrackFileNotFound(gone)}));
-    const QTreeWidget* list = window.Burner->TrackList;
+    const QTreeWidget* list = test::Find<QTreeWidget>(window, "TrackList");
     QCOMPARE(Column(list, 7), (QStringList{"first.pcm", "second.iso"}));
     QCOMPARE(Column(list, 0), (QStringList{"1", "2"}));
     QCOMPARE(Column(list, 1), (QStringList{"Audio", "Mode1"}));
     QCOMPARE(Column(list, 5), (QStringList{"426", "300"}));
-    QCOMPARE(window.Burner->DiscTypeLabel->text(), QString("DiscType: CD-DA or CD-ROM"));
-    QCOMPARE(window.Burner->TotalSectorsPanel->text(),
+    QCOMPARE(test::Find<QLabel>(window, "DiscTypeLabel")->text(),
+             QString("DiscType: CD-DA or CD-ROM"));
+    QCOMPARE(test::Find<QLabel>(window, "TotalSectorsPanel")->text(),
              QString("Total Sectors: %1").arg(150 + 426 + 150 + 300));
     test::SaveScreenshot(window, "visual_cue.png");
 
@@ -171,25 +175,29 @@ class VisualCueWindowTest : public QObject {
     window.resize(901, 500);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const VisualCueBurner& burner = *window.Burner;
+    const VisualCueBurner& burner = window.Burner();
     const int w = burner.width();
     const int half = static_cast<int>(std::lround(w / 2.0));
+    const QLabel* title = test::Find<QLabel>(burner, "TitleLabel");
+    const QLabel* discType = test::Find<QLabel>(burner, "DiscTypeLabel");
 
-    QVERIFY(burner.TitleLabel->font().bold());
-    QCOMPARE(burner.TitleLabel->font().pointSize(), std::max(points, 10));
-    const int strip = QFontMetrics(burner.TitleLabel->font()).height() + 10;
-    QCOMPARE(burner.TitleStrip->geometry(), QRect(0, 0, w, strip));
-    QCOMPARE(burner.TitleLabel->x(), 10);
-    QVERIFY(std::abs(burner.TitleLabel->geometry().center().y() - strip / 2) <= 1);
-    QCOMPARE(burner.DiscTypeLabel->x(), half);
-    QVERIFY(burner.DiscTypeLabel->geometry().bottom() < strip);
+    QVERIFY(title->font().bold());
+    QCOMPARE(title->font().pointSize(), std::max(points, 10));
+    const int strip = QFontMetrics(title->font()).height() + 10;
+    QCOMPARE(test::Find<QFrame>(burner, "TitleStrip")->geometry(), QRect(0, 0, w, strip));
+    QCOMPARE(title->x(), 10);
+    QVERIFY(std::abs(title->geometry().center().y() - strip / 2) <= 1);
+    QCOMPARE(discType->x(), half);
+    QVERIFY(discType->geometry().bottom() < strip);
 
     const int bar = QFontMetrics(font).height() + 10;
-    QCOMPARE(burner.TotalsBar->geometry(), QRect(0, burner.height() - bar, w, bar));
-    QCOMPARE(burner.TotalSizePanel->width(), half);
-    QCOMPARE(burner.TotalSectorsPanel->geometry(), QRect(half, 0, w - half, bar));
+    QCOMPARE(test::Find<QFrame>(burner, "TotalsBar")->geometry(),
+             QRect(0, burner.height() - bar, w, bar));
+    QCOMPARE(test::Find<QLabel>(burner, "TotalSizePanel")->width(), half);
+    QCOMPARE(test::Find<QLabel>(burner, "TotalSectorsPanel")->geometry(),
+             QRect(half, 0, w - half, bar));
 
-    const QHeaderView* header = burner.TrackList->header();
+    const QHeaderView* header = test::Find<QTreeWidget>(burner, "TrackList")->header();
     const QFontMetrics captions(header->font());
     QCOMPARE(header->font().pointSize(), points);
     // The last column, the file name, also takes what room is left.
@@ -208,13 +216,13 @@ class VisualCueWindowTest : public QObject {
   void CommandsThatRefuse() {
     test::RecorderBench reader("write-methods none\n");
     VisualCueWindow window(reader.boxes);
-    window.Burner->SetRecorderCount(reader.layer->RecorderList().size());
-    window.Burner->BurnClick();
+    window.Burner().SetRecorderCount(reader.layer->RecorderList().size());
+    window.Burner().BurnClick();
     const std::string image = reader.dir / "one.iso";
     test::WriteFile(image, IsoImage(300));
-    window.Burner->ImportTrackFiles({image});
-    window.Burner->BurnClick();
-    window.Burner->SectorBrowserClick();
+    window.Burner().ImportTrackFiles({image});
+    window.Burner().BurnClick();
+    window.Burner().SectorBrowserClick();
     QCOMPARE(
         reader.boxes.BoxTexts(),
         (std::vector<std::string>{std::string(kBurnNothingInLayout), std::string(kBurnNoRecorder),
@@ -227,12 +235,12 @@ class VisualCueWindowTest : public QObject {
     test::TempDir dir;
     ScriptedUiServices boxes;
     VisualCueWindow window(boxes);
-    VisualCueBurner& burner = *window.Burner;
+    VisualCueBurner& burner = window.Burner();
     for (const char* name : {"a.iso", "b.iso", "c.iso"}) {
       test::WriteFile(dir / name, IsoImage(300));
       burner.ImportTrackFiles({dir / name});
     }
-    QTreeWidget* list = burner.TrackList;
+    QTreeWidget* list = test::Find<QTreeWidget>(burner, "TrackList");
     list->topLevelItem(0)->setSelected(true);
     burner.MoveDownClick();
     QCOMPARE(Column(list, 7), (QStringList{"b.iso", "a.iso", "c.iso"}));
@@ -245,11 +253,13 @@ class VisualCueWindowTest : public QObject {
     burner.DeleteClick();
     QCOMPARE(Column(list, 7), (QStringList{"b.iso", "c.iso"}));
     // Pregap 150 on the first row only: the rows are all Mode 1.
-    QCOMPARE(burner.TotalSectorsPanel->text(), QString("Total Sectors: 750"));
+    QCOMPARE(test::Find<QLabel>(burner, "TotalSectorsPanel")->text(),
+             QString("Total Sectors: 750"));
     burner.ClearClick();
     QCOMPARE(list->topLevelItemCount(), 0);
-    QCOMPARE(burner.TotalSectorsPanel->text(), QString("Total Sectors: 0"));
-    QCOMPARE(burner.DiscTypeLabel->text(), QString("DiscType: CD-DA or CD-ROM"));
+    QCOMPARE(test::Find<QLabel>(burner, "TotalSectorsPanel")->text(), QString("Total Sectors: 0"));
+    QCOMPARE(test::Find<QLabel>(burner, "DiscTypeLabel")->text(),
+             QString("DiscType: CD-DA or CD-ROM"));
     QVERIFY(boxes.BoxTexts().empty());
   }
 
@@ -261,11 +271,11 @@ class VisualCueWindowTest : public QObject {
     test::WriteFile(image, IsoImage(300));
     VisualCueWindow window(boxes);
     QStringList opened;
-    window.Burner->OpenFolder = [&opened](const QString& folder) { opened << folder; };
-    window.Burner->ImportTrackFiles({image});
-    window.Burner->OpenExplorerClick();
-    window.Burner->TrackList->topLevelItem(0)->setSelected(true);
-    window.Burner->OpenExplorerClick();
+    window.Burner().OpenFolder = [&opened](const QString& folder) { opened << folder; };
+    window.Burner().ImportTrackFiles({image});
+    window.Burner().OpenExplorerClick();
+    test::Find<QTreeWidget>(window, "TrackList")->topLevelItem(0)->setSelected(true);
+    window.Burner().OpenExplorerClick();
     QCOMPARE(opened, (QStringList{QDir::homePath(), QString::fromStdString(dir.Path().string())}));
   }
 
@@ -274,9 +284,9 @@ class VisualCueWindowTest : public QObject {
     test::TempDir dir;
     ScriptedUiServices boxes;
     VisualCueWindow window(boxes);
-    window.Burner->SetRecorderCount(1);
+    window.Burner().SetRecorderCount(1);
     std::vector<RecordingPlan> plans;
-    window.Burner->BurnLayout = [&](RecordingPlan plan, QWidget* owner) {
+    window.Burner().BurnLayout = [&](RecordingPlan plan, QWidget* owner) {
       QCOMPARE(owner, &window);
       plans.push_back(std::move(plan));
     };
@@ -284,8 +294,8 @@ class VisualCueWindowTest : public QObject {
     const std::string image = dir / "data.iso";
     test::WriteFile(audio, std::vector<uint8_t>(400 * 2352, 0));
     test::WriteFile(image, IsoImage(300));
-    window.Burner->ImportTrackFiles({image, audio});
-    window.Burner->BurnClick();
+    window.Burner().ImportTrackFiles({image, audio});
+    window.Burner().BurnClick();
     QCOMPARE(plans.size(), size_t{1});
     const RecordingPlan& plan = plans.front();
     QCOMPARE(plan.tracks.size(), size_t{2});
@@ -309,17 +319,17 @@ class VisualCueWindowTest : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.windowTitle(), Q(kChunkerCaption));
-    QCOMPARE(dialog.Mode1ComboBox->currentText(), QString("2048"));
-    QCOMPARE(dialog.Mode2ComboBox->currentText(), QString("2352"));
-    QCOMPARE(dialog.AudioComboBox->currentText(), QString("Wav"));
+    QCOMPARE(test::Find<QComboBox>(dialog, "Mode1ComboBox")->currentText(), QString("2048"));
+    QCOMPARE(test::Find<QComboBox>(dialog, "Mode2ComboBox")->currentText(), QString("2352"));
+    QCOMPARE(test::Find<QComboBox>(dialog, "AudioComboBox")->currentText(), QString("Wav"));
     QVERIFY(dialog.width() >= ChunkerDialog::kClientWidth);
     QVERIFY(dialog.height() >= ChunkerDialog::kClientHeight);
     test::SaveScreenshot(dialog, "chunker_options.png");
 
-    dialog.Mode1ComboBox->setCurrentText("2352");
-    dialog.Mode2ComboBox->setCurrentText("2048");
-    dialog.AudioComboBox->setCurrentText("Pcm");
-    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    test::Find<QComboBox>(dialog, "Mode1ComboBox")->setCurrentText("2352");
+    test::Find<QComboBox>(dialog, "Mode2ComboBox")->setCurrentText("2048");
+    test::Find<QComboBox>(dialog, "AudioComboBox")->setCurrentText("Pcm");
+    QTest::mouseClick(test::Find<QPushButton>(dialog, "OKButton"), Qt::LeftButton);
     QCOMPARE(boxes.Prompts().size(), size_t{1});
     QVERIFY(dialog.isVisible());
     QVERIFY(!status.Shown());

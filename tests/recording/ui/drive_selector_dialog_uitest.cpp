@@ -12,6 +12,7 @@
 #include "recording/ui/recorder_bench.h"
 #include "scsi/mmc_commands.h"
 #include "support/temp_dir.h"
+#include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
 #include "vdrive/disc_folder.h"
 
@@ -56,26 +57,26 @@ class DriveSelectorDialogTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
     QCOMPARE(dialog.windowTitle(), Q(kDriveSelectorCaption));
-    QCOMPARE(Items(dialog.RecordersComboBox),
+    QCOMPARE(Items(test::Find<QComboBox>(dialog, "RecordersComboBox")),
              QStringList{QString::fromStdString(DriveListLine(bench.Recorder()))});
-    QCOMPARE(dialog.RecordersComboBox->currentIndex(), 0);
+    QCOMPARE(test::Find<QComboBox>(dialog, "RecordersComboBox")->currentIndex(), 0);
     QStringList speeds;
     for (const TSpeedEntry& speed : bench.Recorder().WriteSpeeds) {
       speeds << QString::fromStdString(speed.text);
     }
     QVERIFY(speeds.size() > 1);
-    QCOMPARE(Items(dialog.SpeedComboBox), speeds);
-    QCOMPARE(dialog.SpeedComboBox->currentText(), QString("Max"));
-    QCOMPARE(Items(dialog.RecordingMethodComboBox), methods);
-    QCOMPARE(dialog.RecordingMethodComboBox->currentIndex(), 0);
-    QVERIFY(dialog.EjectCDCheckBox->isChecked());
-    QVERIFY(dialog.EnableSoftwareCacheCheckBox->isChecked());
-    QVERIFY(dialog.TestBurnCheckBox->isChecked());
-    QVERIFY(!dialog.DebugCheckBox->isChecked());
+    QCOMPARE(Items(test::Find<QComboBox>(dialog, "SpeedComboBox")), speeds);
+    QCOMPARE(test::Find<QComboBox>(dialog, "SpeedComboBox")->currentText(), QString("Max"));
+    QCOMPARE(Items(test::Find<QComboBox>(dialog, "RecordingMethodComboBox")), methods);
+    QCOMPARE(test::Find<QComboBox>(dialog, "RecordingMethodComboBox")->currentIndex(), 0);
+    QVERIFY(test::Find<QCheckBox>(dialog, "EjectCDCheckBox")->isChecked());
+    QVERIFY(test::Find<QCheckBox>(dialog, "EnableSoftwareCacheCheckBox")->isChecked());
+    QVERIFY(test::Find<QCheckBox>(dialog, "TestBurnCheckBox")->isChecked());
+    QVERIFY(!test::Find<QCheckBox>(dialog, "DebugCheckBox")->isChecked());
     QVERIFY(bench.boxes.BoxTexts().empty());
     if (methods.size() == 3) test::SaveScreenshot(dialog, "drive_selector.png");
 
-    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
   }
@@ -90,9 +91,9 @@ class DriveSelectorDialogTest : public QObject {
     dialog.hide();
     dialog.show();
     QCOMPARE(bench.boxes.BoxTexts(), std::vector<std::string>{std::string(kNoRecordersBox)});
-    QCOMPARE(dialog.RecordersComboBox->count(), 0);
-    QCOMPARE(dialog.SpeedComboBox->count(), 0);
-    QCOMPARE(dialog.RecordingMethodComboBox->count(), 0);
+    QCOMPARE(test::Find<QComboBox>(dialog, "RecordersComboBox")->count(), 0);
+    QCOMPARE(test::Find<QComboBox>(dialog, "SpeedComboBox")->count(), 0);
+    QCOMPARE(test::Find<QComboBox>(dialog, "RecordingMethodComboBox")->count(), 0);
   }
 
   // No disc comes ready: the box, the tray out, and the dialog still open for another try.
@@ -113,7 +114,7 @@ class DriveSelectorDialogTest : public QObject {
     DriveSelectorDialog dialog(*bench.form);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+    QTest::mouseClick(test::Find<QPushButton>(dialog, "OKButton"), Qt::LeftButton);
     const std::vector<std::string> shown = bench.boxes.BoxTexts();
     QVERIFY2(shown == std::vector<std::string>{std::string(kTestUnitReadyFailedBox)},
              shown.empty() ? "no box" : shown.front().c_str());

@@ -33,8 +33,8 @@ struct RecorderBench {
     if (!adapter) qFatal("%s", error.c_str());
     layer = std::make_unique<DeviceLayer>(std::move(adapter), clock, boxes);
     layer->HostAdapterInquiry();
-    form = std::make_unique<TDriveSelectorForm>(uiThread, boxes, status, layer->Context(),
-                                                layer->RecorderList());
+    form = std::make_unique<RecordingSetup>(uiThread, boxes, status, layer->Context(),
+                                            layer->RecorderList());
   }
   const TDriveData& Recorder() const { return *layer->RecorderList().front().drive; }
 
@@ -46,7 +46,7 @@ struct RecorderBench {
   EventLoopUiThread uiThread;
   RecordingStatusView view;
   TStatusPage status{uiThread, view, "Kestralune"};
-  std::unique_ptr<TDriveSelectorForm> form;
+  std::unique_ptr<RecordingSetup> form;
 };
 
 }  // namespace kl::test

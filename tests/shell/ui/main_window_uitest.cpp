@@ -7,15 +7,16 @@
 
 #include "shell/ui/main_window.h"
 #include "support/scripted_ui_services.h"
+#include "support/ui/find_widget.h"
 
-using kl::TForm1;
+using kl::MainWindow;
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
   void CaptionAndClientArea() {
-    TForm1 form;
+    MainWindow form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.objectName(), QString("Form1"));
@@ -51,7 +52,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, name);
     QFETCH(QRect, place);
     QFETCH(QString, label);
-    TForm1 form;
+    MainWindow form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* button = form.findChild<QAbstractButton*>(name);
@@ -70,7 +71,7 @@ class MainWindowTest : public QObject {
     kl::ScriptedUiServices ui;
     kl::ShellServices services;
     services.ui = &ui;
-    TForm1 form(services);
+    MainWindow form(services);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (const char* name :
@@ -82,7 +83,7 @@ class MainWindowTest : public QObject {
 
   // Runs the application's event loop as the program does: Exit must make it return.
   void ExitClosesTheWindowAndEndsTheProgram() {
-    TForm1 form;
+    MainWindow form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
@@ -94,7 +95,9 @@ class MainWindowTest : public QObject {
       QCoreApplication::quit();
     });
     watchdog.start(10000);
-    QTimer::singleShot(0, &form, [&] { QTest::mouseClick(form.ExitBtn, Qt::LeftButton); });
+    QTimer::singleShot(0, &form, [&] {
+      QTest::mouseClick(kl::test::Find<QAbstractButton>(form, "ExitBtn"), Qt::LeftButton);
+    });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!timedOut);
     QVERIFY(!form.isVisible());

@@ -14,6 +14,7 @@
 #include "support/recording_desktop.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
+#include "support/ui/find_widget.h"
 
 using namespace kl;
 namespace fs = std::filesystem;
@@ -67,16 +68,22 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-Look LookOf(const TForm1& form) {
+Look LookOf(const MainWindow& form) {
   Look look;
-  look.pictures.push_back(form.SkinImage->pixmap().toImage());
-  for (const FlatPictureButton* button :
-       {form.VisualCueBtn, form.FileSystemBuilderBtn, form.CDExplorerBtn, form.DeviceInfoBtn,
-        form.AboutBtn, form.ExitBtn}) {
-    look.pictures.push_back(button->Glyph().toImage());
+  look.pictures.push_back(test::Find<QLabel>(form, "SkinImage")->pixmap().toImage());
+  for (const char* name : {"VisualCueBtn", "FileSystemBuilderBtn", "CDExplorerBtn", "DeviceInfoBtn",
+                           "AboutBtn", "ExitBtn"}) {
+    look.pictures.push_back(test::Find<FlatPictureButton>(form, name)->Glyph().toImage());
   }
-  for (const QAction* action : form.SkinPopupMenu->actions()) look.captions << action->text();
+  for (const QAction* action : test::Find<QMenu>(form, "SkinPopupMenu")->actions()) {
+    look.captions << action->text();
+  }
   return look;
+}
+
+// A command of the skin menu, chosen as the user chooses it.
+void Choose(const MainWindow& form, const char* item) {
+  test::Find<QAction>(form, item)->trigger();
 }
 
 }  // namespace
@@ -87,7 +94,7 @@ class SkinTest : public QObject {
  private slots:
   void FirstStartUsesTheBuiltInSkin() {
     Fixture f;
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
     QVERIFY(f.ui.Boxes().empty());
     QCOMPARE(form.SkinInfo().SkinFile, std::string("Default"));
@@ -126,7 +133,7 @@ class SkinTest : public QObject {
   void MissingSkinAtStartFallsBackToDefault() {
     Fixture f;
     f.settings.Write("CurrentSkin", "/nowhere/Gone.Kls");
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     const std::vector<std::string> expected{
         "Error loading skin!  Unable to find /nowhere/Gone.Kls!\r"
         "Press OK to continue with the previous skin."};
@@ -138,7 +145,7 @@ class SkinTest : public QObject {
 
   void ThirdButtonMissingRestoresEverything() {
     Fixture f;
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     const Look before = LookOf(form);
     const TSkinInfo info = form.SkinInfo();
     test::TempDir dir;
@@ -161,7 +168,7 @@ class SkinTest : public QObject {
   // four images are refused with their boxes, and the program goes on.
   void BadPicturesAreRefused() {
     Fixture f;
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     test::TempDir dir;
     const std::string path = MakeSkin(dir, "Bad.KLS", [](std::string& text) {
       Replace(text, "MainSkin=main.png", "MainSkin=broken.jpg");
@@ -193,10 +200,10 @@ class SkinTest : public QObject {
       Replace(text, "KLVersion=1.0\n", "");
     });
     {
-      TForm1 form(f.Services());
+      MainWindow form(f.Services());
       const Look before = LookOf(form);
       f.ui.QueueFiles({path});
-      form.ChangeSkinClick();
+      Choose(form, "ChangeSkin");
       QCOMPARE(f.ui.Prompts().size(), size_t(1));
       QCOMPARE(f.ui.Prompts()[0].prompt.title, std::string("Open "));
       QCOMPARE(f.ui.Prompts()[0].prompt.filter, std::string("*.KLS"));
@@ -206,11 +213,11 @@ class SkinTest : public QObject {
       QCOMPARE(form.SkinInfo().KLVersion, std::string("NoKLVersionFound"));
       QCOMPARE(form.SkinInfo().SkinFile, std::string("Default"));
       QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), (dir / "Light.Kls"));
-      form.SkinWebsiteClick();
+      Choose(form, "SkinWebsite");
       QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/skins"});
     }
     // The next start finds Light.KLS through the stored Light.Kls.
-    TForm1 again(f.Services());
+    MainWindow again(f.Services());
     QVERIFY(f.ui.Boxes().empty());
     QCOMPARE(again.SkinInfo().Name, std::string("Light"));
     QCOMPARE(again.SkinInfo().SkinFile, dir / "Light.Kls");
@@ -218,9 +225,9 @@ class SkinTest : public QObject {
 
   void RevertStoresDefaultAndEndsTheProgram() {
     Fixture f;
-    TForm1 form(f.Services());
+    MainWindow form(f.Services());
     f.settings.Write("CurrentSkin", "/somewhere/Light.Kls");
-    form.ResettoDefaultSkin1Click();
+    Choose(form, "ResettoDefaultSkin1");
     QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
     const std::vector<std::string> expected{
         "Kestralune's graphics have been reset to the default skin.  You will now need to exit "

@@ -10,6 +10,7 @@
 #include "status/status_page.h"
 #include "status/ui/status_window.h"
 #include "support/ui/screenshot.h"
+#include "support/ui/status_controls.h"
 
 using namespace kl;
 
@@ -17,7 +18,7 @@ namespace {
 
 struct Rig {
   QtUiThread ui;
-  TStatusWindow window;
+  StatusWindow window;
   TStatusPage page{ui, window, "Kestralune"};
   QWidget starter;
   Rig() {
@@ -41,62 +42,68 @@ class StatusWindowTest : public QObject {
  private slots:
   void Layouts() {
     Rig rig;
-    TStatusWindow& w = rig.window;
+    StatusWindow& w = rig.window;
+    const test::StatusControls c(w);
+    auto* trackBar = test::Find<QProgressBar>(w, "TrackProgressBar");
+    auto* totalBar = test::Find<QProgressBar>(w, "TotalProgressBar");
+    auto* bufferBar = test::Find<QProgressBar>(w, "BufferProgressBar");
     QCOMPARE(w.size(), QSize(320, 248));
     QCOMPARE(w.windowTitle(), QString("Kestralune - Status"));
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(w.TrackProgressBar->geometry(), QRect(10, 30, 300, 10));
-    QCOMPARE(w.TotalProgressBar->geometry(), QRect(10, 70, 300, 10));
-    QCOMPARE(w.CancelBtn->geometry(), w.OKButton->geometry());
+    QCOMPARE(trackBar->geometry(), QRect(10, 30, 300, 10));
+    QCOMPARE(totalBar->geometry(), QRect(10, 70, 300, 10));
+    QCOMPARE(c.cancel->geometry(), c.ok->geometry());
 
     rig.Start(false);
-    QVERIFY(!w.BufferProgressBar->isVisible());
-    QVERIFY(!w.WriteCacheText->isVisible());
-    QCOMPARE(w.Debug->geometry(), QRect(10, 90, 300, 120));
-    QCOMPARE(w.Operation->text(), QString("[Burning]"));
+    QVERIFY(!bufferBar->isVisible());
+    QVERIFY(!test::Find<QLabel>(w, "WriteCacheText")->isVisible());
+    QCOMPARE(c.log->geometry(), QRect(10, 90, 300, 120));
+    QCOMPARE(c.operation->text(), QString("[Burning]"));
     QVERIFY(!rig.starter.isVisible());
     rig.page.AllowClose();
-    QTRY_VERIFY(w.OKButton->isVisible());
-    QTest::mouseClick(w.OKButton, Qt::LeftButton);
+    QTRY_VERIFY(c.ok->isVisible());
+    QTest::mouseClick(c.ok, Qt::LeftButton);
     QVERIFY(!w.isVisible());
     QVERIFY(rig.starter.isVisible());
 
     // The next operation with the cache shows the bar again.
     rig.Start(true);
-    QVERIFY(w.BufferProgressBar->isVisible());
-    QCOMPARE(w.BufferProgressBar->geometry(), QRect(10, 110, 300, 10));
-    QCOMPARE(w.Debug->geometry(), QRect(10, 130, 300, 80));
+    QVERIFY(bufferBar->isVisible());
+    QCOMPARE(bufferBar->geometry(), QRect(10, 110, 300, 10));
+    QCOMPARE(c.log->geometry(), QRect(10, 130, 300, 80));
   }
 
   void CloseRefusedUntilAllowedThenTitleRestored() {
     Rig rig;
-    TStatusWindow& w = rig.window;
+    StatusWindow& w = rig.window;
+    const test::StatusControls c(w);
+    auto* totalBar = test::Find<QProgressBar>(w, "TotalProgressBar");
     rig.Start(true);
-    QVERIFY(w.CancelBtn->isVisible());
-    QVERIFY(!w.OKButton->isVisible());
+    QVERIFY(c.cancel->isVisible());
+    QVERIFY(!c.ok->isVisible());
     // A worker reports progress and log lines while the user copies the log.
     std::thread worker([&] {
       rig.page.Log("Thread1: writing track 1");
       rig.page.ShowProgress(50, 100, 25, 100, kTitleBurn);
     });
-    QTRY_COMPARE(w.TotalProgressBar->value(), 25);
+    QTRY_COMPARE(totalBar->value(), 25);
     worker.join();
     QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Burn [25%]"));
     // tools/screenshots.sh collects the windows of the tests that name a folder.
     test::SaveScreenshot(w, "status-window.png");
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QTest::mouseClick(c.copy, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QString("Thread1: writing track 1"));
 
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
-    QTest::mouseClick(w.CancelBtn, Qt::LeftButton);
+    QTest::mouseClick(c.cancel, Qt::LeftButton);
     QVERIFY(rig.page.CancelRequested());
-    QVERIFY(!w.CancelBtn->isEnabled());
+    QVERIFY(!c.cancel->isEnabled());
     QVERIFY(!w.close());
 
     rig.page.AllowClose();
-    QTRY_VERIFY(w.OKButton->isVisible());
-    QVERIFY(!w.CancelBtn->isVisible());
+    QTRY_VERIFY(c.ok->isVisible());
+    QVERIFY(!c.cancel->isVisible());
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Kestralune"));
@@ -105,10 +112,10 @@ class StatusWindowTest : public QObject {
 
     // Shown again: the log and bars are empty, Cancel is back and enabled.
     rig.Start(true);
-    QVERIFY(w.Debug->toPlainText().isEmpty());
-    QCOMPARE(w.TotalProgressBar->value(), 0);
-    QVERIFY(w.CancelBtn->isVisible());
-    QVERIFY(w.CancelBtn->isEnabled());
+    QVERIFY(c.log->toPlainText().isEmpty());
+    QCOMPARE(totalBar->value(), 0);
+    QVERIFY(c.cancel->isVisible());
+    QVERIFY(c.cancel->isEnabled());
     QVERIFY(!rig.page.CancelRequested());
   }
 };

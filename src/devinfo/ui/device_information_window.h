@@ -12,7 +12,7 @@
 
 namespace kl {
 
-class TDeviceInformationForm : public QWidget {
+class DeviceInformationWindow : public QWidget {
   Q_OBJECT
 
  public:
@@ -20,13 +20,7 @@ class TDeviceInformationForm : public QWidget {
   static constexpr int kClientHeight = 387;
 
   // `drives` must outlive the window.
-  explicit TDeviceInformationForm(const TDriveList& drives, QWidget* parent = nullptr);
-
-  QGroupBox* DeviceGroupBox = nullptr;
-  QComboBox* DeviceComboBox = nullptr;
-  QTableWidget* InquiryListView = nullptr;
-  QGroupBox* CDCapabilitiesGroupBox = nullptr;
-  QTableWidget* CDCapabilitiesListView = nullptr;
+  explicit DeviceInformationWindow(const TDriveList& drives, QWidget* parent = nullptr);
 
  public slots:
   void DeviceComboBoxChange();
@@ -38,6 +32,12 @@ class TDeviceInformationForm : public QWidget {
  private:
   void ShowCapabilities(const TDriveData& drive);
   const TDriveList& drives_;
+
+  QGroupBox* deviceGroup_ = nullptr;
+  QComboBox* deviceComboBox_ = nullptr;
+  QTableWidget* inquiryTable_ = nullptr;
+  QGroupBox* capabilitiesGroup_ = nullptr;
+  QTableWidget* capabilitiesTable_ = nullptr;
 };
 
 }  // namespace kl

@@ -11,7 +11,7 @@
 
 namespace kl {
 
-class TAboutForm : public QWidget {
+class AboutWindow : public QWidget {
   Q_OBJECT
 
  public:
@@ -19,11 +19,7 @@ class TAboutForm : public QWidget {
   static constexpr int kClientHeight = 328;
 
   // `homePage` is the product's web address (a setting); `desktop` must outlive the window.
-  TAboutForm(Desktop& desktop, std::string homePage, QWidget* parent = nullptr);
-
-  QLabel* Logo = nullptr;
-  QPlainTextEdit* Credits = nullptr;
-  FlatPictureButton* HomePageButton = nullptr;
+  AboutWindow(Desktop& desktop, std::string homePage, QWidget* parent = nullptr);
 
  public slots:
   void HomePageButtonClick();
@@ -31,6 +27,10 @@ class TAboutForm : public QWidget {
  private:
   Desktop& desktop_;
   std::string homePage_;
+
+  QLabel* logo_ = nullptr;
+  QPlainTextEdit* credits_ = nullptr;
+  FlatPictureButton* homePageButton_ = nullptr;
 };
 
 }  // namespace kl

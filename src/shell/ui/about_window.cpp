@@ -1,4 +1,4 @@
-#include "shell/ui/about_form.h"
+#include "shell/ui/about_window.h"
 
 #include <cmath>
 
@@ -70,7 +70,7 @@ QPixmap HomePagePicture() {
 
 }  // namespace
 
-TAboutForm::TAboutForm(Desktop& desktop, std::string homePage, QWidget* parent)
+AboutWindow::AboutWindow(Desktop& desktop, std::string homePage, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       desktop_(desktop),
@@ -83,41 +83,41 @@ TAboutForm::TAboutForm(Desktop& desktop, std::string homePage, QWidget* parent)
   colours.setColor(QPalette::Window, Qt::black);
   setPalette(colours);
 
-  Logo = new QLabel(this);
-  Logo->setObjectName("Logo");
-  Logo->setGeometry(26, 16, 202, 43);
-  Logo->setScaledContents(true);
-  Logo->setPixmap(LogoPicture());
+  logo_ = new QLabel(this);
+  logo_->setObjectName("Logo");
+  logo_->setGeometry(26, 16, 202, 43);
+  logo_->setScaledContents(true);
+  logo_->setPixmap(LogoPicture());
 
-  Credits = new QPlainTextEdit(this);
-  Credits->setObjectName("Credits");
-  Credits->setGeometry(14, 134, 225, 73);
-  Credits->setReadOnly(true);
-  Credits->setFrameShape(QFrame::NoFrame);
-  Credits->setFocusPolicy(Qt::NoFocus);
-  Credits->setTextInteractionFlags(Qt::NoTextInteraction);
-  Credits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QPalette text = Credits->palette();
+  credits_ = new QPlainTextEdit(this);
+  credits_->setObjectName("Credits");
+  credits_->setGeometry(14, 134, 225, 73);
+  credits_->setReadOnly(true);
+  credits_->setFrameShape(QFrame::NoFrame);
+  credits_->setFocusPolicy(Qt::NoFocus);
+  credits_->setTextInteractionFlags(Qt::NoTextInteraction);
+  credits_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette text = credits_->palette();
   text.setColor(QPalette::Base, Qt::black);
   text.setColor(QPalette::Text, Qt::white);
-  Credits->setPalette(text);
-  Credits->setPlainText(ToQString(kAboutCredits));
+  credits_->setPalette(text);
+  credits_->setPlainText(ToQString(kAboutCredits));
 
-  HomePageButton = new FlatPictureButton(this);
-  HomePageButton->setObjectName("HomePageButton");
-  HomePageButton->setToolTip(ToQString(kHomePageName));
-  HomePageButton->setAccessibleName(ToQString(kHomePageName));
-  HomePageButton->SetGlyph(HomePagePicture());
+  homePageButton_ = new FlatPictureButton(this);
+  homePageButton_->setObjectName("HomePageButton");
+  homePageButton_->setToolTip(ToQString(kHomePageName));
+  homePageButton_->setAccessibleName(ToQString(kHomePageName));
+  homePageButton_->SetGlyph(HomePagePicture());
   const int left = static_cast<int>(std::lround((kClientWidth - 75) / 2.0));
-  HomePageButton->setGeometry(left, 236, 75, 75);
-  connect(HomePageButton, &QAbstractButton::clicked, this, &TAboutForm::HomePageButtonClick);
+  homePageButton_->setGeometry(left, 236, 75, 75);
+  connect(homePageButton_, &QAbstractButton::clicked, this, &AboutWindow::HomePageButtonClick);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
 }
 
-void TAboutForm::HomePageButtonClick() {
+void AboutWindow::HomePageButtonClick() {
   desktop_.OpenWebAddress(homePage_);
 }
 

@@ -1,4 +1,4 @@
-#include "devinfo/ui/device_information_form.h"
+#include "devinfo/ui/device_information_window.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -50,7 +50,7 @@ void SetValues(QTableWidget* list, const std::vector<DeviceInfoRow>& rows) {
 
 }  // namespace
 
-TDeviceInformationForm::TDeviceInformationForm(const TDriveList& drives, QWidget* parent)
+DeviceInformationWindow::DeviceInformationWindow(const TDriveList& drives, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -59,66 +59,65 @@ TDeviceInformationForm::TDeviceInformationForm(const TDriveList& drives, QWidget
   setWindowTitle("Device Information");
   setFixedSize(kClientWidth, kClientHeight);
 
-  DeviceGroupBox = new QGroupBox("Device", this);
-  DeviceGroupBox->setObjectName("DeviceGroupBox");
-  DeviceGroupBox->setGeometry(10, 10, 304, 47);
-  DeviceComboBox = new QComboBox(DeviceGroupBox);
-  DeviceComboBox->setObjectName("DeviceComboBox");
-  DeviceComboBox->setGeometry(10, 18, 287, 23);
-  DeviceComboBox->setEditable(false);
+  deviceGroup_ = new QGroupBox("Device", this);
+  deviceGroup_->setObjectName("DeviceGroupBox");
+  deviceGroup_->setGeometry(10, 10, 304, 47);
+  deviceComboBox_ = new QComboBox(deviceGroup_);
+  deviceComboBox_->setObjectName("DeviceComboBox");
+  deviceComboBox_->setGeometry(10, 18, 287, 23);
+  deviceComboBox_->setEditable(false);
 
   std::vector<DeviceInfoRow> inquiry = InquiryRows(TDriveData{});
   for (DeviceInfoRow& row : inquiry) row.value = kNilValue;
-  InquiryListView =
+  inquiryTable_ =
       MakeList(this, "InquiryListView", {10, 64, 304, 93}, {"Device Inquiry", "Value"}, inquiry);
 
-  CDCapabilitiesGroupBox = new QGroupBox("CD Capabilities Page", this);
-  CDCapabilitiesGroupBox->setObjectName("CDCapabilitiesGroupBox");
-  CDCapabilitiesGroupBox->setGeometry(10, 164, 304, 210);
-  CDCapabilitiesListView =
-      MakeList(CDCapabilitiesGroupBox, "CDCapabilitiesListView", {10, 18, 284, 184},
-               {"Capability", "Status"}, EmptyCapabilityRows());
+  capabilitiesGroup_ = new QGroupBox("CD Capabilities Page", this);
+  capabilitiesGroup_->setObjectName("CDCapabilitiesGroupBox");
+  capabilitiesGroup_->setGeometry(10, 164, 304, 210);
+  capabilitiesTable_ = MakeList(capabilitiesGroup_, "CDCapabilitiesListView", {10, 18, 284, 184},
+                                {"Capability", "Status"}, EmptyCapabilityRows());
 
   // FormCreate
-  for (const TDriveListEntry& entry : drives_) DeviceComboBox->addItem(ToQString(entry.text));
-  if (!drives_.empty()) DeviceComboBox->setCurrentIndex(0);
-  connect(DeviceComboBox, &QComboBox::currentIndexChanged, this,
-          &TDeviceInformationForm::DeviceComboBoxChange);
+  for (const TDriveListEntry& entry : drives_) deviceComboBox_->addItem(ToQString(entry.text));
+  if (!drives_.empty()) deviceComboBox_->setCurrentIndex(0);
+  connect(deviceComboBox_, &QComboBox::currentIndexChanged, this,
+          &DeviceInformationWindow::DeviceComboBoxChange);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
 }
 
-void TDeviceInformationForm::showEvent(QShowEvent* event) {
+void DeviceInformationWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ShowReaderInquiry();
 }
 
-void TDeviceInformationForm::DeviceComboBoxChange() {
+void DeviceInformationWindow::DeviceComboBoxChange() {
   ShowReaderInquiry();
 }
 
-void TDeviceInformationForm::ShowReaderInquiry() {
-  const int index = DeviceComboBox->currentIndex();
+void DeviceInformationWindow::ShowReaderInquiry() {
+  const int index = deviceComboBox_->currentIndex();
   if (index < 0 || index >= static_cast<int>(drives_.size()) || !drives_[index].drive) return;
   const TDriveData& drive = *drives_[index].drive;
-  SetValues(InquiryListView, InquiryRows(drive));
-  CDCapabilitiesListView->setEnabled(drive.CapabilitiesRead);
+  SetValues(inquiryTable_, InquiryRows(drive));
+  capabilitiesTable_->setEnabled(drive.CapabilitiesRead);
   if (drive.CapabilitiesRead) ShowCapabilities(drive);
 }
 
-void TDeviceInformationForm::ShowCapabilities(const TDriveData& drive) {
+void DeviceInformationWindow::ShowCapabilities(const TDriveData& drive) {
   const TDriveData copy = drive;
   std::vector<DeviceInfoRow> rows;
-  rows.reserve(static_cast<size_t>(CDCapabilitiesListView->rowCount()));
-  for (int row = 0; row < CDCapabilitiesListView->rowCount(); ++row) {
-    rows.push_back({CDCapabilitiesListView->item(row, 0)->text().toStdString(),
-                    CDCapabilitiesListView->item(row, 1)->text().toStdString()});
+  rows.reserve(static_cast<size_t>(capabilitiesTable_->rowCount()));
+  for (int row = 0; row < capabilitiesTable_->rowCount(); ++row) {
+    rows.push_back({capabilitiesTable_->item(row, 0)->text().toStdString(),
+                    capabilitiesTable_->item(row, 1)->text().toStdString()});
   }
   // A loading mechanism without a name keeps the row's former text.
   FillCapabilityRows(copy, rows);
-  SetValues(CDCapabilitiesListView, rows);
+  SetValues(capabilitiesTable_, rows);
 }
 
 }  // namespace kl

@@ -17,20 +17,16 @@
 
 namespace kl {
 
-class TFileSystemBuilderForm : public QWidget {
+class FileSystemBuilderWindow : public QWidget {
   Q_OBJECT
 
  public:
   // `ui` and `uiThread` must outlive the window.
-  TFileSystemBuilderForm(UiServices& ui, UiThread& uiThread, QWidget* parent = nullptr);
-  ~TFileSystemBuilderForm() override;
-
-  QLabel* Panel1 = nullptr;
-  QTreeWidget* FileSystemBuilder = nullptr;
-  QPushButton* BuildButton = nullptr;
+  FileSystemBuilderWindow(UiServices& ui, UiThread& uiThread, QWidget* parent = nullptr);
+  ~FileSystemBuilderWindow() override;
 
   FileSystemTree& Tree() { return *tree_; }
-  TFSBStatusPage& StatusPage() { return *statusPage_; }
+  FsbStatusWindow& BuildStatusWindow() { return *statusWindow_; }
   // Adds the paths as a drop of them would, under the selected folder if one is selected.
   void DropFileTargetDrop(const std::vector<std::string>& paths);
   // The node an item of the tree shows.
@@ -53,9 +49,13 @@ class TFileSystemBuilderForm : public QWidget {
   void RemoveSelected();
 
   UiServices& ui_;
-  std::unique_ptr<TFSBStatusPage> statusPage_;
+  std::unique_ptr<FsbStatusWindow> statusWindow_;
   std::unique_ptr<FsbStatus> status_;
   std::unique_ptr<FileSystemTree> tree_;
+
+  QLabel* dropHint_ = nullptr;
+  QTreeWidget* treeView_ = nullptr;
+  QPushButton* buildButton_ = nullptr;
 };
 
 }  // namespace kl
