@@ -5,6 +5,7 @@
 #include "explorer/disc_ripper.h"
 #include "explorer/explorer_texts.h"
 #include "formats/calculations.h"
+#include "formats/cue_writer.h"
 #include "platform/file_io.h"
 #include "scsi/mmc_commands.h"
 
@@ -239,11 +240,7 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
   const std::string absoluteBin = std::filesystem::absolute(binName_).string();
   cueName_ = cueName;
   discCue_ = std::make_unique<FileReplacement>(std::filesystem::absolute(cueName));
-  // The BIN lies beside its sheet and is named relative to it, so that the pair can be moved
-  // together and still be opened, by this program and by others.
-  const std::string fileLine = "FILE \"" + std::filesystem::path(binName_).filename().string() +
-                               "\" BINARY" + std::string(kCueLineEnd);
-  if (!discCue_->IsOpen() || WriteFull(discCue_->Fd(), fileLine.data(), fileLine.size())) {
+  if (!discCue_->IsOpen()) {
     discCue_.reset();
     services_.Error(CueCreateFailedText(cueName));
     return false;
@@ -273,15 +270,13 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
   const int32_t discStart = first.StartLBA - hidden;
   chain_.Start(
       std::vector<bool>(rows_.size(), true),
-      [this, cueName, absoluteBin, discStart, hidden](size_t row) -> std::unique_ptr<WorkerThread> {
+      [this, absoluteBin, discStart, hidden](size_t row) -> std::unique_ptr<WorkerThread> {
         state_.ClearFailed();
         DiscRipperArgs args;
         args.drive = drive_;
         args.diagnostic = Options.debug;
         args.qAnalysis = Options.subQ;
-        args.cueFileName = cueName;
         args.binFileName = absoluteBin;
-        args.cueFd = discCue_->Fd();
         args.binFd = discBin_->Fd();
         args.totalSectors = allSectors_ + hidden;
         args.sectorsDone = state_.Done();
@@ -296,6 +291,16 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
 }
 
 bool TCDExplorer::PlaceDiscCopy() {
+  // The BIN lies beside its sheet and is named relative to it, so that the pair can be moved
+  // together and still be opened, by this program and by others.
+  CueDocument sheet;
+  sheet.files.push_back(
+      {std::filesystem::path(binName_).filename().string(), state_.TakeCueTracks()});
+  const std::string text = CueSheetText(sheet);
+  if (WriteFull(discCue_->Fd(), text.data(), text.size())) {
+    status_.Log(UnableToWriteText(cueName_, ErrnoText()));
+    return true;
+  }
   // The BIN first: a cue sheet under its name always has its whole BIN beside it.
   if (discBin_->Commit()) {
     status_.Log(UnableToWriteText(binName_, ErrnoText()));

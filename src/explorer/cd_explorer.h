@@ -89,7 +89,8 @@ class TCDExplorer {
   void SetReadingSpeed(bool logEverySpeed);
   void FinishTracks();
   void FinishDisc();
-  // The finished BIN, then its cue sheet, under their own names. Returns true when it failed.
+  // The cue sheet of the rippers' tracks written, then the finished BIN and the sheet under
+  // their own names. Returns true when it failed.
   bool PlaceDiscCopy();
 
   UiThread& ui_;

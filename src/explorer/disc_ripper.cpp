@@ -26,20 +26,22 @@ std::string HexByte(uint8_t value) {
   return text;
 }
 
-bool AppendText(int fd, const std::string& text) {
-  return WriteFull(fd, text.data(), text.size());
-}
-
 }  // namespace
 
-std::string CueTrackLine(int32_t trackNumber, std::string_view mode) {
-  std::string line = "  TRACK " + TwoDigitText(trackNumber) + " " + AsciiUpper(mode);
-  if (mode != kRowAudio) line += "/2352";
-  return line;
-}
-
-std::string CueIndexLine(int index, int32_t address) {
-  return "    INDEX " + TwoDigitText(index) + " " + CueTimeText(address);
+CueTrack RowCueTrack(int32_t trackNumber, std::string_view mode) {
+  CueTrack track;
+  track.number = trackNumber;
+  if (mode == kRowAudio) {
+    track.type = CueTrackType::kAudio;
+  } else if (mode == kRowMode1) {
+    track.type = CueTrackType::kMode1Raw;
+  } else if (mode == kRowMode2) {
+    track.type = CueTrackType::kMode2Raw;
+  } else {
+    track.type = CueTrackType::kOther;
+    track.otherType = AsciiUpper(mode) + "/2352";
+  }
+  return track;
 }
 
 DiscRipper::DiscRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
@@ -78,22 +80,18 @@ void DiscRipper::Execute() {
   status_.Log("Saving " + modeText + " Track " + std::to_string(args_.trackNumber) +
               " to BIN file");
 
-  std::string head = CueTrackLine(args_.trackNumber, modeText) + std::string(kCueLineEnd);
+  CueTrack cueTrack = RowCueTrack(args_.trackNumber, modeText);
   if (hidden > 0) {
-    head += CueIndexLine(0, relativeStart - hidden) + std::string(kCueLineEnd);
+    cueTrack.indexes.push_back({0, relativeStart - hidden});
   } else if (modeText == kRowAudio && track.Boundary && relativeStart >= kMsfOffset) {
     // An audio row that starts within the first 150 blocks of the image has no room for a
-    // boundary pregap line: its time would be negative.
-    head += CueIndexLine(0, relativeStart - kMsfOffset) + std::string(kCueLineEnd);
+    // boundary pregap: its time would be negative.
+    cueTrack.indexes.push_back({0, relativeStart - kMsfOffset});
   }
-  if (auto pending = state_.TakePendingIndex00(args_.trackNumber)) {
-    head += *pending + std::string(kCueLineEnd);
+  if (const std::optional<int32_t> pending = state_.TakePendingIndex00(args_.trackNumber)) {
+    cueTrack.indexes.push_back({0, *pending});
   }
   bool failed = false;
-  if (AppendText(args_.cueFd, head)) {
-    status_.Log(UnableToWriteText(args_.cueFileName, ErrnoText()));
-    failed = true;
-  }
 
   chunkSectors_ = kReadBufferBytes / bytesPerRead_;
   // The explorer's, open from the first row to the last: flushed and named once all are in.
@@ -144,12 +142,9 @@ void DiscRipper::Execute() {
       break;
     }
   }
-  std::string tail = CueIndexLine(1, relativeStart) + std::string(kCueLineEnd);
-  for (const std::string& line : laterIndexes_) tail += line + std::string(kCueLineEnd);
-  if (AppendText(args_.cueFd, tail)) {
-    status_.Log(UnableToWriteText(args_.cueFileName, ErrnoText()));
-    failed = true;
-  }
+  cueTrack.indexes.push_back({1, relativeStart});
+  cueTrack.indexes.insert(cueTrack.indexes.end(), laterIndexes_.begin(), laterIndexes_.end());
+  state_.AddCueTrack(std::move(cueTrack));
   state_.SetDone(overall_);
   if (failed) state_.SetFailed();
 }
@@ -230,12 +225,12 @@ void DiscRipper::AnalyseQ(int32_t requestAddress, int32_t sectors) {
     // Further indexes of the track itself: where each first shows, in rising order.
     const int index = BcdToByte(q[2]);
     if (valid && q[1] == referenceTrack_ && index > lastIndex_ && index <= 99) {
-      laterIndexes_.push_back(CueIndexLine(index, address - args_.discStart));
+      laterIndexes_.push_back({index, address - args_.discStart});
       lastIndex_ = index;
     }
     if (valid && q[1] > referenceTrack_ && q[2] == 0 && !pregapFound_) {
       LogDiagnostic("Next audio track start found @ " + std::to_string(address));
-      state_.SetPendingIndex00(CueIndexLine(0, address - args_.discStart), args_.trackNumber + 1);
+      state_.SetPendingIndex00(address - args_.discStart, args_.trackNumber + 1);
       pregapFound_ = true;
     }
   }

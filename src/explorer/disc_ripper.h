@@ -1,19 +1,21 @@
 // The disc ripper: one row of the disc into the BIN image, sector for sector as the drive reads
-// them raw, and the row's lines into the cue sheet. For audio rows it can look through the Q
-// sub-channel for where the next track's pregap starts and hand that INDEX 00 line on to the
-// next row's ripper.
+// them raw, and the row's track of the cue sheet into the shared copy state. For audio rows it
+// can look through the Q sub-channel for where the next track's pregap starts and hand that
+// INDEX 00 on to the next row's ripper.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explorer/ripper_progress.h"
 #include "explorer/ripper_reads.h"
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
+#include "formats/cue_document.h"
 #include "scsi/drive_data.h"
 #include "scsi/scsi_exec.h"
 #include "status/status_worker.h"
@@ -24,10 +26,8 @@ struct DiscRipperArgs {
   TDriveData drive;
   bool diagnostic = false;
   bool qAnalysis = true;
-  // The names the files go by in messages, and the open files the row is appended to.
-  std::string cueFileName;
+  // The name the BIN goes by in messages, and the open file the row is appended to.
   std::string binFileName;
-  int cueFd = -1;
   int binFd = -1;
   int32_t totalSectors = 0;
   int32_t sectorsDone = 0;
@@ -40,10 +40,9 @@ struct DiscRipperArgs {
   int32_t hiddenSectors = 0;
 };
 
-// "  TRACK 01 MODE1/2352", "  TRACK 02 AUDIO".
-std::string CueTrackLine(int32_t trackNumber, std::string_view mode);
-// "    INDEX 0n mm:ss:ff".
-std::string CueIndexLine(int index, int32_t address);
+// The cue sheet's track of a row of that mode, without its indexes: data rows are copied whole,
+// 2352 bytes a sector, and a row of no known mode keeps its own word ("UNKNOWN/2352").
+CueTrack RowCueTrack(int32_t trackNumber, std::string_view mode);
 
 class DiscRipper : public StatusWorker {
  public:
@@ -78,8 +77,8 @@ class DiscRipper : public StatusWorker {
   bool analysed_ = false;
   uint8_t referenceTrack_ = 0;
   bool pregapFound_ = false;
-  // INDEX 02 and on of this track as Q shows them, the cue sheet's lines after its INDEX 01.
-  std::vector<std::string> laterIndexes_;
+  // INDEX 02 and on of this track as Q shows them, after its INDEX 01 in the cue sheet.
+  std::vector<CueIndex> laterIndexes_;
   int lastIndex_ = 1;
   std::optional<BlockRange> runOut_;
 };

@@ -69,7 +69,6 @@ inline constexpr std::string_view kSavingTrackImageSuffix = " Image";
 
 // ---- disc ripper ----
 inline constexpr std::string_view kCopyingTrackPrefix = "Copying Track ";
-inline constexpr std::string_view kCueLineEnd = "\r\n";
 
 // A cue sheet name whose BIN name is the cue sheet itself ("disc.bin" chosen as the sheet).
 inline std::string SameCueAndBinText(const std::string& binName) {

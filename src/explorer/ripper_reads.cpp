@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "explorer/explorer_texts.h"
-#include "formats/calculations.h"
 #include "scsi/mmc_commands.h"
 
 namespace kl {
@@ -64,11 +63,6 @@ std::string TwoDigitText(int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%.2d", value);
   return text;
-}
-
-std::string CueTimeText(int32_t address) {
-  const Msf msf = FramesToMsf(address);
-  return TwoDigitText(msf.m) + ":" + TwoDigitText(msf.s) + ":" + TwoDigitText(msf.f);
 }
 
 }  // namespace kl

@@ -54,7 +54,5 @@ SectorMode RowReadMode(std::string_view mode);
 
 // "%.2d".
 std::string TwoDigitText(int value);
-// "mm:ss:ff" of an address, no 150-block offset (cue sheet times).
-std::string CueTimeText(int32_t address);
 
 }  // namespace kl

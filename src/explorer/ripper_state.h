@@ -1,12 +1,15 @@
 // The copy state the CD Explorer shares with its rippers, behind `RipperLock`: whether the
-// running track copy failed, the sectors copied so far, and the INDEX 00 line one disc ripper
-// hands on to the next.
+// running track copy failed, the sectors copied so far, the INDEX 00 one disc ripper hands on
+// to the next, and the cue sheet's tracks as the disc rippers finish them.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/cue_document.h"
 
 namespace kl {
 
@@ -16,9 +19,8 @@ class TRipperState {
     std::lock_guard lock(RipperLock);
     CopyFailed = false;
     SectorsDone = 0;
-    pendingSet_ = false;
-    PendingIndex00.clear();
-    PendingIndex00Track = 0;
+    pending_.reset();
+    cueTracks_.clear();
   }
   void ClearFailed() {
     std::lock_guard lock(RipperLock);
@@ -40,30 +42,41 @@ class TRipperState {
     std::lock_guard lock(RipperLock);
     SectorsDone = sectors;
   }
-  void SetPendingIndex00(std::string line, int32_t track) {
+  // Where `track`'s INDEX 00 starts, in frames from the start of the BIN, as the Q sub-channel
+  // of the track before it showed it.
+  void SetPendingIndex00(int32_t frames, int32_t track) {
     std::lock_guard lock(RipperLock);
-    PendingIndex00 = std::move(line);
-    pendingSet_ = true;
-    PendingIndex00Track = track;
+    pending_ = PendingIndex00{track, frames};
   }
-  // The pending line when it is this track's; the pending state is then cleared.
-  std::optional<std::string> TakePendingIndex00(int32_t track) {
+  // The pending INDEX 00 when it is this track's; the pending state is then cleared.
+  [[nodiscard]] std::optional<int32_t> TakePendingIndex00(int32_t track) {
     std::lock_guard lock(RipperLock);
-    if (!pendingSet_ || PendingIndex00Track != track) return std::nullopt;
-    std::string line = std::move(PendingIndex00);
-    pendingSet_ = false;
-    PendingIndex00.clear();
-    PendingIndex00Track = 0;
-    return line;
+    if (!pending_ || pending_->track != track) return std::nullopt;
+    const int32_t frames = pending_->frames;
+    pending_.reset();
+    return frames;
+  }
+  void AddCueTrack(CueTrack track) {
+    std::lock_guard lock(RipperLock);
+    cueTracks_.push_back(std::move(track));
+  }
+  // The tracks added since StartCopy, in the order they came.
+  [[nodiscard]] std::vector<CueTrack> TakeCueTracks() {
+    std::lock_guard lock(RipperLock);
+    return std::exchange(cueTracks_, {});
   }
 
  private:
+  struct PendingIndex00 {
+    int32_t track = 0;
+    int32_t frames = 0;
+  };
+
   std::mutex RipperLock;
   bool CopyFailed = false;
   int32_t SectorsDone = 0;
-  bool pendingSet_ = false;
-  std::string PendingIndex00;
-  int32_t PendingIndex00Track = 0;
+  std::optional<PendingIndex00> pending_;
+  std::vector<CueTrack> cueTracks_;
 };
 
 }  // namespace kl

@@ -1,7 +1,6 @@
 #include "vdrive/disc_image.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include "formats/byte_order.h"
 #include "formats/calculations.h"
 #include "formats/cue.h"
+#include "formats/cue_writer.h"
 #include "formats/edc_ecc.h"
 #include "formats/subchannel.h"
 #include "formats/text.h"
@@ -410,17 +410,18 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
     return true;
   }
 
-  std::string text = codes.mcn.empty() ? "" : "CATALOG " + codes.mcn + "\r\n";
-  text += "FILE \"" + bin.filename().string() + "\" BINARY\r\n";
+  CueDocument sheet;
+  sheet.catalog = codes.mcn;
+  CueFile& file = sheet.files.emplace_back();
+  file.name = bin.filename().string();
   for (const DiscTrack& track : state.tracks) {
-    char line[64];
-    const char* mode = track.data == TrackData::kAudio   ? "AUDIO"
-                       : track.data == TrackData::kMode1 ? "MODE1/2352"
-                                                         : "MODE2/2352";
-    std::snprintf(line, sizeof line, "  TRACK %02d %s\r\n", track.number, mode);
-    text += line;
+    CueTrack& entry = file.tracks.emplace_back();
+    entry.number = track.number;
+    entry.type = track.data == TrackData::kAudio   ? CueTrackType::kAudio
+                 : track.data == TrackData::kMode1 ? CueTrackType::kMode1Raw
+                                                   : CueTrackType::kMode2Raw;
     if (const auto isrc = codes.isrc.find(track.number); isrc != codes.isrc.end()) {
-      text += "    ISRC " + isrc->second + "\r\n";
+      entry.isrc = isrc->second;
     }
     std::map<int, int32_t> marks = indexes[track.number];
     marks[1] = track.start;
@@ -428,11 +429,10 @@ bool ExportDisc(const fs::path& dir, const fs::path& cue, ExportResult& result,
       if (at < 0 || (number == 0 && at >= track.start) || (number > 1 && at <= track.start)) {
         continue;
       }
-      std::snprintf(line, sizeof line, "    INDEX %02d %s\r\n", number,
-                    MsfText(FramesToMsf(at)).c_str());
-      text += line;
+      entry.indexes.push_back({number, at});
     }
   }
+  const std::string text = CueSheetText(sheet);
   OutputFile cueOut(cue);
   cueOut.Write(text.data(), text.size());
   if (cueOut.Finish()) {
