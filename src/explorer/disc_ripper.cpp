@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "explorer/explorer_texts.h"
 #include "explorer/ripper_reads.h"
@@ -89,6 +90,9 @@ void DiscRipper::Execute() {
     cueTrack.indexes.push_back({0, relativeStart - kMsfOffset});
   }
   if (const std::optional<int32_t> pending = state_.TakePendingIndex00(args_.trackNumber)) {
+    // Where the sub-channel showed the pause, that measured start stands in for one assumed
+    // from the boundary: a track has one INDEX 00.
+    std::erase_if(cueTrack.indexes, [](const CueIndex& index) { return index.number == 0; });
     cueTrack.indexes.push_back({0, *pending});
   }
   bool failed = false;

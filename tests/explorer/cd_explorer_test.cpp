@@ -96,6 +96,21 @@ struct AudioDisc {
     WriteText(folder / "disc.txt", text);
   }
 
+  // Track 3 moved into a second session: track 2 ends the first.
+  void SplitBeforeTrack3() {
+    std::string text = ReadText(folder / "disc.txt");
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    };
+    replace("session number=1 lead-out=1300 format=00 multi=0",
+            "session number=1 lead-out=950 format=00 multi=3\n"
+            "session number=2 lead-out=1300 format=00 multi=0");
+    replace("track number=3 session=1", "track number=3 session=2");
+    WriteText(folder / "disc.txt", text);
+  }
+
   // The explorer on the folder's drive, once the folder holds its disc.
   void Open(bool sessionInfoFails = false) {
     std::string error;
@@ -262,6 +277,29 @@ TEST(CdExplorer, TimesCountFromTheFirstListedRow) {
   EXPECT_EQ(files[0][1].StartOffset, 300 * 2352);
   EXPECT_EQ(files[0][1].Indexes[0].Number, 0);
   EXPECT_EQ(files[0][1].Indexes[1].Position, 450);
+}
+
+// The last track of a session gets its pause from the session's boundary, and the track before
+// it finds the same pause in the sub-channel: the sheet still has one INDEX 00, which every
+// reader (ours included) requires.
+TEST(CdExplorer, ASessionsLastTrackHasOneIndex00) {
+  AudioDisc disc;
+  disc.SplitBeforeTrack3();
+  disc.Open();
+  TCDExplorer& explorer = *disc.explorer;
+  explorer.GetTOC();
+  ASSERT_EQ(explorer.Rows().size(), 3u);
+  const fs::path cue = disc.dir / "copy.cue";
+  ASSERT_TRUE(explorer.StartCopyDisc(cue.string()));
+  disc.RunToEnd();
+  ASSERT_EQ(disc.view.log.back(), kDiscCopySuccessful);
+  const std::string sheet = ReadText(cue);
+  const std::string track2 = sheet.substr(sheet.find("TRACK 02"));
+  EXPECT_EQ(track2.substr(0, track2.find("TRACK 03")),
+            "TRACK 02 AUDIO\r\n    INDEX 00 00:06:50\r\n    INDEX 01 00:08:50\r\n  ")
+      << sheet;
+  std::vector<TTrackList> files;
+  EXPECT_FALSE(ImportCueSheet(cue.string(), files, disc.ui)) << sheet;
 }
 
 // Without the session information the TOC method reads the disc as of one session.
