@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
 // Far beyond what any of these runs takes; only a program stuck in an unanswered ioctl meets it.
 constexpr std::chrono::seconds kDeadline{600};
 constexpr char kPreloadLibrary[] = "libumockdev-preload.so.0";
@@ -209,6 +210,42 @@ TEST_P(SgEndToEndBurn, BurnsAndCopiesAsTheVirtualDrive) {
   for (int32_t s = 0; s < kDataSectors; ++s) {
     ASSERT_EQ(std::memcmp(bin.data() + s * 2352u + 16, iso.data() + s * 2048u, 2048), 0)
         << "sector " << s;
+  }
+}
+
+// What crosses SG_IO only when a drive complains: sense data the program must read to wait for
+// a drive that is not ready yet, and the failures it reports. Each burn ends as the same burn
+// on --virtual-drive ends, with the same words and the same disc.
+TEST_F(SgEndToEnd, WaitsAndFailuresEndAsOnTheVirtualDrive) {
+  struct Case {
+    const char* faults;
+    const char* method;
+    int exitStatus;
+  };
+  for (const Case& c :
+       {Case{"not-ready 3\n", "sao", kExitOk}, Case{"immed-busy 4\n", "tao", kExitOk},
+        Case{"write-error 200\n", "sao", kExitFailed},
+        Case{"write-error 200 3/02/00\n", "tao", kExitFailed},
+        Case{"fail cue-sheet\n", "sao", kExitFailed},
+        Case{"fail close-session\n", "tao", kExitFailed}}) {
+    const std::string what = std::string(c.method) + " with " + c.faults;
+    for (const char* side : {"sg", "virtual"}) {
+      const std::string disc = dir_ / (std::string(side) + "/disc");
+      ASSERT_EQ(Run({"vdisc", "blank", disc}, {{"LD_PRELOAD", ""}}).exitStatus, kExitOk);
+      test::WriteFile(disc + "/faults.txt",
+                      std::vector<uint8_t>(c.faults, c.faults + std::strlen(c.faults)));
+    }
+    const std::vector<std::string> burn = {"burn",  dir_ / "layout.cue", "--drive",
+                                           "00:00", "--method",          c.method};
+    const test::ChildRun burned = ThroughSg(burn);
+    const test::ChildRun burnedVirtually = ThroughVirtualDrive(burn);
+    EXPECT_EQ(burned.exitStatus, c.exitStatus) << what << Printed(burned);
+    EXPECT_EQ(burned.exitStatus, burnedVirtually.exitStatus) << what;
+    EXPECT_EQ(burned.out, burnedVirtually.out) << what;
+    EXPECT_EQ(burned.err, burnedVirtually.err) << what;
+    EXPECT_TRUE(test::ReadFile(dir_ / "sg/disc/disc.txt") ==
+                test::ReadFile(dir_ / "virtual/disc/disc.txt"))
+        << what;
   }
 }
 
