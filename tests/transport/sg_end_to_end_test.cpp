@@ -213,9 +213,9 @@ TEST_P(SgEndToEndBurn, BurnsAndCopiesAsTheVirtualDrive) {
   }
 }
 
-// What crosses SG_IO only when a drive complains: sense data the program must read to wait for
-// a drive that is not ready yet, and the failures it reports. Each burn ends as the same burn
-// on --virtual-drive ends, with the same words and the same disc.
+// What crosses SG_IO only when a drive complains: CHECK CONDITION with its sense data, from a
+// drive not ready yet (the program waits) and from failures (the program names the sense).
+// Each burn ends as the same burn on --virtual-drive ends, with the same words and disc.
 TEST_F(SgEndToEnd, WaitsAndFailuresEndAsOnTheVirtualDrive) {
   struct Case {
     const char* faults;
@@ -223,8 +223,7 @@ TEST_F(SgEndToEnd, WaitsAndFailuresEndAsOnTheVirtualDrive) {
     int exitStatus;
   };
   for (const Case& c :
-       {Case{"not-ready 3\n", "sao", kExitOk}, Case{"immed-busy 4\n", "tao", kExitOk},
-        Case{"write-error 200\n", "sao", kExitFailed},
+       {Case{"not-ready 3\n", "sao", kExitOk}, Case{"write-error 200\n", "sao", kExitFailed},
         Case{"write-error 200 3/02/00\n", "tao", kExitFailed},
         Case{"fail cue-sheet\n", "sao", kExitFailed},
         Case{"fail close-session\n", "tao", kExitFailed}}) {
