@@ -22,6 +22,15 @@
 #include "transport/child_run.h"
 #include "transport/umock_sg_drive.h"
 
+#if defined(__SANITIZE_THREAD__)
+// GLib and umockdev hand data between their threads under their own futex locks, which
+// ThreadSanitizer does not see: what it would report inside them is not a race of ours. The
+// state this program shares with umockdev's thread is guarded by a std::mutex.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libgobject-2.0.so\nrace:libumockdev.so\n";
+}
+#endif
+
 namespace kl {
 namespace {
 
@@ -86,7 +95,6 @@ class SgEndToEnd : public ::testing::Test {
     cli_ = cli;
     if (StaticallyLinked(cli_)) GTEST_SKIP() << cli_ << " is linked statically: no preload";
     drive_ = std::make_unique<test::UmockSgDrive>();
-    ASSERT_EQ(drive_->Failure(), "");
     // umockdev's sockets live under its folder: an address holds 108 bytes.
     const char* root = std::getenv("UMOCKDEV_DIR");
     ASSERT_NE(root, nullptr);
@@ -94,10 +102,14 @@ class SgEndToEnd : public ::testing::Test {
       GTEST_SKIP() << "the umockdev folder " << root
                    << " is too long for a socket address: give TMPDIR a shorter folder";
     }
-    // ld.so says so and goes on without it where the library is missing.
+    ASSERT_EQ(drive_->Failure(), "");
+    // ld.so says so and goes on without a library it cannot load; a sanitizer's runtime
+    // refuses to start behind one.
     const test::ChildRun probe = Run({"--version"}, {{"LD_PRELOAD", PreloadList()}});
-    if (probe.err.find("cannot be preloaded") != std::string::npos) {
-      GTEST_SKIP() << "the umockdev preload library cannot be loaded: " << probe.err;
+    for (const char* refusal : {"cannot be preloaded", "does not come first"}) {
+      if (probe.err.find(refusal) != std::string::npos) {
+        GTEST_SKIP() << "the umockdev preload library cannot work here: " << probe.err;
+      }
     }
     for (const char* side : {"sg", "virtual"}) fs::create_directories(dir_.Path() / side);
     MakeLayout();
