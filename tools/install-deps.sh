@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   xdotool desktop-file-utils libxml2-utils
   groff-base bash-completion dpkg-dev
+  umockdev libumockdev-dev
 )
 
 missing=()
