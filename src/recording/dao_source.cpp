@@ -59,7 +59,8 @@ bool DaoSource::Prepare() {
 
   log_(kLogSettingWriteParameters);
   const TDriveData& drive = params_.drive;
-  if (!params_.debug && SendWriteParameters(context_.scsi, params_, kMethodDAO, track_.Mode)) {
+  if (!params_.debug &&
+      SendWriteParameters(context_.scsi, params_, RecordingMethod::kDiscAtOnce, track_.Mode)) {
     Fail(kLogErrorSettingWriteParameters);
     return true;
   }

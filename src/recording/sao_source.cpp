@@ -94,7 +94,7 @@ bool SaoSource::Prepare() {
   }
 
   log_(kLogSettingWriteParameters);
-  if (SendWriteParameters(scsi_, params_, kMethodSAO, first.Mode)) {
+  if (SendWriteParameters(scsi_, params_, RecordingMethod::kSessionAtOnce, first.Mode)) {
     status_.SetError();
     log_(kLogErrorSettingWriteParameters);
     return true;

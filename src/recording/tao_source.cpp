@@ -47,7 +47,7 @@ bool TaoSource::Prepare() {
                          std::to_string(trackNumber_));
   if (track_.ModeChange) {
     log_(kLogSettingWriteParameters);
-    if (SendWriteParameters(scsi_, params_, kMethodTAO, track_.Mode)) {
+    if (SendWriteParameters(scsi_, params_, RecordingMethod::kTrackAtOnce, track_.Mode)) {
       status_.SetError();
       log_(kLogErrorSettingWriteParameters);
       return true;

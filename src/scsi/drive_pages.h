@@ -13,6 +13,7 @@
 
 #include "formats/modes.h"
 #include "scsi/drive_data.h"
+#include "scsi/recording_method.h"
 
 namespace kl {
 
@@ -97,11 +98,6 @@ struct TTrackInformation {
 std::optional<TDiscInformation> ParseDiscInformation(std::span<const uint8_t> answer);
 std::optional<TTrackInformation> ParseTrackInformation(std::span<const uint8_t> answer);
 
-// Method codes of ModeSelect10.
-inline constexpr int kMethodDAO = 1;
-inline constexpr int kMethodSAO = 2;
-inline constexpr int kMethodTAO = 3;
-
 // The MODE SELECT(10) parameter list: 155 bytes, of which `listLength` (page length + 10) go
 // into the CDB.
 struct TWriteParametersList {
@@ -109,11 +105,12 @@ struct TWriteParametersList {
   uint16_t listLength = 0;
 };
 // The write parameters page built from the drive's own page 05h in `drive.WriteParameters`,
-// with buffer underrun protection (BUFE) on when the drive has it.
-// Nothing for a method code other than 1, 2, 3, or when the drive's page is missing, cut short,
-// too short to hold the fields set here, or too long for the list.
+// with the method's write type and buffer underrun protection (BUFE) on when the drive has it.
+// Nothing when the drive's page is missing, cut short, too short to hold the fields set here,
+// or too long for the list.
 std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& drive,
-                                                             int methodCode, TrackMode trackMode,
+                                                             RecordingMethod method,
+                                                             TrackMode trackMode,
                                                              SessionFormat sessionFormat,
                                                              bool testWrite, bool multiSession);
 

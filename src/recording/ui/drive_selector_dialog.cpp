@@ -105,8 +105,8 @@ void DriveSelectorDialog::LoadControls() {
   }
   SpeedComboBox->setCurrentIndex(form_.SpeedIndex);
   RecordingMethodComboBox->clear();
-  for (const TRecordingMethodEntry& method : form_.MethodItems) {
-    RecordingMethodComboBox->addItem(ToQString(method.text), method.code);
+  for (const RecordingMethod method : form_.MethodItems) {
+    RecordingMethodComboBox->addItem(ToQString(RecordingMethodText(method)));
   }
   RecordingMethodComboBox->setCurrentIndex(form_.MethodIndex);
   EjectCDCheckBox->setChecked(form_.EjectCD);
