@@ -6,6 +6,7 @@
 
 #include "recording/recording_texts.h"
 #include "recording/sao_tao_texts.h"
+#include "recording/write_parameters_step.h"
 #include "scsi/mmc_commands.h"
 
 namespace kl {
@@ -45,13 +46,9 @@ bool TaoSource::Prepare() {
   status_.SetCaption(StatusCaption::kTrackProgress,
                      std::string(queued_ ? kCaptionBufferingTrack : kCaptionWritingTrack) +
                          std::to_string(trackNumber_));
-  if (track_.ModeChange) {
-    log_(kLogSettingWriteParameters);
-    if (SendWriteParameters(scsi_, params_, RecordingMethod::kTrackAtOnce, track_.Mode)) {
-      status_.SetError();
-      log_(kLogErrorSettingWriteParameters);
-      return true;
-    }
+  if (track_.ModeChange && SetWriteParameters(scsi_, params_, RecordingMethod::kTrackAtOnce,
+                                              track_.Mode, log_, status_)) {
+    return true;
   }
   log_(kLogReadingNextTrackInfo);
   TTrackInformation next;
