@@ -32,9 +32,9 @@ bool AppendText(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string CueTrackLine(int32_t trackNumber, std::string_view mode) {
-  std::string line = "  TRACK " + TwoDigitText(trackNumber) + " " + AsciiUpper(mode);
-  if (mode != kRowAudio) line += "/2352";
+std::string CueTrackLine(int32_t trackNumber, RowMode mode) {
+  std::string line = "  TRACK " + TwoDigitText(trackNumber) + " " + AsciiUpper(RowModeText(mode));
+  if (mode != RowMode::kAudio) line += "/2352";
   return line;
 }
 
@@ -72,16 +72,16 @@ void DiscRipper::Execute() {
   args_.track.StartLBA -= hidden;
   args_.track.SizeSectors += hidden;
   const TTrackData& track = args_.track;
-  const std::string modeText = track.Mode;
-  qMode_ = modeText == kRowAudio && args_.qAnalysis;
+  const bool audio = track.Mode == RowMode::kAudio;
+  qMode_ = audio && args_.qAnalysis;
   bytesPerRead_ = qMode_ ? kRawWithSubSize : kRawSectorSize;
-  status_.Log("Saving " + modeText + " Track " + std::to_string(args_.trackNumber) +
-              " to BIN file");
+  status_.Log("Saving " + std::string(RowModeText(track.Mode)) + " Track " +
+              std::to_string(args_.trackNumber) + " to BIN file");
 
-  std::string head = CueTrackLine(args_.trackNumber, modeText) + std::string(kCueLineEnd);
+  std::string head = CueTrackLine(args_.trackNumber, track.Mode) + std::string(kCueLineEnd);
   if (hidden > 0) {
     head += CueIndexLine(0, relativeStart - hidden) + std::string(kCueLineEnd);
-  } else if (modeText == kRowAudio && track.Boundary && relativeStart >= kMsfOffset) {
+  } else if (audio && track.Boundary && relativeStart >= kMsfOffset) {
     // An audio row that starts within the first 150 blocks of the image has no room for a
     // boundary pregap line: its time would be negative.
     head += CueIndexLine(0, relativeStart - kMsfOffset) + std::string(kCueLineEnd);

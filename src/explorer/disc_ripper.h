@@ -41,7 +41,7 @@ struct DiscRipperArgs {
 };
 
 // "  TRACK 01 MODE1/2352", "  TRACK 02 AUDIO".
-std::string CueTrackLine(int32_t trackNumber, std::string_view mode);
+std::string CueTrackLine(int32_t trackNumber, RowMode mode);
 // "    INDEX 0n mm:ss:ff".
 std::string CueIndexLine(int index, int32_t address);
 
