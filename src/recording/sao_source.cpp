@@ -16,9 +16,6 @@
 namespace kl {
 namespace {
 
-constexpr uint32_t kInvisibleTrack = 0xFF;
-// Disc information byte 6: the last track of the last session, the first one now written.
-constexpr size_t kLastTrackInLastSession = 6;
 constexpr std::array<uint8_t, kRawSectorSize> kZeroSector{};
 
 // Zero user data in the track's data form. A 2352-byte data form carries sync, header and
@@ -105,7 +102,7 @@ bool SaoSource::Prepare() {
     log_(kLogErrorReadingDiscInfo);
     return true;
   }
-  trackNumber_ = info.Raw[kLastTrackInLastSession];
+  trackNumber_ = info.LastTrackInLastSession;
   log_(kLogReadingNextTrackInfo);
   TTrackInformation next;
   if (ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next)) {

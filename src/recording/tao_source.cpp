@@ -10,13 +10,6 @@
 #include "scsi/mmc_commands.h"
 
 namespace kl {
-namespace {
-
-constexpr uint32_t kInvisibleTrack = 0xFF;
-// Disc information byte 6: the last track of the last session, the one now being written.
-constexpr size_t kLastTrackInLastSession = 6;
-
-}  // namespace
 
 TaoSource::TaoSource(const RecordingContext& context, const RecordingParams& params,
                      int32_t progressSectors, int64_t taoTotalSectors, const TTrackImageData& track,
@@ -42,7 +35,7 @@ bool TaoSource::Prepare() {
     log_(kLogErrorReadingDiscInfo);
     return true;
   }
-  trackNumber_ = info.Raw[kLastTrackInLastSession];
+  trackNumber_ = info.LastTrackInLastSession;
   status_.SetCaption(StatusCaption::kTrackProgress,
                      std::string(queued_ ? kCaptionBufferingTrack : kCaptionWritingTrack) +
                          std::to_string(trackNumber_));

@@ -163,8 +163,9 @@ std::optional<TDiscInformation> ParseDiscInformation(std::span<const uint8_t> an
   const Bytes b(answer.first(n));
   info.DiscInfoLength = b.Be16(0);
   info.Erasable = b.Bit(2, 4);
-  info.LastSessionState = b.At(2) & 0x0C;
-  info.DiscStatus = b.At(2) & 0x03;
+  info.LastSessionState = static_cast<SessionState>((b.At(2) >> 2) & 0x03);
+  info.Status = static_cast<DiscStatus>(b.At(2) & 0x03);
+  info.LastTrackInLastSession = b.At(6);
   info.DiscIdValid = b.Bit(7, 7);
   info.BarCodeValid = b.Bit(7, 6);
   info.Unrestricted = b.Bit(7, 5);

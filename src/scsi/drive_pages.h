@@ -51,12 +51,26 @@ struct TInquiryData {
 // act on are shown as '?'.
 std::optional<TInquiryData> ParseInquiry(std::span<const uint8_t> answer);
 
+// Disc information byte 2: the disc's status (bits 0-1) and its last session's (bits 2-3).
+enum class DiscStatus : uint8_t { kBlank = 0, kIncomplete = 1, kComplete = 2, kOther = 3 };
+enum class SessionState : uint8_t { kEmpty = 0, kIncomplete = 1, kDamaged = 2, kComplete = 3 };
+constexpr uint8_t DiscStatusByte(SessionState lastSession, DiscStatus disc) {
+  return static_cast<uint8_t>(static_cast<unsigned>(lastSession) << 2 |
+                              static_cast<unsigned>(disc));
+}
+
+// The track number READ TRACK INFORMATION takes for the invisible track: the one a recorder
+// writes next.
+inline constexpr uint32_t kInvisibleTrack = 0xFF;
+
 struct TDiscInformation {
   std::array<uint8_t, kDiscInformationSize> Raw{};
   uint16_t DiscInfoLength = 0;
   bool Erasable = false;
-  uint8_t LastSessionState = 0;  // byte 2 AND 0Ch, not shifted
-  uint8_t DiscStatus = 0;        // byte 2 AND 03h
+  SessionState LastSessionState = SessionState::kEmpty;
+  DiscStatus Status = DiscStatus::kBlank;
+  // Byte 6: on a disc being written, the track now being written.
+  uint8_t LastTrackInLastSession = 0;
   bool DiscIdValid = false;
   bool BarCodeValid = false;
   bool Unrestricted = false;

@@ -144,7 +144,7 @@ class DaoBurn : public RecordingFixture {
   bool DiscBlank() {
     TDiscInformation info;
     EXPECT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
-    return info.DiscStatus == 0;
+    return info.Status == DiscStatus::kBlank;
   }
 
   std::vector<uint8_t> toc_;

@@ -272,8 +272,8 @@ TEST(ParseDiscInformation, ShortAndEmptyAnswers) {
   auto info = ParseDiscInformation(answer);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->ReturnedLength, 10);
-  EXPECT_EQ(info->LastSessionState, 0x0C);
-  EXPECT_EQ(info->DiscStatus, 2);
+  EXPECT_EQ(info->LastSessionState, SessionState::kComplete);
+  EXPECT_EQ(info->Status, DiscStatus::kComplete);
   EXPECT_EQ(info->Raw[10], 0);
   EXPECT_EQ(info->DiscId, 0u);
   EXPECT_EQ(info->LastSessionLeadIn, -150);  // 00:00:00, not the FFh bytes behind the answer

@@ -332,6 +332,7 @@ TEST_F(MmcCommands, ReadDiscAndTrackInformationFillTheirRecords) {
   ASSERT_FALSE(ReadDiscInformation(scsi, 0, 0, disc));
   EXPECT_EQ(disc.DiscInfoLength, 0x20);
   EXPECT_EQ(disc.Raw[6], 1);
+  EXPECT_EQ(disc.LastTrackInLastSession, 1);
   EXPECT_TRUE(disc.Unrestricted);
   EXPECT_EQ(disc.LastSessionLeadIn, -11634);
   EXPECT_EQ(disc.LastLeadOutStart, 359849);
