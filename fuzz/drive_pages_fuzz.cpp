@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t kept = std::min(size, drive.WriteParameters.size());
   std::copy_n(data, kept, drive.WriteParameters.begin());
   drive.WriteParametersLength = static_cast<uint16_t>(kept);
-  for (int method = 0; method <= 4; ++method) {
+  for (const RecordingMethod method :
+       {RecordingMethod::kDiscAtOnce, RecordingMethod::kSessionAtOnce,
+        RecordingMethod::kTrackAtOnce}) {
     auto list = BuildWriteParametersList(drive, method, TrackMode::kMode2, SessionFormat::kCdRomXa,
                                          true, true);
     if (list && (list->listLength > list->bytes.size() || list->bytes[8] != kWriteParametersPage)) {

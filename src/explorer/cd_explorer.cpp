@@ -4,6 +4,7 @@
 
 #include "explorer/disc_ripper.h"
 #include "explorer/explorer_texts.h"
+#include "explorer/toc_texts.h"
 #include "formats/calculations.h"
 #include "formats/cue_writer.h"
 #include "platform/file_io.h"
@@ -11,33 +12,33 @@
 
 namespace kl {
 
-std::string ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
-                           int32_t startLba) {
+RowMode ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
+                       int32_t startLba) {
   switch (adrControl & 0x0F) {
     case 0:
-      return std::string(kRowAudio);
+      return RowMode::kAudio;
     case 4: {
       std::array<uint8_t, kRawWithSubSize> sector{};
       TSenseInfo sense;
       const bool failed = ReadCD(scsi, drive.HaId, drive.Target, SectorMode::kUnknown, true, false,
                                  static_cast<uint32_t>(startLba), 1, sector, sense);
-      if (failed) return std::string(kRowIdError);
+      if (failed) return RowMode::kIdError;
       switch (DetectSectorMode(sector.data())) {
         case SectorMode::kAudio:
-          return std::string(kRowAudio);
+          return RowMode::kAudio;
         case SectorMode::kMode1:
-          return std::string(kRowMode1);
+          return RowMode::kMode1;
         case SectorMode::kM2F1:
         case SectorMode::kM2F2:
         case SectorMode::kMode2:
-          return std::string(kRowMode2);
+          return RowMode::kMode2;
         case SectorMode::kUnknown:
           break;
       }
-      return std::string(kRowUnknown);
+      return RowMode::kUnknown;
     }
     default:
-      return std::string(kRowError);
+      return RowMode::kError;
   }
 }
 
@@ -64,7 +65,7 @@ void TCDExplorer::GetTOC() {
   std::array<uint8_t, kTocBufferSize> buffer{};
   TSenseInfo sense;
   uint32_t transferred = 0;
-  std::optional<TocContents> toc;
+  std::optional<TocParse> toc;
   fullTocRows_ = Options.tocFull;
   if (!Options.tocFull) {
     // Without an answer to the session question the disc is read as one of a single session.
@@ -73,7 +74,7 @@ void TCDExplorer::GetTOC() {
                  Options.legacy, buffer, sense, 0, &transferred)) {
       if (auto last = ParseSessionInfo(TocAnswerBytes(buffer, transferred))) {
         lastSession = *last;
-        discStatus_[2] = std::string(kSessionsPrefix) + std::to_string(lastSession);
+        discStatus_[2] = SessionsText(lastSession);
       }
     }
     if (!ReadTOC(scsi_, drive_.HaId, drive_.Target, TocFormat::kToc, Options.msf, Options.legacy,
@@ -84,22 +85,19 @@ void TCDExplorer::GetTOC() {
                       Options.legacy, buffer, sense, 0, &transferred)) {
     toc = ParseFullTocAnswer(TocAnswerBytes(buffer, transferred));
   }
-  if (!toc) {
+  // No answer and an answer that is no TOC look alike to the user.
+  if (!toc || !*toc) {
     services_.Information(kCdMayBeBlank);
     return;
   }
-  rows_ = std::move(toc->rows);
+  TocContents& contents = **toc;
+  rows_ = std::move(contents.rows);
   for (TTrackData& row : rows_) {
     row.Mode = ProbeTrackMode(scsi_, drive_, row.AdrControl, row.StartLBA);
   }
-  if (!toc->discSize.empty()) discStatus_[1] = toc->discSize;
-  if (Options.tocFull) {
-    discStatus_[0] = toc->discType;
-    discStatus_[2] = toc->sessions;
-  } else {
-    discStatus_[0] = TocModeDiscType(rows_);
-  }
-  selection_[0] = toc->tracksSelected;
+  discStatus_[1] = DiscSizeText(contents.leadOut);
+  discStatus_[0] = DiscTypeText(contents.discType.value_or(TocModeDiscType(rows_)));
+  if (contents.sessions) discStatus_[2] = SessionsText(*contents.sessions);
   selected_.assign(rows_.size(), false);
   EstimateTrackSizes(rows_);
   sized_ = true;
@@ -123,7 +121,8 @@ void TCDExplorer::UpdateSelectionTotals() {
   if (!totals) return;
   allSectors_ = totals->allSectors;
   selectedSectors_ = totals->selectedSectors;
-  selection_ = {totals->tracksSelected, totals->sectorsSelected, totals->megabytes};
+  selection_ = {TracksSelectedText(totals->selectedTracks, totals->tracks),
+                SectorsSelectedText(totals->selectedSectors), MegabytesText(totals->selectedBytes)};
 }
 
 void TCDExplorer::EjectCDClick() {

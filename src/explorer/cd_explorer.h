@@ -24,9 +24,9 @@
 
 namespace kl {
 
-// What a disc's first sector says of a row, from the CONTROL nibble of its TOC entry.
-std::string ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
-                           int32_t startLba);
+// What a track's first sector says of its row, from the CONTROL nibble of its TOC entry.
+RowMode ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
+                       int32_t startLba);
 
 // "disc.image.cue" -> "disc.bin", in the same folder.
 std::string DiscBinName(const std::string& cueName);

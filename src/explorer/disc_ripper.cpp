@@ -29,18 +29,18 @@ std::string HexByte(uint8_t value) {
 
 }  // namespace
 
-CueTrack RowCueTrack(int32_t trackNumber, std::string_view mode) {
+CueTrack RowCueTrack(int32_t trackNumber, RowMode mode) {
   CueTrack track;
   track.number = trackNumber;
-  if (mode == kRowAudio) {
+  if (mode == RowMode::kAudio) {
     track.type = CueTrackType::kAudio;
-  } else if (mode == kRowMode1) {
+  } else if (mode == RowMode::kMode1) {
     track.type = CueTrackType::kMode1Raw;
-  } else if (mode == kRowMode2) {
+  } else if (mode == RowMode::kMode2) {
     track.type = CueTrackType::kMode2Raw;
   } else {
     track.type = CueTrackType::kOther;
-    track.otherType = AsciiUpper(mode) + "/2352";
+    track.otherType = AsciiUpper(RowModeText(mode)) + "/2352";
   }
   return track;
 }
@@ -75,16 +75,16 @@ void DiscRipper::Execute() {
   args_.track.StartLBA -= hidden;
   args_.track.SizeSectors += hidden;
   const TTrackData& track = args_.track;
-  const std::string modeText = track.Mode;
-  qMode_ = modeText == kRowAudio && args_.qAnalysis;
+  const bool audio = track.Mode == RowMode::kAudio;
+  qMode_ = audio && args_.qAnalysis;
   bytesPerRead_ = qMode_ ? kRawWithSubSize : kRawSectorSize;
-  status_.Log("Saving " + modeText + " Track " + std::to_string(args_.trackNumber) +
-              " to BIN file");
+  status_.Log("Saving " + std::string(RowModeText(track.Mode)) + " Track " +
+              std::to_string(args_.trackNumber) + " to BIN file");
 
-  CueTrack cueTrack = RowCueTrack(args_.trackNumber, modeText);
+  CueTrack cueTrack = RowCueTrack(args_.trackNumber, track.Mode);
   if (hidden > 0) {
     cueTrack.indexes.push_back({0, relativeStart - hidden});
-  } else if (modeText == kRowAudio && track.Boundary && relativeStart >= kMsfOffset) {
+  } else if (audio && track.Boundary && relativeStart >= kMsfOffset) {
     // An audio row that starts within the first 150 blocks of the image has no room for a
     // boundary pregap: its time would be negative.
     cueTrack.indexes.push_back({0, relativeStart - kMsfOffset});

@@ -42,7 +42,7 @@ struct DiscRipperArgs {
 
 // The cue sheet's track of a row of that mode, without its indexes: data rows are copied whole,
 // 2352 bytes a sector, and a row of no known mode keeps its own word ("UNKNOWN/2352").
-CueTrack RowCueTrack(int32_t trackNumber, std::string_view mode);
+CueTrack RowCueTrack(int32_t trackNumber, RowMode mode);
 
 class DiscRipper : public StatusWorker {
  public:

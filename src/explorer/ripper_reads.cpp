@@ -52,11 +52,17 @@ bool IsTrackEnd(const TSenseInfo& sense, int64_t address, const std::optional<Bl
   return readSome && (IsModeMismatchSense(sense) || IsOutOfRangeSense(sense));
 }
 
-SectorMode RowReadMode(std::string_view mode) {
-  if (mode == kRowAudio) return SectorMode::kAudio;
-  if (mode == kRowMode1) return SectorMode::kMode1;
-  if (mode == kRowMode2) return SectorMode::kMode2;
-  return SectorMode::kUnknown;
+SectorMode RowReadMode(RowMode mode) {
+  switch (mode) {
+    case RowMode::kAudio:
+      return SectorMode::kAudio;
+    case RowMode::kMode1:
+      return SectorMode::kMode1;
+    case RowMode::kMode2:
+      return SectorMode::kMode2;
+    default:
+      return SectorMode::kUnknown;
+  }
 }
 
 std::string TwoDigitText(int value) {

@@ -50,7 +50,7 @@ bool IsTrackEnd(const TSenseInfo& sense, int64_t address, const std::optional<Bl
                 bool readSome);
 
 // The form READ CD reads a row's sectors in when they are read raw.
-SectorMode RowReadMode(std::string_view mode);
+SectorMode RowReadMode(RowMode mode);
 
 // "%.2d".
 std::string TwoDigitText(int value);

@@ -17,15 +17,6 @@ constexpr uint8_t kPointLastTrack = 0xA1;
 constexpr uint8_t kPointLeadOut = 0xA2;
 constexpr int kMaxTrackNumber = 99;
 
-std::string DiscSizeText(int32_t leadOut) {
-  return std::string(kDiscSizePrefix) + std::to_string(leadOut) + std::string(kDiscSizeSuffix);
-}
-
-std::string TracksSelectedText(size_t selected, size_t count) {
-  return std::to_string(selected) + "/" + std::to_string(count) +
-         std::string(kTracksSelectedSuffix);
-}
-
 // The address of a format-0 descriptor (bytes 4-7) into the row's start and MSF fields.
 int32_t ReadTocAddress(const uint8_t* descriptor, bool msf, TTrackData* row) {
   if (msf) {
@@ -66,22 +57,20 @@ std::optional<uint8_t> ParseSessionInfo(std::span<const uint8_t> answer) {
   return answer[3];
 }
 
-std::optional<TocContents> ParseTocAnswer(std::span<const uint8_t> answer, uint8_t session,
-                                          bool msf) {
-  if (answer.size() < 4) return std::nullopt;
+TocParse ParseTocAnswer(std::span<const uint8_t> answer, uint8_t session, bool msf) {
+  if (answer.size() < 4) return TocFault::kNoHeader;
   TocContents toc;
   bool leadOutSeen = false;
   for (size_t at = 4; at + kTocDescriptorSize <= answer.size(); at += kTocDescriptorSize) {
     const uint8_t* descriptor = answer.data() + at;
     if (descriptor[2] == kLeadOutTrack) {
-      if (toc.rows.empty()) return std::nullopt;
-      const int32_t leadOut = ReadTocAddress(descriptor, msf, nullptr);
-      toc.rows.back().SizeSectors = leadOut;
-      toc.discSize = DiscSizeText(leadOut);
+      if (toc.rows.empty()) return TocFault::kNoTrack;
+      toc.leadOut = ReadTocAddress(descriptor, msf, nullptr);
+      toc.rows.back().SizeSectors = toc.leadOut;
       leadOutSeen = true;
       break;
     }
-    if (toc.rows.size() >= kMaxTrackNumber) return std::nullopt;
+    if (toc.rows.size() >= kMaxTrackNumber) return TocFault::kTooManyTracks;
     TTrackData row;
     row.Session = session;
     row.AdrControl = descriptor[1];
@@ -89,18 +78,17 @@ std::optional<TocContents> ParseTocAnswer(std::span<const uint8_t> answer, uint8
     row.StartLBA = ReadTocAddress(descriptor, msf, &row);
     toc.rows.push_back(row);
   }
-  if (!leadOutSeen) return std::nullopt;
-  toc.tracksSelected = TracksSelectedText(0, toc.rows.size());
+  if (!leadOutSeen) return TocFault::kNoLeadOut;
   return toc;
 }
 
-std::optional<TocContents> ParseFullTocAnswer(std::span<const uint8_t> answer) {
-  if (answer.size() < 4) return std::nullopt;
+TocParse ParseFullTocAnswer(std::span<const uint8_t> answer) {
+  if (answer.size() < 4) return TocFault::kNoHeader;
   const uint8_t firstSession = answer[2];
   const uint8_t lastSession = answer[3];
-  if (lastSession < firstSession) return std::nullopt;
+  if (lastSession < firstSession) return TocFault::kSessionsReversed;
   TocContents toc;
-  toc.sessions = std::string(kSessionsPrefix) + std::to_string(lastSession - firstSession + 1);
+  toc.sessions = lastSession - firstSession + 1;
   const size_t count = (answer.size() - 4) / kFullTocDescriptorSize;
   const auto descriptorAt = [&](size_t i) {
     return answer.data() + 4 + i * kFullTocDescriptorSize;
@@ -118,45 +106,44 @@ std::optional<TocContents> ParseFullTocAnswer(std::span<const uint8_t> answer) {
     const uint8_t* a0 = find(sessionNumber, kPointFirstTrack);
     const uint8_t* a1 = find(sessionNumber, kPointLastTrack);
     const uint8_t* a2 = find(sessionNumber, kPointLeadOut);
-    if (!a0 || !a1 || !a2) return std::nullopt;
+    if (!a0 || !a1 || !a2) return TocFault::kNoSessionItems;
     switch (a0[9]) {
       case 0x00:
-        toc.discType = kDiscTypeCdDa;
+        toc.discType = TocDiscType::kCdDaOrCdRom;
         break;
       case 0x10:
-        toc.discType = kDiscTypeCdI;
+        toc.discType = TocDiscType::kCdI;
         break;
       case 0x20:
-        toc.discType = kDiscTypeXa;
+        toc.discType = TocDiscType::kCdRomXa;
         break;
       default:
-        toc.discType = kDiscTypeUnknown;
+        toc.discType = TocDiscType::kUnknown;
         break;
     }
     const int first = a0[8];
     const int last = a1[8];
-    if (first < 1 || last > kMaxTrackNumber || last < first) return std::nullopt;
-    const int32_t leadOut = MsfToLba(a2[8], a2[9], a2[10]);
-    toc.discSize = DiscSizeText(leadOut);
-    toc.tracksSelected = TracksSelectedText(0, static_cast<size_t>(last - first + 1));
+    if (first < 1 || last > kMaxTrackNumber || last < first) return TocFault::kBadTrackRange;
+    toc.leadOut = MsfToLba(a2[8], a2[9], a2[10]);
     for (int track = first; track <= last; ++track) {
       const uint8_t* d = find(sessionNumber, static_cast<uint8_t>(track));
-      if (!d || toc.rows.size() >= kMaxTrackNumber) return std::nullopt;
+      if (!d) return TocFault::kMissingTrack;
+      if (toc.rows.size() >= kMaxTrackNumber) return TocFault::kTooManyTracks;
       TTrackData row;
       FillFromFullTocDescriptor(d, row);
       row.StartLBA = MsfToLba(row.PMin, row.PSec, row.PFrame);
-      row.SizeSectors = leadOut;
+      row.SizeSectors = toc.leadOut;
       toc.rows.push_back(row);
     }
   }
-  if (toc.rows.empty()) return std::nullopt;
+  if (toc.rows.empty()) return TocFault::kNoTrack;
   return toc;
 }
 
-std::string TocModeDiscType(const std::vector<TTrackData>& rows) {
+TocDiscType TocModeDiscType(const std::vector<TTrackData>& rows) {
   const bool xa = std::any_of(rows.begin(), rows.end(),
-                              [](const TTrackData& row) { return row.Mode == kRowMode2; });
-  return std::string(xa ? kDiscTypeXa : kDiscTypeCdDa);
+                              [](const TTrackData& row) { return row.Mode == RowMode::kMode2; });
+  return xa ? TocDiscType::kCdRomXa : TocDiscType::kCdDaOrCdRom;
 }
 
 void EstimateTrackSizes(std::vector<TTrackData>& rows) {
@@ -178,7 +165,7 @@ void EstimateTrackSizes(std::vector<TTrackData>& rows) {
 std::vector<std::string> RowColumnTexts(const TTrackData& row, bool fullToc, bool sized) {
   return {std::to_string(row.Session),
           std::to_string(fullToc ? row.Point : row.TNO),
-          row.Mode,
+          std::string(RowModeText(row.Mode)),
           TwoDigits(row.PMin) + ":" + TwoDigits(row.PSec) + "." + TwoDigits(row.PFrame),
           std::to_string(row.StartLBA),
           sized ? std::to_string(row.SizeSectors) : std::string(),
@@ -205,9 +192,9 @@ std::optional<SelectionTotals> UpdateSelectionTotals(const std::vector<TTrackDat
   }
   totals.allSectors = all;
   totals.selectedSectors = chosen;
-  totals.tracksSelected = TracksSelectedText(selectedCount, rows.size());
-  totals.sectorsSelected = std::to_string(chosen) + std::string(kSectorsSuffix);
-  totals.megabytes = std::to_string(BytesToMegabytes(bytes)) + std::string(kMegabytesSuffix);
+  totals.selectedTracks = selectedCount;
+  totals.tracks = rows.size();
+  totals.selectedBytes = bytes;
   return totals;
 }
 

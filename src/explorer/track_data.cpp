@@ -2,8 +2,23 @@
 
 #include "explorer/explorer_texts.h"
 #include "formats/calculations.h"
+#include "formats/enum_texts.h"
 
 namespace kl {
+namespace {
+
+constexpr EnumTexts<RowMode, 6> kRowModeTexts = {{{RowMode::kAudio, kRowAudio},
+                                                  {RowMode::kMode1, kRowMode1},
+                                                  {RowMode::kMode2, kRowMode2},
+                                                  {RowMode::kUnknown, kRowUnknown},
+                                                  {RowMode::kIdError, kRowIdError},
+                                                  {RowMode::kError, kRowError}}};
+
+}  // namespace
+
+std::string_view RowModeText(RowMode mode) {
+  return EnumText(kRowModeTexts, mode);
+}
 
 void FillFromFullTocDescriptor(const uint8_t* descriptor, TTrackData& row) {
   row.Session = descriptor[0];
@@ -19,10 +34,15 @@ void FillFromFullTocDescriptor(const uint8_t* descriptor, TTrackData& row) {
   row.PFrame = descriptor[10];
 }
 
-int RowSectorSize(std::string_view mode) {
-  if (mode == kRowMode1) return kMode1UserSize;
-  if (mode == kRowMode2) return kMode2SectorSize;
-  return kRawSectorSize;
+int RowSectorSize(RowMode mode) {
+  switch (mode) {
+    case RowMode::kMode1:
+      return kMode1UserSize;
+    case RowMode::kMode2:
+      return kMode2SectorSize;
+    default:
+      return kRawSectorSize;
+  }
 }
 
 }  // namespace kl

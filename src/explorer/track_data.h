@@ -1,4 +1,4 @@
-// One row of the CD Explorer's track list, and what a row's mode text means for its size.
+// One row of the CD Explorer's track list, and what a row's mode means for its size.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,14 @@
 #include <string_view>
 
 namespace kl {
+
+// What a row holds, as the first sector of its track shows it: kIdError when that sector could
+// not be read, kUnknown when it is data of no known mode, kError for a CONTROL nibble that is
+// neither audio nor data. Rows are not probed until the TOC has been read; kUnknown till then.
+enum class RowMode : uint8_t { kAudio, kMode1, kMode2, kUnknown, kIdError, kError };
+// "Audio", "Mode1", "Mode2", "Unknown", "Data (ID Error)", "Error": the list's column, the logs,
+// the file names and (upper-case) the cue sheet's TRACK lines.
+std::string_view RowModeText(RowMode mode);
 
 // The eleven leading fields are the full TOC's track descriptor, byte for byte in its order:
 // FillFromFullTocDescriptor copies them one by one, so their order here is that of the wire.
@@ -25,7 +33,7 @@ struct TTrackData {
   // The lead-out address until EstimateTrackSizes has run.
   int32_t SizeSectors = 0;
   int32_t SizeBytes = 0;
-  std::string Mode;
+  RowMode Mode = RowMode::kUnknown;
   bool Boundary = false;
 
   friend bool operator==(const TTrackData&, const TTrackData&) = default;
@@ -37,8 +45,8 @@ inline constexpr int kTocDescriptorSize = 8;
 // Copies the 11 bytes of a full-TOC track descriptor into the leading fields.
 void FillFromFullTocDescriptor(const uint8_t* descriptor, TTrackData& row);
 
-// Bytes per sector a row's mode stands for in the estimates and the track copies: "Audio"
-// 2352, "Mode1" 2048, "Mode2" 2336, any other text 2352.
-int RowSectorSize(std::string_view mode);
+// Bytes per sector a row's mode stands for in the estimates and the track copies: Mode 1 2048,
+// Mode 2 2336, any other 2352.
+int RowSectorSize(RowMode mode);
 
 }  // namespace kl

@@ -19,14 +19,14 @@ constexpr uint16_t kWavBits = 16;
 
 }  // namespace
 
-int TrackCopySectorSize(std::string_view mode, const TrackRipperOptions& options) {
-  if (mode == kRowMode1) return options.mode1Cooked ? kMode1UserSize : kRawSectorSize;
-  if (mode == kRowMode2) return Mode2FileBps(options.mode2);
+int TrackCopySectorSize(RowMode mode, const TrackRipperOptions& options) {
+  if (mode == RowMode::kMode1) return options.mode1Cooked ? kMode1UserSize : kRawSectorSize;
+  if (mode == RowMode::kMode2) return Mode2FileBps(options.mode2);
   return kRawSectorSize;
 }
 
-int TrackReadSectorSize(std::string_view mode, int fileBps) {
-  return mode == kRowMode2 && fileBps == kMode1UserSize ? kMode2SectorSize : fileBps;
+int TrackReadSectorSize(RowMode mode, int fileBps) {
+  return mode == RowMode::kMode2 && fileBps == kMode1UserSize ? kMode2SectorSize : fileBps;
 }
 
 std::string NameBeforeFirstDot(const std::string& fileName) {
@@ -36,12 +36,12 @@ std::string NameBeforeFirstDot(const std::string& fileName) {
   return (path.parent_path() / part).string();
 }
 
-std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, std::string_view mode,
+std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, RowMode mode,
                             int bytesPerSector, const TrackRipperOptions& options) {
   std::string extension = bytesPerSector == kMode1UserSize ? ".iso" : ".bin";
-  if (mode == kRowAudio) extension = options.wav ? ".wav" : ".pcm";
-  return NameBeforeFirstDot(fileName) + " T" + TwoDigitText(trackNumber) + " " + std::string(mode) +
-         " " + std::to_string(bytesPerSector) + extension;
+  if (mode == RowMode::kAudio) extension = options.wav ? ".wav" : ".pcm";
+  return NameBeforeFirstDot(fileName) + " T" + TwoDigitText(trackNumber) + " " +
+         std::string(RowModeText(mode)) + " " + std::to_string(bytesPerSector) + extension;
 }
 
 TrackRipper::TrackRipper(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi,
@@ -96,13 +96,14 @@ void TrackRipper::Execute() {
   raw_ = readBps_ == kRawSectorSize;
   // A data track is read as what it is, so that the audio pause a mixed-mode disc lists inside
   // its first track ends the copy rather than landing in the image in another size.
-  checkType_ = track.Mode == kRowMode1;
-  dataTrack_ = track.Mode == kRowMode1 || track.Mode == kRowMode2;
+  checkType_ = track.Mode == RowMode::kMode1;
+  dataTrack_ = track.Mode == RowMode::kMode1 || track.Mode == RowMode::kMode2;
   status_.Log(std::string(kSavingTrackImagePrefix) + std::to_string(args_.trackNumber) + " to " +
-              track.Mode + "/" + std::to_string(bytesPerSector_) + " image file");
+              std::string(RowModeText(track.Mode)) + "/" + std::to_string(bytesPerSector_) +
+              " image file");
   const std::string name = TrackOutputName(args_.fileName, args_.trackNumber, track.Mode,
                                            bytesPerSector_, args_.options);
-  const bool wav = track.Mode == kRowAudio && args_.options.wav;
+  const bool wav = track.Mode == RowMode::kAudio && args_.options.wav;
   // Written under a temporary name and named only once whole: a copy cut short never shows
   // under the track's name, and a file of that name stays as it was until then.
   FileReplacement file(name);

@@ -41,13 +41,13 @@ struct TrackRipperArgs {
 };
 
 // Bytes per sector a row is copied with under the options.
-int TrackCopySectorSize(std::string_view mode, const TrackRipperOptions& options);
+int TrackCopySectorSize(RowMode mode, const TrackRipperOptions& options);
 // Bytes per sector a row is read in to be copied with `fileBps`: Mode 2's Form 1 data comes
 // from the sectors read from their subheader on, whatever their form, so that a Form 2 sector
 // shows itself instead of failing like the end of the track.
-int TrackReadSectorSize(std::string_view mode, int fileBps);
+int TrackReadSectorSize(RowMode mode, int fileBps);
 // "FOLDER/BASE T01 Audio 2352.wav"; data tracks are ".iso" at 2048 bytes per sector, else ".bin".
-std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, std::string_view mode,
+std::string TrackOutputName(const std::string& fileName, int32_t trackNumber, RowMode mode,
                             int bytesPerSector, const TrackRipperOptions& options);
 // The part of a file name before its first "." (the whole name when it has none), in its folder.
 std::string NameBeforeFirstDot(const std::string& fileName);

@@ -59,7 +59,8 @@ bool DaoSource::Prepare() {
 
   log_(kLogSettingWriteParameters);
   const TDriveData& drive = params_.drive;
-  if (!params_.debug && SendWriteParameters(context_.scsi, params_, kMethodDAO, track_.Mode)) {
+  if (!params_.debug &&
+      SendWriteParameters(context_.scsi, params_, RecordingMethod::kDiscAtOnce, track_.Mode)) {
     Fail(kLogErrorSettingWriteParameters);
     return true;
   }
@@ -125,9 +126,8 @@ SourceEnd DaoSource::Produce(PacketSink& sink) {
   return leadOutDone ? SourceEnd::kComplete : SourceEnd::kStopped;
 }
 
-DaoSource::PhaseEnd DaoSource::EmitPackets(
-    int32_t sectors, int64_t phaseLength,
-    const std::function<bool(TPacket&, int32_t firstSector)>& fill) {
+PhaseEnd DaoSource::EmitPackets(int32_t sectors, int64_t phaseLength,
+                                const std::function<bool(TPacket&, int32_t firstSector)>& fill) {
   for (int32_t done = 0; done < sectors;) {
     if (sink_->StopRequested()) return PhaseEnd::kStopped;
     auto packet = std::make_unique<TPacket>();
@@ -138,15 +138,14 @@ DaoSource::PhaseEnd DaoSource::EmitPackets(
     lba_ += packet->SectorCount;
     done += packet->SectorCount;
     phaseSectors_ += packet->SectorCount;
-    if (const SinkResult put = sink_->Put(std::move(packet), phaseSectors_, phaseLength);
-        put != SinkResult::kTaken) {
-      return put == SinkResult::kStopped ? PhaseEnd::kStopped : PhaseEnd::kFailed;
+    if (const auto end = PhaseEndAfter(sink_->Put(std::move(packet), phaseSectors_, phaseLength))) {
+      return *end;
     }
   }
   return PhaseEnd::kDone;
 }
 
-DaoSource::PhaseEnd DaoSource::LeadInPhase() {
+PhaseEnd DaoSource::LeadInPhase() {
   const int32_t sectors = DaoLeadInSectors(leadInStart_);
   phaseSectors_ = 0;
   return EmitPackets(sectors, sectors, [this](TPacket& packet, int32_t first) {
@@ -155,7 +154,7 @@ DaoSource::PhaseEnd DaoSource::LeadInPhase() {
   });
 }
 
-DaoSource::PhaseEnd DaoSource::PregapPhase(int32_t number) {
+PhaseEnd DaoSource::PregapPhase(int32_t number) {
   const int32_t pregap = track_.Pregap;
   log_(std::string(kLogProcessingTrack) + std::to_string(number) + std::string(kLogPauseOpen) +
        std::to_string(pregap) + std::string(kLogSectorsClose));
@@ -168,7 +167,7 @@ DaoSource::PhaseEnd DaoSource::PregapPhase(int32_t number) {
   });
 }
 
-DaoSource::PhaseEnd DaoSource::TrackPhase(int32_t number, bool pMarking) {
+PhaseEnd DaoSource::TrackPhase(int32_t number, bool pMarking) {
   DaoTrackPackets packets(track_, static_cast<uint8_t>(number), pMarking);
   log_(std::string(kLogProcessingTrack) + std::to_string(number) + std::string(kLogTrackModeOpen) +
        std::string(TrackModeName(track_)) + std::string(kLogTrackModeClose) +
@@ -191,7 +190,7 @@ DaoSource::PhaseEnd DaoSource::TrackPhase(int32_t number, bool pMarking) {
   return end;
 }
 
-DaoSource::PhaseEnd DaoSource::LeadOutPhase() {
+PhaseEnd DaoSource::LeadOutPhase() {
   phaseSectors_ = 0;
   return EmitPackets(kDaoLeadOutSectors, kDaoLeadOutSectors, [](TPacket& packet, int32_t first) {
     FillDaoLeadOutPacket(packet, first);

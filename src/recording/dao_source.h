@@ -33,8 +33,6 @@ class DaoSource : public PacketSource {
   SourceEnd Produce(PacketSink& sink) override;
 
  private:
-  enum class PhaseEnd { kDone, kStopped, kFailed };
-
   // Refuses, before anything is sent, tracks whose image sectors do not fit their mode.
   bool CheckTracks(const std::vector<TTrackImageData>& tracks);
   PhaseEnd LeadInPhase();

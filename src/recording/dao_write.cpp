@@ -41,7 +41,7 @@ bool DaoPacketWriter::Write(const TPacket& packet, int64_t before, int waiting,
   if (params_.debug) {
     if (queued_) {
       LogPacket(packet, before, waiting, log);
-    } else if (method_ == Method::kSessionAtOnce) {
+    } else if (method_ == RecordingMethod::kSessionAtOnce) {
       log(PacketLineUncached(packet.Lba, packet.SectorCount, packet.ByteCount, before));
     }
     return false;
@@ -69,7 +69,8 @@ void DaoPacketWriter::LogPacket(const TPacket& packet, int64_t before, int waiti
 
 std::string DaoPacketWriter::FailureLine(const TPacket& packet) const {
   // Disc-at-once without the cache says neither where nor which thread.
-  if (!queued_ && method_ == Method::kDiscAtOnce) return std::string(kLogWriteErrorCacheDisabled);
+  if (!queued_ && method_ == RecordingMethod::kDiscAtOnce)
+    return std::string(kLogWriteErrorCacheDisabled);
   return PacketWriter::FailureLine(packet);
 }
 

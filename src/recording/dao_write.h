@@ -19,9 +19,7 @@ std::string DaoPQBlockLine(int32_t lba, const uint8_t* block);
 
 class DaoPacketWriter : public PacketWriter {
  public:
-  enum class Method { kDiscAtOnce, kSessionAtOnce };
-
-  DaoPacketWriter(const ScsiContext& scsi, const RecordingParams& params, Method method,
+  DaoPacketWriter(const ScsiContext& scsi, const RecordingParams& params, RecordingMethod method,
                   bool queued)
       : scsi_(scsi), params_(params), method_(method), queued_(queued) {}
 
@@ -37,7 +35,7 @@ class DaoPacketWriter : public PacketWriter {
 
   ScsiContext scsi_;
   RecordingParams params_;
-  Method method_;
+  RecordingMethod method_;
   bool queued_;
 };
 

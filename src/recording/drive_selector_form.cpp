@@ -50,7 +50,7 @@ RecorderChoice RecordingSetup::Choice() const {
   RecorderChoice choice;
   choice.drive = drive_;
   if (Picks(MethodItems, MethodIndex)) {
-    choice.method = MethodItems[static_cast<size_t>(MethodIndex)].code;
+    choice.method = MethodItems[static_cast<size_t>(MethodIndex)];
   }
   if (Picks(SpeedItems, SpeedIndex)) {
     choice.writeSpeed = SpeedItems[static_cast<size_t>(SpeedIndex)].kbPerSecond;

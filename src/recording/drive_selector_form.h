@@ -52,7 +52,7 @@ class RecordingSetup {
   int RecorderIndex = -1;
   TSpeedList SpeedItems;
   int SpeedIndex = -1;
-  std::vector<TRecordingMethodEntry> MethodItems;
+  std::vector<RecordingMethod> MethodItems;
   int MethodIndex = -1;
   bool EjectCD = true;
   bool EnableSoftwareCache = true;

@@ -3,12 +3,12 @@
 #include "formats/calculations.h"
 #include "recording/recording_tables.h"
 #include "recording/sao_tao_texts.h"
-#include "scsi/drive_pages.h"
 
 namespace kl {
 
-std::optional<std::string> MethodRefusal(const std::vector<TTrackImageData>& tracks, int method) {
-  if (method != kMethodTAO || tracks.empty()) return std::nullopt;
+std::optional<std::string> MethodRefusal(const std::vector<TTrackImageData>& tracks,
+                                         RecordingMethod method) {
+  if (method != RecordingMethod::kTrackAtOnce || tracks.empty()) return std::nullopt;
   const TTrackImageData& first = tracks.front();
   if (const int32_t held = IndexZeroLength(first); held > 0) {
     return TaoHiddenTrackRefusal(1, held);

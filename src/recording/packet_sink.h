@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "recording/packet.h"
 
@@ -18,6 +19,21 @@ enum class SourceEnd {
 };
 
 enum class SinkResult { kTaken, kStopped, kFailed };
+
+// How one run of a source's packets (the lead-in, a pregap, a track) ended.
+enum class PhaseEnd { kDone, kStopped, kFailed };
+// The end a sink's answer puts to the run; nothing when it took the packet and the run goes on.
+constexpr std::optional<PhaseEnd> PhaseEndAfter(SinkResult put) {
+  switch (put) {
+    case SinkResult::kTaken:
+      break;
+    case SinkResult::kStopped:
+      return PhaseEnd::kStopped;
+    case SinkResult::kFailed:
+      return PhaseEnd::kFailed;
+  }
+  return std::nullopt;
+}
 
 // The total bar's counts: the sectors written before this recording thread (track-at-once's
 // earlier tracks) and the sectors of the whole recording.

@@ -1,14 +1,26 @@
 #include "recording/recording_methods.h"
 
-#include "scsi/drive_pages.h"
+#include "formats/enum_texts.h"
 
 namespace kl {
+namespace {
 
-std::vector<TRecordingMethodEntry> RecordingMethods(const TDriveData& drive) {
-  std::vector<TRecordingMethodEntry> methods;
-  if (drive.CanSAO) methods.push_back({kMethodSAO, kMethodSaoText});
-  if (drive.CanDAO) methods.push_back({kMethodDAO, kMethodDaoText});
-  if (drive.CanTAO) methods.push_back({kMethodTAO, kMethodTaoText});
+constexpr EnumTexts<RecordingMethod, 3> kMethodTexts = {
+    {{RecordingMethod::kSessionAtOnce, kMethodSaoText},
+     {RecordingMethod::kDiscAtOnce, kMethodDaoText},
+     {RecordingMethod::kTrackAtOnce, kMethodTaoText}}};
+
+}  // namespace
+
+std::string_view RecordingMethodText(RecordingMethod method) {
+  return EnumText(kMethodTexts, method);
+}
+
+std::vector<RecordingMethod> RecordingMethods(const TDriveData& drive) {
+  std::vector<RecordingMethod> methods;
+  if (drive.CanSAO) methods.push_back(RecordingMethod::kSessionAtOnce);
+  if (drive.CanDAO) methods.push_back(RecordingMethod::kDiscAtOnce);
+  if (drive.CanTAO) methods.push_back(RecordingMethod::kTrackAtOnce);
   return methods;
 }
 

@@ -1,22 +1,21 @@
-// The recording methods a recorder offers, in the order the recording setup lists them.
+// The recording methods a recorder offers, in the order the recording setup lists them, and the
+// text each is shown by.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
 #include "scsi/drive_data.h"
+#include "scsi/recording_method.h"
 
 namespace kl {
 
-// One entry of the method list; the code is ModeSelect10's write method.
-struct TRecordingMethodEntry {
-  int code = 0;
-  std::string_view text;
-};
 inline constexpr std::string_view kMethodSaoText = "Session at Once (SAO)";
 inline constexpr std::string_view kMethodDaoText = "Disk at Once (DAO)";
 inline constexpr std::string_view kMethodTaoText = "Track at Once (TAO)";
+std::string_view RecordingMethodText(RecordingMethod method);
+
 // SAO, DAO, TAO, each only when the recorder accepted it.
-std::vector<TRecordingMethodEntry> RecordingMethods(const TDriveData& drive);
+std::vector<RecordingMethod> RecordingMethods(const TDriveData& drive);
 
 }  // namespace kl

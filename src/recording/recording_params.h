@@ -6,6 +6,7 @@
 #include "platform/thread_priority.h"
 #include "scsi/drive_data.h"
 #include "scsi/mmc_commands.h"
+#include "scsi/recording_method.h"
 #include "scsi/scsi_exec.h"
 
 namespace kl {
@@ -32,7 +33,7 @@ struct RecordingParams {
 // MODE SELECT of the write parameters page for `method` and a track of `mode`, with the
 // recording's disc type, test write and session choice. True = failed.
 [[nodiscard]] inline bool SendWriteParameters(const ScsiContext& scsi,
-                                              const RecordingParams& params, int method,
+                                              const RecordingParams& params, RecordingMethod method,
                                               TrackMode mode) {
   return ModeSelect10(scsi, params.drive, method, mode, params.discType, params.testWrite,
                       params.nextSession);

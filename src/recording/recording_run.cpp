@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "recording/recording_thread.h"
-#include "scsi/drive_pages.h"
 #include "status/status_page.h"
 
 namespace kl {
@@ -16,7 +15,7 @@ void RecordingRun::Start(const RecordingContext& context, const RecordingParams&
   RowChain::WorkerFactory make;
   size_t rows = 1;
   switch (plan.method) {
-    case kMethodTAO:
+    case RecordingMethod::kTrackAtOnce:
       rows = tracks.size();
       // Each track counts on from what the tracks before it left in ProgressSectors.
       make = [context, params, plan, &tracks](size_t row) {
@@ -24,13 +23,13 @@ void RecordingRun::Start(const RecordingContext& context, const RecordingParams&
                                 plan.taoTotalSectors, row + 1 == tracks.size(), tracks[row]);
       };
       break;
-    case kMethodSAO:
+    case RecordingMethod::kSessionAtOnce:
       make = [context, params, plan, &tracks](size_t) {
         return MakeSaoRecording(context, params, plan.cache, plan.cueSheet, tracks,
                                 plan.totalSectors);
       };
       break;
-    default:
+    case RecordingMethod::kDiscAtOnce:
       make = [context, params, plan, &tracks](size_t) {
         return MakeDaoRecording(context, params, plan.cache, plan.leadInToc, tracks);
       };

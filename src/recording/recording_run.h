@@ -11,14 +11,14 @@
 
 #include "formats/track_types.h"
 #include "recording/recording_params.h"
+#include "scsi/recording_method.h"
 #include "status/row_chain.h"
 
 namespace kl {
 
 // What the threads of one recording burn, with the tables built for its method.
 struct RunTables {
-  // kMethodSAO, kMethodTAO or disc-at-once.
-  int method = 0;
+  RecordingMethod method = RecordingMethod::kDiscAtOnce;
   bool cache = true;
   std::span<const uint8_t> cueSheet;
   std::span<const uint8_t> leadInToc;

@@ -74,10 +74,10 @@ std::unique_ptr<WorkerThread> MakeDaoRecording(const RecordingContext& context,
                                                const RecordingParams& params, bool cache,
                                                std::span<const uint8_t> leadInToc,
                                                const std::vector<TTrackImageData>& tracks) {
-  return MakeRecording(context, params, cache,
-                       std::make_unique<DaoSource>(context, params, leadInToc, tracks, cache),
-                       std::make_unique<DaoPacketWriter>(
-                           context.scsi, params, DaoPacketWriter::Method::kDiscAtOnce, cache));
+  return MakeRecording(
+      context, params, cache,
+      std::make_unique<DaoSource>(context, params, leadInToc, tracks, cache),
+      std::make_unique<DaoPacketWriter>(context.scsi, params, RecordingMethod::kDiscAtOnce, cache));
 }
 
 std::unique_ptr<WorkerThread> MakeSaoRecording(const RecordingContext& context,
@@ -88,8 +88,8 @@ std::unique_ptr<WorkerThread> MakeSaoRecording(const RecordingContext& context,
   return MakeRecording(
       context, params, cache,
       std::make_unique<SaoSource>(context, params, cueSheet, tracks, totalSectors, cache),
-      std::make_unique<DaoPacketWriter>(context.scsi, params,
-                                        DaoPacketWriter::Method::kSessionAtOnce, cache));
+      std::make_unique<DaoPacketWriter>(context.scsi, params, RecordingMethod::kSessionAtOnce,
+                                        cache));
 }
 
 std::unique_ptr<WorkerThread> MakeTaoRecording(const RecordingContext& context,

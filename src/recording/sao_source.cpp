@@ -10,14 +10,12 @@
 #include "recording/recording_tables.h"
 #include "recording/recording_texts.h"
 #include "recording/sao_tao_texts.h"
+#include "recording/write_parameters_step.h"
 #include "scsi/mmc_commands.h"
 
 namespace kl {
 namespace {
 
-constexpr uint32_t kInvisibleTrack = 0xFF;
-// Disc information byte 6: the last track of the last session, the first one now written.
-constexpr size_t kLastTrackInLastSession = 6;
 constexpr std::array<uint8_t, kRawSectorSize> kZeroSector{};
 
 // Zero user data in the track's data form. A 2352-byte data form carries sync, header and
@@ -93,10 +91,8 @@ bool SaoSource::Prepare() {
     }
   }
 
-  log_(kLogSettingWriteParameters);
-  if (SendWriteParameters(scsi_, params_, kMethodSAO, first.Mode)) {
-    status_.SetError();
-    log_(kLogErrorSettingWriteParameters);
+  if (SetWriteParameters(scsi_, params_, RecordingMethod::kSessionAtOnce, first.Mode, log_,
+                         status_)) {
     return true;
   }
   log_(kLogReadingDiscInfo);
@@ -106,7 +102,7 @@ bool SaoSource::Prepare() {
     log_(kLogErrorReadingDiscInfo);
     return true;
   }
-  trackNumber_ = info.Raw[kLastTrackInLastSession];
+  trackNumber_ = info.LastTrackInLastSession;
   log_(kLogReadingNextTrackInfo);
   TTrackInformation next;
   if (ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next)) {
@@ -125,9 +121,8 @@ bool SaoSource::Prepare() {
   return false;
 }
 
-SaoSource::PhaseEnd SaoSource::SendSectors(const TTrackImageData& track, int32_t sectors,
-                                           TrackImageReader* file, int32_t& trackDone,
-                                           int32_t trackLength) {
+PhaseEnd SaoSource::SendSectors(const TTrackImageData& track, int32_t sectors,
+                                TrackImageReader* file, int32_t& trackDone, int32_t trackLength) {
   const int32_t sectorSize = SaoSectorSize(track);
   const int32_t perPacket = SaoSectorsPerPacket(sectorSize);
   for (int32_t done = 0; done < sectors;) {
@@ -150,9 +145,8 @@ SaoSource::PhaseEnd SaoSource::SendSectors(const TTrackImageData& track, int32_t
     lba_ += packet.SectorCount;
     done += packet.SectorCount;
     trackDone += packet.SectorCount;
-    if (const SinkResult put = sink_->Put(std::move(owned), trackDone, trackLength);
-        put != SinkResult::kTaken) {
-      return put == SinkResult::kStopped ? PhaseEnd::kStopped : PhaseEnd::kFailed;
+    if (const auto end = PhaseEndAfter(sink_->Put(std::move(owned), trackDone, trackLength))) {
+      return *end;
     }
   }
   return PhaseEnd::kDone;

@@ -47,8 +47,6 @@ class SaoSource : public PacketSource {
   SourceEnd Produce(PacketSink& sink) override;
 
  private:
-  enum class PhaseEnd { kDone, kStopped, kFailed };
-
   // `sectors` sectors from the file (when given) or zero sectors of the track's data form.
   PhaseEnd SendSectors(const TTrackImageData& track, int32_t sectors, TrackImageReader* file,
                        int32_t& trackDone, int32_t trackLength);

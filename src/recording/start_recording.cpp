@@ -10,7 +10,6 @@
 #include "recording/recording_tables.h"
 #include "recording/recording_texts.h"
 #include "recording/setup_texts.h"
-#include "scsi/drive_pages.h"
 #include "scsi/mmc_commands.h"
 #include "status/status_page.h"
 
@@ -39,11 +38,11 @@ RecordingParams Recording::Params() const {
 bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& choice,
                                RecordingOptions options) {
   if (plan.tracks.empty() || running_) return false;
-  const int method = choice.method;
-  if (method != kMethodDAO && method != kMethodSAO && method != kMethodTAO) {
+  if (!choice.method) {
     boxes_.Error(kNoRecordingMethodBox);
     return false;
   }
+  const RecordingMethod method = *choice.method;
   if (auto refusal = BurnRefusal(plan.tracks);
       refusal || (refusal = MethodRefusal(plan.tracks, method))) {
     boxes_.Error(*refusal);
@@ -87,13 +86,13 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   running_ = true;
 
   switch (method) {
-    case kMethodTAO:
+    case RecordingMethod::kTrackAtOnce:
       status_.Log(kLogBeginningTaoBurn);
       break;
-    case kMethodSAO:
+    case RecordingMethod::kSessionAtOnce:
       BuildCueSheet();
       break;
-    default:
+    case RecordingMethod::kDiscAtOnce:
       BuildLeadInToc();
       break;
   }

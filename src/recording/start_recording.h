@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/worker_thread.h"
@@ -17,6 +18,7 @@
 #include "recording/recording_plan.h"
 #include "recording/recording_run.h"
 #include "scsi/drive_data.h"
+#include "scsi/recording_method.h"
 
 namespace kl {
 
@@ -25,8 +27,8 @@ class UiServices;
 // The recorder and how it is to write.
 struct RecorderChoice {
   TDriveData drive;
-  // kMethodDAO, kMethodSAO or kMethodTAO; any other value is a recorder that offers none.
-  int method = 0;
+  // Nothing for a recorder that offers none.
+  std::optional<RecordingMethod> method;
   // In kB/s, as the recorder's speed list carries it; kSpeedUnknown asks for its maximum.
   uint16_t writeSpeed = kSpeedUnknown;
 };

@@ -6,16 +6,10 @@
 
 #include "recording/recording_texts.h"
 #include "recording/sao_tao_texts.h"
+#include "recording/write_parameters_step.h"
 #include "scsi/mmc_commands.h"
 
 namespace kl {
-namespace {
-
-constexpr uint32_t kInvisibleTrack = 0xFF;
-// Disc information byte 6: the last track of the last session, the one now being written.
-constexpr size_t kLastTrackInLastSession = 6;
-
-}  // namespace
 
 TaoSource::TaoSource(const RecordingContext& context, const RecordingParams& params,
                      int32_t progressSectors, int64_t taoTotalSectors, const TTrackImageData& track,
@@ -41,17 +35,13 @@ bool TaoSource::Prepare() {
     log_(kLogErrorReadingDiscInfo);
     return true;
   }
-  trackNumber_ = info.Raw[kLastTrackInLastSession];
+  trackNumber_ = info.LastTrackInLastSession;
   status_.SetCaption(StatusCaption::kTrackProgress,
                      std::string(queued_ ? kCaptionBufferingTrack : kCaptionWritingTrack) +
                          std::to_string(trackNumber_));
-  if (track_.ModeChange) {
-    log_(kLogSettingWriteParameters);
-    if (SendWriteParameters(scsi_, params_, kMethodTAO, track_.Mode)) {
-      status_.SetError();
-      log_(kLogErrorSettingWriteParameters);
-      return true;
-    }
+  if (track_.ModeChange && SetWriteParameters(scsi_, params_, RecordingMethod::kTrackAtOnce,
+                                              track_.Mode, log_, status_)) {
+    return true;
   }
   log_(kLogReadingNextTrackInfo);
   TTrackInformation next;

@@ -56,19 +56,6 @@ std::string InquiryText(std::span<const uint8_t> answer, size_t first, size_t co
   return text;
 }
 
-std::optional<uint8_t> WriteTypeOfMethod(int methodCode) {
-  switch (methodCode) {
-    case kMethodDAO:
-      return 0x03;  // raw
-    case kMethodSAO:
-      return 0x02;  // session-at-once
-    case kMethodTAO:
-      return 0x01;  // track-at-once
-    default:
-      return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::span<const uint8_t> ReturnedBytes(std::span<const uint8_t> buffer, uint32_t transferred) {
@@ -176,8 +163,9 @@ std::optional<TDiscInformation> ParseDiscInformation(std::span<const uint8_t> an
   const Bytes b(answer.first(n));
   info.DiscInfoLength = b.Be16(0);
   info.Erasable = b.Bit(2, 4);
-  info.LastSessionState = b.At(2) & 0x0C;
-  info.DiscStatus = b.At(2) & 0x03;
+  info.LastSessionState = static_cast<SessionState>((b.At(2) >> 2) & 0x03);
+  info.Status = static_cast<DiscStatus>(b.At(2) & 0x03);
+  info.LastTrackInLastSession = b.At(6);
   info.DiscIdValid = b.Bit(7, 7);
   info.BarCodeValid = b.Bit(7, 6);
   info.Unrestricted = b.Bit(7, 5);
@@ -217,11 +205,11 @@ std::optional<TTrackInformation> ParseTrackInformation(std::span<const uint8_t> 
 }
 
 std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& drive,
-                                                             int methodCode, TrackMode trackMode,
+                                                             RecordingMethod method,
+                                                             TrackMode trackMode,
                                                              SessionFormat sessionFormat,
                                                              bool testWrite, bool multiSession) {
-  const std::optional<uint8_t> writeType = WriteTypeOfMethod(methodCode);
-  if (!writeType) return std::nullopt;
+  const WriteType writeType = WriteTypeOf(method);
   const std::span<const uint8_t> answer = CutToOwnLength(
       std::span<const uint8_t>(drive.WriteParameters)
           .first(std::min<size_t>(drive.WriteParametersLength, drive.WriteParameters.size())));
@@ -241,10 +229,10 @@ std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& d
   std::copy_n(answer.begin() + static_cast<std::ptrdiff_t>(*at), pageSize, page);
   std::fill(page + 16, page + pageSize, uint8_t{0});
   page[0] = kWriteParametersPage;
-  page[2] = *writeType;
+  page[2] = static_cast<uint8_t>(writeType);
   page[3] = trackMode == TrackMode::kAudio ? 0x00 : 0x04;
   if (multiSession) page[3] |= 0xC0;
-  if (*writeType == 0x03) {
+  if (writeType == WriteType::kRaw) {
     page[4] = 0x01;  // 2352 bytes of main data followed by the 16-byte P-Q block
   } else if (trackMode == TrackMode::kAudio) {
     page[4] = 0x00;

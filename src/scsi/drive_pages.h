@@ -13,6 +13,7 @@
 
 #include "formats/modes.h"
 #include "scsi/drive_data.h"
+#include "scsi/recording_method.h"
 
 namespace kl {
 
@@ -50,12 +51,26 @@ struct TInquiryData {
 // act on are shown as '?'.
 std::optional<TInquiryData> ParseInquiry(std::span<const uint8_t> answer);
 
+// Disc information byte 2: the disc's status (bits 0-1) and its last session's (bits 2-3).
+enum class DiscStatus : uint8_t { kBlank = 0, kIncomplete = 1, kComplete = 2, kOther = 3 };
+enum class SessionState : uint8_t { kEmpty = 0, kIncomplete = 1, kDamaged = 2, kComplete = 3 };
+constexpr uint8_t DiscStatusByte(SessionState lastSession, DiscStatus disc) {
+  return static_cast<uint8_t>(static_cast<unsigned>(lastSession) << 2 |
+                              static_cast<unsigned>(disc));
+}
+
+// The track number READ TRACK INFORMATION takes for the invisible track: the one a recorder
+// writes next.
+inline constexpr uint32_t kInvisibleTrack = 0xFF;
+
 struct TDiscInformation {
   std::array<uint8_t, kDiscInformationSize> Raw{};
   uint16_t DiscInfoLength = 0;
   bool Erasable = false;
-  uint8_t LastSessionState = 0;  // byte 2 AND 0Ch, not shifted
-  uint8_t DiscStatus = 0;        // byte 2 AND 03h
+  SessionState LastSessionState = SessionState::kEmpty;
+  DiscStatus Status = DiscStatus::kBlank;
+  // Byte 6: on a disc being written, the track now being written.
+  uint8_t LastTrackInLastSession = 0;
   bool DiscIdValid = false;
   bool BarCodeValid = false;
   bool Unrestricted = false;
@@ -97,11 +112,6 @@ struct TTrackInformation {
 std::optional<TDiscInformation> ParseDiscInformation(std::span<const uint8_t> answer);
 std::optional<TTrackInformation> ParseTrackInformation(std::span<const uint8_t> answer);
 
-// Method codes of ModeSelect10.
-inline constexpr int kMethodDAO = 1;
-inline constexpr int kMethodSAO = 2;
-inline constexpr int kMethodTAO = 3;
-
 // The MODE SELECT(10) parameter list: 155 bytes, of which `listLength` (page length + 10) go
 // into the CDB.
 struct TWriteParametersList {
@@ -109,11 +119,12 @@ struct TWriteParametersList {
   uint16_t listLength = 0;
 };
 // The write parameters page built from the drive's own page 05h in `drive.WriteParameters`,
-// with buffer underrun protection (BUFE) on when the drive has it.
-// Nothing for a method code other than 1, 2, 3, or when the drive's page is missing, cut short,
-// too short to hold the fields set here, or too long for the list.
+// with the method's write type and buffer underrun protection (BUFE) on when the drive has it.
+// Nothing when the drive's page is missing, cut short, too short to hold the fields set here,
+// or too long for the list.
 std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& drive,
-                                                             int methodCode, TrackMode trackMode,
+                                                             RecordingMethod method,
+                                                             TrackMode trackMode,
                                                              SessionFormat sessionFormat,
                                                              bool testWrite, bool multiSession);
 

@@ -151,11 +151,11 @@ bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t 
   return SimpleCommand(scsi, request, 3);
 }
 
-bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCode,
+bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, RecordingMethod method,
                   TrackMode trackMode, SessionFormat sessionFormat, bool testWrite,
                   bool multiSession) {
-  std::optional<TWriteParametersList> list = BuildWriteParametersList(
-      drive, methodCode, trackMode, sessionFormat, testWrite, multiSession);
+  std::optional<TWriteParametersList> list =
+      BuildWriteParametersList(drive, method, trackMode, sessionFormat, testWrite, multiSession);
   if (!list) return true;
   // The parameter list goes out as long as the CDB says, not the whole buffer it was built in.
   ScsiRequest request =
@@ -199,20 +199,20 @@ bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
   // A drive refuses Test Write when it cannot simulate; probing with it would list such a
   // recorder as a reader. So the probes simulate only where the drive can.
   const bool testWrite = drive.TestWrite;
-  int lastAccepted = 0;
-  auto probe = [&](int method) {
+  std::optional<RecordingMethod> lastAccepted;
+  auto probe = [&](RecordingMethod method) {
     const bool accepted = !ModeSelect10(scsi, drive, method, TrackMode::kAudio,
                                         SessionFormat::kCdDaOrCdRom, testWrite, false);
     if (accepted) lastAccepted = method;
     return accepted;
   };
-  drive.CanSAO = probe(kMethodSAO);
-  drive.CanDAO = probe(kMethodDAO);
-  drive.CanTAO = probe(kMethodTAO);
+  drive.CanSAO = probe(RecordingMethod::kSessionAtOnce);
+  drive.CanDAO = probe(RecordingMethod::kDiscAtOnce);
+  drive.CanTAO = probe(RecordingMethod::kTrackAtOnce);
   // The last accepted probe stays in force: it must not leave the drive simulating, or the
   // next program to record on it would burn nothing.
-  if (testWrite && lastAccepted != 0) {
-    ModeSelect10(scsi, drive, lastAccepted, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false,
+  if (testWrite && lastAccepted) {
+    ModeSelect10(scsi, drive, *lastAccepted, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false,
                  false);
   }
   return drive.CanSAO || drive.CanDAO || drive.CanTAO;

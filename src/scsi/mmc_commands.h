@@ -55,7 +55,7 @@ bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t 
                 uint16_t writeSpeed);
 // Sends the write parameters page built from the drive's own (BuildWriteParametersList). Fails
 // without sending anything when that page cannot be built.
-bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, int methodCode,
+bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, RecordingMethod method,
                   TrackMode trackMode, SessionFormat sessionFormat, bool testWrite,
                   bool multiSession);
 // Reads page 2Ah (default values) into the capability fields. Returns true when the page was

@@ -10,15 +10,21 @@
 #include <string_view>
 #include <vector>
 
+#include "scsi/recording_method.h"
 #include "scsi/sense_info.h"
 #include "vdrive/disc_codes.h"
 
 namespace kl::vdrive {
 
-// Write methods by the write type of the write parameters page.
-inline constexpr uint8_t kMethodTao = 1;
-inline constexpr uint8_t kMethodSao = 2;
-inline constexpr uint8_t kMethodRaw = 4;
+// A set of write types of the write parameters page, bit n for type n; types above 7 are in no
+// set.
+constexpr uint8_t WriteTypeBit(WriteType type) {
+  const auto n = static_cast<unsigned>(type);
+  return n < 8 ? static_cast<uint8_t>(1u << n) : uint8_t{0};
+}
+inline constexpr uint8_t kMethodTao = WriteTypeBit(WriteType::kTrackAtOnce);
+inline constexpr uint8_t kMethodSao = WriteTypeBit(WriteType::kSessionAtOnce);
+inline constexpr uint8_t kMethodRaw = WriteTypeBit(WriteType::kRaw);
 inline constexpr uint8_t kAllMethods = kMethodTao | kMethodSao | kMethodRaw;
 
 // Data block types of raw writing, bit n for type n: 1 with 16 bytes of P-Q, 3 with 96 of raw P-W.

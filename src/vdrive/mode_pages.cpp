@@ -76,20 +76,16 @@ Outcome ModePages::ModeSense(ScsiRequest& request, bool locked) const {
 
 TSenseInfo ModePages::CheckWritePage(const uint8_t* page) const {
   const DriveFaults& faults = drive_.faults;
-  const uint8_t writeType = page[2] & 0x0F;
-  const uint8_t method = writeType == kWriteTypeTao   ? kMethodTao
-                         : writeType == kWriteTypeSao ? kMethodSao
-                         : writeType == kWriteTypeRaw ? kMethodRaw
-                                                      : 0;
+  const auto writeType = static_cast<WriteType>(page[2] & 0x0F);
   const uint8_t blockType = page[4] & 0x0F;
   const bool dataMode = (page[3] & 0x04) != 0;
   const bool linkSizeValid = (page[2] & 0x20) != 0;
   const uint8_t format = page[8];
-  const bool fits = (page[0] & 0x80) == 0 && (method & faults.writeMethods) != 0 &&
+  const bool fits = (page[0] & 0x80) == 0 && (WriteTypeBit(writeType) & faults.writeMethods) != 0 &&
                     (page[3] >> 6) != 2 && (format == 0x00 || format == 0x10 || format == 0x20) &&
                     (!linkSizeValid || page[5] == 7) &&
-                    (writeType != kWriteTypeRaw || (faults.rawTypes & (1u << blockType)) != 0) &&
-                    (writeType != kWriteTypeTao ||
+                    (writeType != WriteType::kRaw || (faults.rawTypes & (1u << blockType)) != 0) &&
+                    (writeType != WriteType::kTrackAtOnce ||
                      (FindTaoBlockType(blockType) != nullptr && dataMode == (blockType != 0)));
   return fits ? kSenseNone : kSenseInvalidFieldInList;
 }

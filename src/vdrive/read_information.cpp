@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/byte_order.h"
+#include "scsi/drive_pages.h"
 #include "vdrive/answer_fields.h"
 #include "vdrive/disc_reader.h"
 #include "vdrive/sense.h"
@@ -26,13 +27,16 @@ Outcome DiscReader::ReadDiscInformation(ScsiRequest& request) const {
   const bool closed = disc.Closed();
   const int closedSessions = static_cast<int>(disc.sessions.size());
   if (disc.spoilt) {
-    data[2] = 0x0A;  // damaged last session, no further writing
+    // No further writing.
+    data[2] = DiscStatusByte(SessionState::kDamaged, DiscStatus::kComplete);
   } else if (closed) {
-    data[2] = 0x0E;
+    data[2] = DiscStatusByte(SessionState::kComplete, DiscStatus::kComplete);
   } else if (disc.Blank()) {
-    data[2] = 0x00;
+    data[2] = DiscStatusByte(SessionState::kEmpty, DiscStatus::kBlank);
   } else {
-    data[2] = disc.OpenTrackCount() > 0 ? 0x05 : 0x01;
+    data[2] =
+        DiscStatusByte(disc.OpenTrackCount() > 0 ? SessionState::kIncomplete : SessionState::kEmpty,
+                       DiscStatus::kIncomplete);
   }
   const int nextTrack = disc.tracks.empty() ? 1 : disc.tracks.back().number + 1;
   int sessions = closedSessions + 1;
@@ -97,7 +101,8 @@ Outcome DiscReader::ReadTrackInformation(ScsiRequest& request,
     }
     case 1:  // track number
       track = number <= 99 ? disc.FindTrack(static_cast<int>(number)) : nullptr;
-      invisible = !track && open && (number == 0xFF || number == static_cast<uint32_t>(nextTrack));
+      invisible = !track && open &&
+                  (number == kInvisibleTrack || number == static_cast<uint32_t>(nextTrack));
       break;
     case 2:  // session number
       if (number >= 1 && number <= disc.sessions.size()) {

@@ -15,14 +15,14 @@ Outcome Recorders::Write(const ScsiRequest& request, int32_t lba, uint32_t count
   if (drive_.faults.writeMs > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(drive_.faults.writeMs));
   }
-  switch (drive_.write.WriteType()) {
-    case kWriteTypeTao:
+  switch (drive_.write.Type()) {
+    case WriteType::kTrackAtOnce:
       if (sao_.Active() || raw_.Active()) return Fail(kSenseCommandSequence);
       return tao_.Write(request, lba, count);
-    case kWriteTypeSao:
+    case WriteType::kSessionAtOnce:
       if (tao_.Active() || raw_.Active()) return Fail(kSenseCommandSequence);
       return sao_.Write(request, lba, count);
-    case kWriteTypeRaw:
+    case WriteType::kRaw:
       if (tao_.Active() || sao_.Active()) return Fail(kSenseCommandSequence);
       return raw_.Write(request, lba, count);
     default:
@@ -59,10 +59,10 @@ Outcome Recorders::CloseTrackSession(const ScsiRequest& request) {
 
 WritableTrack Recorders::NextTrack() const {
   const int32_t start = tao_.TrackStart().value_or(tao_.NextWritable().value_or(0));
-  switch (drive_.write.WriteType()) {
-    case kWriteTypeSao:
+  switch (drive_.write.Type()) {
+    case WriteType::kSessionAtOnce:
       return {start, sao_.Next().value_or(start - kFirstPregapBlocks)};
-    case kWriteTypeRaw: {
+    case WriteType::kRaw: {
       const DiscState& disc = drive_.Disc();
       return {start, raw_.Next().value_or(disc.Blank() ? disc.NextLeadInStart() : start)};
     }

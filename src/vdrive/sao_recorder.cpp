@@ -19,7 +19,7 @@ Outcome SaoRecorder::SendCueSheet(const ScsiRequest& request, bool otherRecordin
   const DriveFaults& faults = drive_.faults;
   if (faults.cueSheetFailure) return Fail(*faults.cueSheetFailure);
   if (disc.medium == Medium::kPressed) return Fail(kSenseCannotWriteMedium);
-  if (drive_.write.WriteType() != kWriteTypeSao || !disc.Blank() || otherRecording) {
+  if (drive_.write.Type() != WriteType::kSessionAtOnce || !disc.Blank() || otherRecording) {
     return Fail(kSenseCommandSequence);
   }
   if (size == 0 || size % 8 != 0 || size > kMaxCueSheetBytes) {

@@ -17,7 +17,7 @@ WritePage DefaultWritePage() {
   WritePage page{};
   page[0] = kPageWriteParameters;
   page[1] = kWritePageSize - 2;
-  page[2] = kWriteTypeTao;
+  page[2] = static_cast<uint8_t>(WriteType::kTrackAtOnce);
   page[3] = 0x04;
   page[4] = 8;
   page[5] = 7;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "formats/byte_order.h"
+#include "scsi/recording_method.h"
 #include "vdrive/sector_build.h"
 
 namespace kl::vdrive {
@@ -14,11 +15,6 @@ namespace kl::vdrive {
 inline constexpr int kWritePageSize = 52;
 using WritePage = std::array<uint8_t, kWritePageSize>;
 inline constexpr uint8_t kPageWriteParameters = 0x05;
-
-// Write types of the page.
-inline constexpr uint8_t kWriteTypeTao = 1;
-inline constexpr uint8_t kWriteTypeSao = 2;
-inline constexpr uint8_t kWriteTypeRaw = 3;
 
 // Track-at-once, data track mode, Mode 1 blocks, link size 7, pause 150.
 WritePage DefaultWritePage();
@@ -37,7 +33,8 @@ const BlockTypeInfo* FindTaoBlockType(uint8_t code);
 struct WriteParameters {
   WritePage page = DefaultWritePage();
 
-  uint8_t WriteType() const { return page[2] & 0x0F; }
+  // Any of the 16 values the field holds, a named one or not.
+  kl::WriteType Type() const { return static_cast<kl::WriteType>(page[2] & 0x0F); }
   bool TestWrite() const { return (page[2] & 0x10) != 0; }
   uint8_t MultiSession() const { return page[3] >> 6; }
   uint8_t TrackMode() const { return page[3] & 0x0F; }

@@ -209,7 +209,7 @@ TEST(CdExplorer, UnknownControlIsListedAsError) {
   disc.Open();
   disc.explorer->GetTOC();
   ASSERT_EQ(disc.explorer->Rows().size(), 3u);
-  EXPECT_EQ(disc.explorer->Rows()[0].Mode, kRowError);
+  EXPECT_EQ(disc.explorer->Rows()[0].Mode, RowMode::kError);
   // Up to track 2's INDEX 01: its pause included.
   EXPECT_EQ(disc.explorer->Rows()[0].SizeBytes, 650 * 2352);
   EXPECT_EQ(disc.explorer->ColumnTexts(0)[6], "2");

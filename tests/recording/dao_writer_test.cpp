@@ -144,7 +144,7 @@ class DaoBurn : public RecordingFixture {
   bool DiscBlank() {
     TDiscInformation info;
     EXPECT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
-    return info.DiscStatus == 0;
+    return info.Status == DiscStatus::kBlank;
   }
 
   std::vector<uint8_t> toc_;
@@ -317,12 +317,12 @@ TEST_F(DaoBurn, DebugWriterLogsAPacketOfOtherSectorsAsOneLine) {
   }
   const RecordingParams params = Params(true);
   const RecordingContext context = Context();
-  RecordingThread thread(uiThread_, status_, std::make_unique<ListSource>(std::move(packets), 59),
-                         std::make_unique<DaoPacketWriter>(
-                             Scsi(), params, DaoPacketWriter::Method::kSessionAtOnce, true),
-                         [&](PacketWriter& writer) {
-                           return MakeSink(context, params, true, writer, ThreadPriority::kNormal);
-                         });
+  RecordingThread thread(
+      uiThread_, status_, std::make_unique<ListSource>(std::move(packets), 59),
+      std::make_unique<DaoPacketWriter>(Scsi(), params, RecordingMethod::kSessionAtOnce, true),
+      [&](PacketWriter& writer) {
+        return MakeSink(context, params, true, writer, ThreadPriority::kNormal);
+      });
   Run(thread);
   EXPECT_THAT(
       Log(), ElementsAreArray({"Thread2: Executing", "Thread2: Total Sectors to Write: 59",

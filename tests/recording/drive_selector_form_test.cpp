@@ -26,15 +26,15 @@ TEST(RecordingMethodsTest, OfferedInTheirOrderAndOnlyWhenAccepted) {
     drive.CanDAO = c.dao;
     drive.CanTAO = c.tao;
     std::vector<std::string_view> texts;
-    std::vector<int> codes;
-    for (const TRecordingMethodEntry& entry : RecordingMethods(drive)) {
-      texts.push_back(entry.text);
-      codes.push_back(entry.code);
+    std::vector<int> writeTypes;
+    for (const RecordingMethod method : RecordingMethods(drive)) {
+      texts.push_back(RecordingMethodText(method));
+      writeTypes.push_back(static_cast<int>(WriteTypeOf(method)));
     }
     EXPECT_EQ(texts, c.texts);
-    // The code is the write method of the write parameters page.
+    // What each asks the recorder for on the write parameters page: disc-at-once writes raw.
     for (size_t i = 0; i < texts.size(); ++i) {
-      EXPECT_EQ(codes[i], texts[i] == kMethodSaoText ? 2 : texts[i] == kMethodDaoText ? 1 : 3);
+      EXPECT_EQ(writeTypes[i], texts[i] == kMethodSaoText ? 2 : texts[i] == kMethodDaoText ? 3 : 1);
     }
   }
 }

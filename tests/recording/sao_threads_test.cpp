@@ -48,7 +48,7 @@ class SaoBurnTest : public RecordingFixture {
   bool DiscBlank() {
     TDiscInformation info;
     EXPECT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
-    return info.DiscStatus == 0;
+    return info.Status == DiscStatus::kBlank;
   }
   // Each line in this order, not necessarily adjacent.
   void ExpectLinesInOrder(const std::vector<std::string>& lines) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recording/burn_check.h"
+#include "recording/recording_methods.h"
 #include "recording/recording_texts.h"
 #include "recording/setup_texts.h"
 #include "recording/start_recording.h"
@@ -30,7 +31,8 @@ class StartRecordingTest : public RecordingFixture {
     return recording;
   }
 
-  RecorderChoice Choice(const TDriveData& drive, int method = kMethodDAO) const {
+  RecorderChoice Choice(const TDriveData& drive, std::optional<RecordingMethod> method =
+                                                     RecordingMethod::kDiscAtOnce) const {
     RecorderChoice choice;
     choice.drive = drive;
     choice.method = method;
@@ -78,7 +80,7 @@ TEST_F(StartRecordingTest, RefusesWhatCannotBeBurnedBeforeSendingAnything) {
     const char* what;
     std::vector<TTrackImageData> tracks;
     std::string boxStart;
-    int method = kMethodDAO;
+    std::optional<RecordingMethod> method = RecordingMethod::kDiscAtOnce;
   };
   // A pressed album's one-second track: the next track continues its file.
   const TTrackImageData oneSecond = AudioTrack("album.bin", 75, 475 * 2352);
@@ -87,7 +89,7 @@ TEST_F(StartRecordingTest, RefusesWhatCannotBeBurnedBeforeSendingAnything) {
   TTrackImageData missing = AudioTrack("gone.bin", 400);
   missing.FileName = dir_ / "not-there.bin";
   const std::vector<Case> cases = {
-      {"no method", {AudioTrack("a.bin", 400)}, std::string(kNoRecordingMethodBox), 0},
+      {"no method", {AudioTrack("a.bin", 400)}, std::string(kNoRecordingMethodBox), std::nullopt},
       {"missing file", {missing}, "Cannot burn: the image file of track 1 cannot be read"},
       {"short file",
        {AudioTrack("a.bin", 400), AudioTrack("short.bin", 400, 399 * 2352)},
@@ -146,7 +148,10 @@ TEST_F(StartRecordingTest, NoDiscAfterOneLoadStartsNothingAndLeavesTheTrayOpen) 
 // One recording at a time: a second start while the first runs does nothing; the first goes on
 // to its closing report, and the plan it was given is its own.
 TEST_F(StartRecordingTest, ARecordingRunsToItsReportAndIsTheOnlyOne) {
-  for (const int method : {kMethodDAO, kMethodSAO, kMethodTAO}) {
+  for (const RecordingMethod method :
+       {RecordingMethod::kDiscAtOnce, RecordingMethod::kSessionAtOnce,
+        RecordingMethod::kTrackAtOnce}) {
+    SCOPED_TRACE(RecordingMethodText(method));
     SetFaults("");
     view_.log.clear();
     boxes_.Clear();
@@ -155,10 +160,10 @@ TEST_F(StartRecordingTest, ARecordingRunsToItsReportAndIsTheOnlyOne) {
     RecordingPlan plan = Plan({AudioTrack("a.bin", 300), AudioTrack("b.bin", 300)});
     RecordingOptions options;
     options.testBurn = true;
-    options.softwareCache = method != kMethodSAO;
+    options.softwareCache = method != RecordingMethod::kSessionAtOnce;
     std::vector<bool> ownerShown;
     options.ownerForm = [&ownerShown](bool visible) { ownerShown.push_back(visible); };
-    ASSERT_TRUE(recording->StartRecording(plan, Choice(Recorder(), method), options)) << method;
+    ASSERT_TRUE(recording->StartRecording(plan, Choice(Recorder(), method), options));
     plan.tracks.clear();
     EXPECT_EQ(started_, 1);
     EXPECT_TRUE(status_.Shown());
@@ -174,7 +179,7 @@ TEST_F(StartRecordingTest, ARecordingRunsToItsReportAndIsTheOnlyOne) {
               std::string(kLogRecordingDevice) + Recorder().VendorId + " " + Recorder().ProductId);
     EXPECT_EQ(Log()[1], options.softwareCache ? kLogCacheEnabled : kLogCacheDisabled);
     EXPECT_EQ(Log()[2], "");
-    EXPECT_EQ(Log().back(), kLogRecordingComplete) << method;
+    EXPECT_EQ(Log().back(), kLogRecordingComplete);
     EXPECT_EQ(status_.OperationCaption(), kOperationTestBurning);
     EXPECT_TRUE(status_.Close());
     EXPECT_EQ(ownerShown, (std::vector<bool>{false, true}));

@@ -57,7 +57,7 @@ class TaoBurnTest : public RecordingFixture {
   bool DiscBlank() {
     TDiscInformation info;
     EXPECT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
-    return info.DiscStatus == 0;
+    return info.Status == DiscStatus::kBlank;
   }
 };
 

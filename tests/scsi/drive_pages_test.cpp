@@ -272,8 +272,8 @@ TEST(ParseDiscInformation, ShortAndEmptyAnswers) {
   auto info = ParseDiscInformation(answer);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->ReturnedLength, 10);
-  EXPECT_EQ(info->LastSessionState, 0x0C);
-  EXPECT_EQ(info->DiscStatus, 2);
+  EXPECT_EQ(info->LastSessionState, SessionState::kComplete);
+  EXPECT_EQ(info->Status, DiscStatus::kComplete);
   EXPECT_EQ(info->Raw[10], 0);
   EXPECT_EQ(info->DiscId, 0u);
   EXPECT_EQ(info->LastSessionLeadIn, -150);  // 00:00:00, not the FFh bytes behind the answer
@@ -335,9 +335,13 @@ class WriteParameters : public ::testing::Test {
   TDriveData drive;
 };
 
+constexpr RecordingMethod kDao = RecordingMethod::kDiscAtOnce;
+constexpr RecordingMethod kSao = RecordingMethod::kSessionAtOnce;
+constexpr RecordingMethod kTao = RecordingMethod::kTrackAtOnce;
+
 TEST_F(WriteParameters, RawWinsOverTheTrackMode) {
-  auto list = BuildWriteParametersList(drive, kMethodDAO, TrackMode::kMode1,
-                                       SessionFormat::kCdDaOrCdRom, true, false);
+  auto list = BuildWriteParametersList(drive, kDao, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom,
+                                       true, false);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->listLength, 60);
   EXPECT_THAT(Bytes(list->bytes.begin(), list->bytes.begin() + 8), ::testing::Each(0));
@@ -351,7 +355,7 @@ TEST_F(WriteParameters, RawWinsOverTheTrackMode) {
 
 TEST_F(WriteParameters, ByteValuesOfTheMethodsAndModes) {
   struct Case {
-    int method;
+    RecordingMethod method;
     TrackMode mode;
     SessionFormat session;
     bool test;
@@ -359,18 +363,16 @@ TEST_F(WriteParameters, ByteValuesOfTheMethodsAndModes) {
     uint8_t byte2, byte3, byte4, byte8;
   };
   const Case cases[] = {
-      {kMethodTAO, TrackMode::kAudio, SessionFormat::kCdRomXa, false, true, 0x01, 0xC0, 0x00, 0x20},
+      {kTao, TrackMode::kAudio, SessionFormat::kCdRomXa, false, true, 0x01, 0xC0, 0x00, 0x20},
       // A mode or session format of none of the known: the drive's own bytes stay.
-      {kMethodSAO, TrackMode::kOther, SessionFormat::kCdDaOrCdRom, false, false, 0x02, 0x04, 0x0A,
-       0x00},
-      {kMethodSAO, TrackMode::kMode2, SessionFormat::kUnknown, true, true, 0x12, 0xC4, 0x0D, 0x10},
-      {kMethodTAO, TrackMode::kMode1, SessionFormat::kCdRomXa, false, false, 0x01, 0x04, 0x08,
-       0x20},
-      {kMethodDAO, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false, false, 0x03, 0x00, 0x01,
-       0x00},
+      {kSao, TrackMode::kOther, SessionFormat::kCdDaOrCdRom, false, false, 0x02, 0x04, 0x0A, 0x00},
+      {kSao, TrackMode::kMode2, SessionFormat::kUnknown, true, true, 0x12, 0xC4, 0x0D, 0x10},
+      {kTao, TrackMode::kMode1, SessionFormat::kCdRomXa, false, false, 0x01, 0x04, 0x08, 0x20},
+      {kDao, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false, false, 0x03, 0x00, 0x01, 0x00},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(static_cast<int>(c.mode)));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.method)) + " " +
+                 std::to_string(static_cast<int>(c.mode)));
     auto list = BuildWriteParametersList(drive, c.method, c.mode, c.session, c.test, c.multi);
     ASSERT_TRUE(list);
     const Bytes page = Page(*list);
@@ -387,8 +389,10 @@ TEST_F(WriteParameters, ByteValuesOfTheMethodsAndModes) {
 // (it would refuse the page).
 TEST_F(WriteParameters, BufferUnderrunProtectionWhereTheDriveHasIt) {
   drive.TestWrite = true;
-  for (int method : {kMethodDAO, kMethodSAO, kMethodTAO}) {
-    SCOPED_TRACE(method);
+  // Disc-at-once asks for the raw write type.
+  for (const auto& [method, writeType] :
+       {std::pair{kDao, 3}, std::pair{kSao, 2}, std::pair{kTao, 1}}) {
+    SCOPED_TRACE(writeType);
     drive.BufferUnderrunFree = false;
     auto list = BuildWriteParametersList(drive, method, TrackMode::kMode1,
                                          SessionFormat::kCdDaOrCdRom, true, false);
@@ -398,16 +402,11 @@ TEST_F(WriteParameters, BufferUnderrunProtectionWhereTheDriveHasIt) {
     list = BuildWriteParametersList(drive, method, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom,
                                     true, false);
     ASSERT_TRUE(list);
-    EXPECT_EQ(Page(*list)[2], 0x50 | (method == kMethodDAO ? 3 : method == kMethodSAO ? 2 : 1));
+    EXPECT_EQ(Page(*list)[2], 0x50 | writeType);
   }
 }
 
-TEST_F(WriteParameters, UnusablePagesAndMethodsBuildNothing) {
-  for (const int method : {0, 4}) {
-    EXPECT_FALSE(BuildWriteParametersList(drive, method, TrackMode::kAudio,
-                                          SessionFormat::kCdDaOrCdRom, false, false));
-  }
-
+TEST_F(WriteParameters, UnusablePagesBuildNothing) {
   struct Case {
     const char* name;
     Bytes answer;
@@ -437,7 +436,7 @@ TEST_F(WriteParameters, UnusablePagesAndMethodsBuildNothing) {
     SCOPED_TRACE(c.name);
     SetAnswer(c.answer);
     drive.WriteParametersLength = c.returned;
-    EXPECT_FALSE(BuildWriteParametersList(drive, kMethodTAO, TrackMode::kAudio,
+    EXPECT_FALSE(BuildWriteParametersList(drive, kTao, TrackMode::kAudio,
                                           SessionFormat::kCdDaOrCdRom, false, false));
   }
 }
@@ -446,8 +445,8 @@ TEST_F(WriteParameters, TheLargestPageThatFits) {
   Bytes page = {0x05, 145};
   page.resize(147, 0x11);
   SetAnswer(ModeAnswer(page));
-  auto list = BuildWriteParametersList(drive, kMethodTAO, TrackMode::kAudio,
-                                       SessionFormat::kCdDaOrCdRom, false, false);
+  auto list = BuildWriteParametersList(drive, kTao, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom,
+                                       false, false);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->listLength, 155);
   EXPECT_EQ(list->bytes[154], 0);  // bytes 16 on are cleared

@@ -153,8 +153,8 @@ std::vector<CommandCase> CommandCases() {
        3},
       {"ModeSelect10",
        [drive](const ScsiContext& s) {
-         return ModeSelect10(s, drive, kMethodTAO, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom,
-                             false, false);
+         return ModeSelect10(s, drive, RecordingMethod::kTrackAtOnce, TrackMode::kMode1,
+                             SessionFormat::kCdDaOrCdRom, false, false);
        },
        {0x55, 0x10, 0, 0, 0, 0, 0, 0x00, 0x3C, 0},
        D::kToDevice,
@@ -332,6 +332,7 @@ TEST_F(MmcCommands, ReadDiscAndTrackInformationFillTheirRecords) {
   ASSERT_FALSE(ReadDiscInformation(scsi, 0, 0, disc));
   EXPECT_EQ(disc.DiscInfoLength, 0x20);
   EXPECT_EQ(disc.Raw[6], 1);
+  EXPECT_EQ(disc.LastTrackInLastSession, 1);
   EXPECT_TRUE(disc.Unrestricted);
   EXPECT_EQ(disc.LastSessionLeadIn, -11634);
   EXPECT_EQ(disc.LastLeadOutStart, 359849);
@@ -415,11 +416,9 @@ TEST_F(MmcCommands, RequestsThatCannotBeExpressedAreNotSent) {
   std::vector<uint8_t> hugeSheet(65536);
   EXPECT_TRUE(SendCueSheet(scsi, 0, 0, hugeSheet));
   TDriveData drive = DriveWithWriteParameters();
-  EXPECT_TRUE(
-      ModeSelect10(scsi, drive, 4, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false, false));
   drive.WriteParametersLength = 0;
-  EXPECT_TRUE(
-      ModeSelect10(scsi, drive, 1, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false, false));
+  EXPECT_TRUE(ModeSelect10(scsi, drive, RecordingMethod::kDiscAtOnce, TrackMode::kAudio,
+                           SessionFormat::kCdDaOrCdRom, false, false));
   EXPECT_TRUE(transport.requests.empty());
 }
 
@@ -534,8 +533,8 @@ TEST_F(MmcCommands, ReadCdFieldSelection) {
 
 TEST_F(MmcCommands, ModeSelectSendsTheBuiltPage) {
   const TDriveData drive = DriveWithWriteParameters();
-  EXPECT_FALSE(ModeSelect10(scsi, drive, kMethodDAO, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom,
-                            true, false));
+  EXPECT_FALSE(ModeSelect10(scsi, drive, RecordingMethod::kDiscAtOnce, TrackMode::kMode1,
+                            SessionFormat::kCdDaOrCdRom, true, false));
   ASSERT_EQ(transport.requests.size(), 1u);
   const std::vector<uint8_t>& list = transport.requests[0].dataOut;
   ASSERT_EQ(list.size(), 60u);  // as the CDB says, not the 155 bytes the list is built in

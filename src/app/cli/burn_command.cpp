@@ -4,13 +4,13 @@
 
 #include "app/cli/drives_command.h"
 #include "app/cli/operation_setup.h"
+#include "formats/enum_texts.h"
 #include "formats/text.h"
 #include "layout/visual_cue_layout.h"
 #include "platform/clock.h"
 #include "recording/recording_methods.h"
 #include "recording/start_recording.h"
 #include "scsi/device_layer.h"
-#include "scsi/drive_pages.h"
 
 namespace kl {
 namespace {
@@ -19,11 +19,10 @@ constexpr std::string_view kDriveOption = "--drive";
 constexpr std::string_view kMethodOption = "--method";
 constexpr std::string_view kSpeedOption = "--speed";
 
-int MethodCode(std::string_view name) {
-  if (name == "dao") return kMethodDAO;
-  if (name == "sao") return kMethodSAO;
-  return kMethodTAO;
-}
+// The option's words; its choices let no other through.
+constexpr EnumTexts<RecordingMethod, 3> kMethodWords = {{{RecordingMethod::kDiscAtOnce, "dao"},
+                                                         {RecordingMethod::kSessionAtOnce, "sao"},
+                                                         {RecordingMethod::kTrackAtOnce, "tao"}}};
 
 // The index of the speed entry the option names: "max" is the first, "N" the entry "Nx".
 std::optional<size_t> SpeedIndex(const TSpeedList& speeds, std::string_view option) {
@@ -80,17 +79,16 @@ int RunBurn(const CliContext& context) {
   const TDriveData& drive = *recorder->drive;
   RecorderChoice choice;
   choice.drive = drive;
-  const std::vector<TRecordingMethodEntry> methods = RecordingMethods(drive);
-  if (!methods.empty()) choice.method = methods.front().code;
-  if (const auto method = args.Value(kMethodOption)) {
-    const int code = MethodCode(*method);
-    if (std::none_of(methods.begin(), methods.end(),
-                     [code](const auto& m) { return m.code == code; })) {
-      context.err << "The recorder at " << address << " does not offer " << AsciiUpper(*method)
+  const std::vector<RecordingMethod> methods = RecordingMethods(drive);
+  if (!methods.empty()) choice.method = methods.front();
+  if (const auto word = args.Value(kMethodOption)) {
+    const std::optional<RecordingMethod> method = ParseEnumText(kMethodWords, *word);
+    if (!method || std::find(methods.begin(), methods.end(), *method) == methods.end()) {
+      context.err << "The recorder at " << address << " does not offer " << AsciiUpper(*word)
                   << " recording.\n";
       return kExitFailed;
     }
-    choice.method = code;
+    choice.method = method;
   }
   const TSpeedList& speeds = drive.WriteSpeeds;
   if (!speeds.empty()) choice.writeSpeed = speeds.front().kbPerSecond;

@@ -315,7 +315,8 @@ void CDExplorerWindow::SelectionChanged() {
 
 std::vector<TrackBrowserEntry> CDExplorerWindow::BrowserEntries() const {
   std::vector<TrackBrowserEntry> entries;
-  for (const TTrackData& row : explorer_.Rows()) entries.push_back({row.Mode, row.StartLBA});
+  for (const TTrackData& row : explorer_.Rows())
+    entries.push_back({std::string(RowModeText(row.Mode)), row.StartLBA});
   return entries;
 }
 

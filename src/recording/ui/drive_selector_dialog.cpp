@@ -105,8 +105,8 @@ void DriveSelectorDialog::LoadControls() {
   }
   speedComboBox_->setCurrentIndex(setup_.SpeedIndex);
   recordingMethodComboBox_->clear();
-  for (const TRecordingMethodEntry& method : setup_.MethodItems) {
-    recordingMethodComboBox_->addItem(ToQString(method.text), method.code);
+  for (const RecordingMethod method : setup_.MethodItems) {
+    recordingMethodComboBox_->addItem(ToQString(RecordingMethodText(method)));
   }
   recordingMethodComboBox_->setCurrentIndex(setup_.MethodIndex);
   ejectCdCheckBox_->setChecked(setup_.EjectCD);
