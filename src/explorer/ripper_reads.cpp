@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "explorer/explorer_texts.h"
+#include "formats/calculations.h"
 #include "scsi/mmc_commands.h"
 
 namespace kl {
@@ -50,6 +51,34 @@ bool IsTrackEnd(const TSenseInfo& sense, int64_t address, const std::optional<Bl
   if (IsEndOfTrackSense(sense)) return true;
   if (runOut && runOut->Contains(address)) return true;
   return readSome && (IsModeMismatchSense(sense) || IsOutOfRangeSense(sense));
+}
+
+bool ReadRawSectors(const ScsiContext& scsi, uint8_t haId, uint8_t target, int64_t lba,
+                    int32_t count, std::span<uint8_t> buffer, TSenseInfo& sense) {
+  const size_t bytes = static_cast<size_t>(count) * kRawSectorSize;
+  if (count < 1 || count > 0xFFFF || bytes > buffer.size()) {
+    sense = {};
+    return true;
+  }
+  uint32_t transferred = 0;
+  const bool failed =
+      ReadCD(scsi, haId, target, SectorMode::kUnknown, true, false, static_cast<uint32_t>(lba),
+             static_cast<uint16_t>(count), buffer.first(bytes), sense, &transferred);
+  if (!failed && transferred != bytes) {
+    sense = {};
+    return true;
+  }
+  return failed;
+}
+
+bool ReadRawSectorRetried(const ScsiContext& scsi, uint8_t haId, uint8_t target, int64_t lba,
+                          std::span<uint8_t> buffer, TSenseInfo& sense,
+                          const std::function<void(int, const TSenseInfo&)>& failedTry) {
+  for (int attempt = 1; attempt <= kSectorReadAttempts; ++attempt) {
+    if (!ReadRawSectors(scsi, haId, target, lba, 1, buffer, sense)) return false;
+    if (failedTry) failedTry(attempt, sense);
+  }
+  return true;
 }
 
 SectorMode RowReadMode(RowMode mode) {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "explorer/track_data.h"
@@ -48,6 +50,22 @@ std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, uint8_t haId
 // address the drive says is on no recorded track.
 bool IsTrackEnd(const TSenseInfo& sense, int64_t address, const std::optional<BlockRange>& runOut,
                 bool readSome);
+
+// How often a single sector is asked for before its read counts as failed, as the track ripper
+// tries it.
+inline constexpr int kSectorReadAttempts = 10;
+
+// READ CD of `count` whole sectors (2352 bytes, any sector type, no sub-channel) from `lba` into
+// the start of `buffer`. A drive that answers good with another byte count than asked has not
+// read them: that is a failure with no sense. True = failed.
+[[nodiscard]] bool ReadRawSectors(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                  int64_t lba, int32_t count, std::span<uint8_t> buffer,
+                                  TSenseInfo& sense);
+// One whole sector, asked for up to kSectorReadAttempts times; each failed try is told to
+// `failedTry` (its number from 1 and its sense). True = failed, `sense` the last try's.
+[[nodiscard]] bool ReadRawSectorRetried(
+    const ScsiContext& scsi, uint8_t haId, uint8_t target, int64_t lba, std::span<uint8_t> buffer,
+    TSenseInfo& sense, const std::function<void(int, const TSenseInfo&)>& failedTry);
 
 // The form READ CD reads a row's sectors in when they are read raw.
 SectorMode RowReadMode(RowMode mode);

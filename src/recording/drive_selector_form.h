@@ -19,6 +19,7 @@
 
 namespace kl {
 
+class Settings;
 class UiServices;
 
 inline constexpr std::string_view kDriveSelectorCaption = "Drive Selector";
@@ -29,13 +30,16 @@ inline constexpr std::string_view kEjectCdCaption = "Eject CD";
 inline constexpr std::string_view kEnableSoftwareCacheCaption = "Enable Software Cache";
 inline constexpr std::string_view kTestBurnCaption = "Test Burn";
 inline constexpr std::string_view kDebugCaption = "Debug";
+inline constexpr std::string_view kVerifyAfterBurningCaption = "Verify after burning";
+// The settings key that remembers the Verify box: "1" checked, "0" not.
+inline constexpr std::string_view kVerifyAfterBurningKey = "VerifyAfterBurning";
 
 class RecordingSetup {
  public:
-  // The lists and the scsi context must outlive the setup, which goes only when no recording
-  // runs.
+  // The lists, the scsi context and the settings must outlive the setup, which goes only when
+  // no recording runs. Without settings the Verify box is not remembered.
   RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi,
-                 const TDriveList& recorders);
+                 const TDriveList& recorders, Settings* settings = nullptr);
   RecordingSetup(const RecordingSetup&) = delete;
   RecordingSetup& operator=(const RecordingSetup&) = delete;
 
@@ -58,11 +62,15 @@ class RecordingSetup {
   bool EnableSoftwareCache = true;
   bool TestBurn = true;
   bool Debug = false;
+  // Read the disc back after a real burn; as the settings last kept it at OK.
+  bool VerifyAfterBurning = false;
 
   // ---- inputs, set by the layout before each showing ----
   RecordingPlan Plan;
   // The window the status window hides while it shows.
   std::function<void(bool visible)> OwnerForm;
+  // Makes the verification the Verify box asks for; without it the box does nothing.
+  VerifierFactory Verifier;
   // Told when the dialog closes (OK that started a recording, or Cancel).
   std::function<void()> OnClose;
 
@@ -78,6 +86,7 @@ class RecordingSetup {
 
   UiServices& boxes_;
   const TDriveList& recorders_;
+  Settings* settings_;
   TDriveData drive_;
   Recording recording_;
 };

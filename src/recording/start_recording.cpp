@@ -10,6 +10,8 @@
 #include "recording/recording_tables.h"
 #include "recording/recording_texts.h"
 #include "recording/setup_texts.h"
+#include "recording/verify_texts.h"
+#include "scsi/drive_pages.h"
 #include "scsi/mmc_commands.h"
 #include "status/status_page.h"
 
@@ -50,6 +52,7 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   }
   plan_ = plan;
   drive_ = choice.drive;
+  method_ = method;
   options_ = std::move(options);
   const uint8_t ha = drive_.HaId;
   const uint8_t target = drive_.Target;
@@ -84,6 +87,8 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   status_.ResetFlags();
   status_.ProgressSectors = 0;
   running_ = true;
+  verifying_ = false;
+  verifier_.reset();
 
   switch (method) {
     case RecordingMethod::kTrackAtOnce:
@@ -129,9 +134,34 @@ void Recording::BuildLeadInToc() {
 }
 
 void Recording::RecordingEnded() {
+  const bool endedWell = !status_.ErrorOccurred() && !status_.CancelRequested();
+  if (options_.verifier && endedWell) {
+    if (options_.testBurn || options_.debug) {
+      status_.Log(kLogVerifySkipped);
+    } else if (StartVerify()) {
+      return;
+    }
+  }
+  Finish();
+}
+
+bool Recording::StartVerify() {
+  verifier_ = options_.verifier(BurnedDisc{drive_, method_, burned_});
+  if (!verifier_) return false;
+  verifying_ = true;
+  status_.SetOperation(kOperationVerifying);
+  status_.ProgressSectors = 0;
+  verifier_->SetOnTerminate([this] { Finish(); });
+  verifier_->Start();
+  return true;
+}
+
+void Recording::Finish() {
   if (status_.ErrorOccurred()) status_.Log(kLogRecordingAborted);
-  if (status_.CancelRequested()) status_.Log(kLogRecordingCancelled);
-  if (!status_.ErrorOccurred() && !status_.CancelRequested()) status_.Log(kLogRecordingComplete);
+  // A cancelled verification leaves the recording as it ended: whole, only not compared.
+  const bool cancelled = status_.CancelRequested() && !verifying_;
+  if (cancelled) status_.Log(kLogRecordingCancelled);
+  if (!status_.ErrorOccurred() && !cancelled) status_.Log(kLogRecordingComplete);
   if (options_.ejectCD) StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject);
   status_.AllowClose();
   SetCurrentThreadPriority(ThreadPriority::kNormal);

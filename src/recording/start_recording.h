@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/worker_thread.h"
+#include "recording/burned_disc.h"
 #include "recording/recording_params.h"
 #include "recording/recording_plan.h"
 #include "recording/recording_run.h"
@@ -42,6 +43,9 @@ struct RecordingOptions {
   bool debug = false;
   // The window the status window hides while it shows; none from the command line.
   std::function<void(bool visible)> ownerForm;
+  // Given, a recording that ended well is read back and compared with what was sent before the
+  // closing report; a test or debug burn, which records nothing, is not.
+  VerifierFactory verifier;
 };
 
 class Recording {
@@ -71,6 +75,10 @@ class Recording {
   void BuildCueSheet();
   void BuildLeadInToc();
   void RecordingEnded();
+  // True when the verification has started; Finish follows when it ends.
+  bool StartVerify();
+  // The closing report, the eject, and the window free to close.
+  void Finish();
   RecordingContext Context();
   RecordingParams Params() const;
 
@@ -80,6 +88,7 @@ class Recording {
   ScsiContext scsi_;
   RecordingPlan plan_;
   TDriveData drive_;
+  RecordingMethod method_ = RecordingMethod::kDiscAtOnce;
   RecordingOptions options_;
   std::vector<uint8_t> cueSheet_;
   std::vector<uint8_t> leadInToc_;
@@ -87,8 +96,11 @@ class Recording {
   int64_t taoTotalSectors_ = 0;
   bool running_ = false;
   bool cacheOn_ = true;
+  bool verifying_ = false;
   // The recording's threads, the write cache with them.
   RecordingRun run_;
+  // Kept until the next recording: it ends while its own end handler is on its way.
+  std::unique_ptr<WorkerThread> verifier_;
 };
 
 }  // namespace kl

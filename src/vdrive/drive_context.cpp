@@ -4,6 +4,11 @@
 
 namespace kl::vdrive {
 
+namespace {
+constexpr size_t kCorruptByte = 1024;
+constexpr uint8_t kCorruptBits = 0x5A;
+}  // namespace
+
 void DriveContext::ApplyFaults(const DriveFaults& newFaults) {
   faults = newFaults;
   readiness.Reset(faults);
@@ -17,7 +22,16 @@ bool DriveContext::ReadStoredSlots(int32_t lba, uint8_t* slots, int32_t count) c
 }
 
 bool DriveContext::StoreSlots(int32_t lba, const std::vector<uint8_t>& slots, int32_t count) {
-  return folder->WriteSlots(lba, slots.data(), count);
+  std::vector<uint8_t> marred;
+  for (const CorruptBlock& block : faults.corrupt) {
+    if (block.lba < lba || static_cast<int64_t>(block.lba) - lba >= count) continue;
+    if (marred.empty()) marred = slots;
+    // A byte inside the user data of every sector form (audio, Mode 1, Mode 2 from its
+    // sub-header on); sync, header and codes stay as they were, as on a disc whose error
+    // correction let the wrong byte through.
+    marred[static_cast<size_t>(block.lba - lba) * kSlotSize + kCorruptByte] ^= kCorruptBits;
+  }
+  return folder->WriteSlots(lba, marred.empty() ? slots.data() : marred.data(), count);
 }
 
 Outcome DriveContext::Commit(const DiscState& state) {

@@ -78,6 +78,10 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
     faults.writeErrors.push_back(fault);
     return true;
   }
+  if (key == "corrupt" && words.size() == 2 && Integer(words[1], -150, kMaxLba, value)) {
+    faults.corrupt.push_back({static_cast<int32_t>(value)});
+    return true;
+  }
   if (key == "unreadable" && words.size() >= 2 && Integer(words[1], -150, kMaxLba, value)) {
     UnreadableRange range{static_cast<int32_t>(value), 1, kSenseUnrecoveredRead};
     if (words.size() >= 3) {

@@ -36,6 +36,12 @@ struct WriteFault {
   TSenseInfo sense = kSenseWriteError;
 };
 
+// A block recorded with one byte of its user data changed while its WRITE succeeds: a marginal
+// disc that only a read-back finds out.
+struct CorruptBlock {
+  int32_t lba = 0;
+};
+
 struct UnreadableRange {
   int32_t lba = 0;
   int32_t count = 1;
@@ -56,6 +62,7 @@ struct DriveFaults {
   int notReadyCommands = 0;
   int notReadyMs = 0;
   std::vector<WriteFault> writeErrors;
+  std::vector<CorruptBlock> corrupt;
   std::vector<UnreadableRange> unreadable;
   std::vector<FlakyBlock> flaky;
   std::optional<TSenseInfo> modeSelectFailure;

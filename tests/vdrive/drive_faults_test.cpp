@@ -90,6 +90,7 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "unreadable 10 2 3/02/00\n"
                                             "flaky 7 2 3/11/05\n"
                                             "write-error 5\n"
+                                            "corrupt 12\n"
                                             "fail close 5/72/03\n"
                                             "fail close-track 3/72/03\n"
                                             "fail set-speed\n"
@@ -124,6 +125,8 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(faults.flaky[0].sense, (TSenseInfo{3, 0x11, 0x05}));
   ASSERT_EQ(faults.writeErrors.size(), 1u);
   EXPECT_EQ(faults.writeErrors[0].sense, kSenseWriteError);
+  ASSERT_EQ(faults.corrupt.size(), 1u);
+  EXPECT_EQ(faults.corrupt[0].lba, 12);
   // "fail close" sets both closes, a later line one of them; the same for the read senses.
   EXPECT_EQ(faults.closeTrackFailure, (TSenseInfo{3, 0x72, 0x03}));
   EXPECT_EQ(faults.closeSessionFailure, (TSenseInfo{5, 0x72, 0x03}));
@@ -162,7 +165,8 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
        {"write-error 5 3/0C", "not-ready +2", "buffer-kib 0x10", "fail close 10/72/03",
         "fail close-tracks", "raw-types 2", "raw-types 1,,3", "raw-pq-crc yes", "empty-pregap",
         "immed-busy -1", "mcn 123456789012", "isrc 0 USABC9912345", "isrc 2 usabc9912345",
-        "isrc 2 USABC99123A5", "subchannel-shift 101", "link-sense", "full-toc-times hex"}) {
+        "isrc 2 USABC99123A5", "subchannel-shift 101", "link-sense", "full-toc-times hex",
+        "corrupt", "corrupt 5 3/0C/00"}) {
     std::ofstream(Folder() / "faults.txt", std::ios::trunc) << "not-ready 1\r\n" << bad << "\n";
     std::string error;
     EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error)) << bad;

@@ -4,6 +4,7 @@
 
 #include "app/cli/drives_command.h"
 #include "app/cli/operation_setup.h"
+#include "explorer/burn_verifier.h"
 #include "formats/enum_texts.h"
 #include "formats/text.h"
 #include "layout/visual_cue_layout.h"
@@ -106,6 +107,11 @@ int RunBurn(const CliContext& context) {
   options.softwareCache = !args.Has("--no-cache");
   options.ejectCD = !args.Has("--no-eject");
   options.debug = args.Has("--debug");
+  if (args.Has("--verify")) {
+    options.verifier = [&setup, &layer](const BurnedDisc& disc) {
+      return std::make_unique<BurnVerifier>(setup.uiThread, setup.status, layer->Context(), disc);
+    };
+  }
 
   Recording recording(setup.uiThread, setup.ui, setup.status, layer->Context());
   if (!recording.StartRecording(layout.Plan(), choice, options)) return kExitFailed;
@@ -119,7 +125,7 @@ CliCommand BurnCommand() {
   return {
       "burn",
       "INPUT... --drive DRIVE [--method dao|sao|tao] [--speed max|N] [--test] [--no-cache] "
-      "[--no-eject] [--debug]",
+      "[--no-eject] [--debug] [--verify]",
       "record the layout the inputs make on a recorder (a real burn unless --test)",
       1,
       -1,
@@ -136,7 +142,10 @@ CliCommand BurnCommand() {
             "this on by default; here a burn is real unless --test is given)"),
        Flag("--no-cache", "write without the software write cache"),
        Flag("--no-eject", "leave the disc in the drive afterwards"),
-       Flag("--debug", "send no WRITE; log every packet instead")},
+       Flag("--debug", "send no WRITE; log every packet instead"),
+       Flag("--verify",
+            "after a real burn that ended well, read the disc back and compare every sector "
+            "with what was sent")},
       [](const CliContext& context) { return RunBurn(context); }};
 }
 

@@ -8,6 +8,7 @@
 
 #include "browser/ui/file_sector_browser_window.h"
 #include "browser/ui/track_browser_window.h"
+#include "explorer/burn_verifier.h"
 #include "explorer/cd_explorer.h"
 #include "explorer/ui/cd_explorer_window.h"
 #include "layout/bin_chunker.h"
@@ -80,8 +81,12 @@ void DesktopProgram::CreateRecordingAndLayout() {
   Created(*visualCue_);
   VisualCueBurner& burner = visualCue_->Burner();
   if (devices_) {
-    recordingSetup_ = std::make_unique<RecordingSetup>(
-        *uiThread_, ui, *statusPage_, devices_->Context(), devices_->RecorderList());
+    recordingSetup_ =
+        std::make_unique<RecordingSetup>(*uiThread_, ui, *statusPage_, devices_->Context(),
+                                         devices_->RecorderList(), services_.settings);
+    recordingSetup_->Verifier = [this](const BurnedDisc& disc) {
+      return std::make_unique<BurnVerifier>(*uiThread_, *statusPage_, devices_->Context(), disc);
+    };
     selectorDialog_ = std::make_unique<DriveSelectorDialog>(*recordingSetup_, visualCue_.get());
     burner.SetRecorderCount(devices_->RecorderList().size());
     burner.BurnLayout = [this](RecordingPlan plan, QWidget* owner) {

@@ -46,12 +46,17 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
                                        "EnableSoftwareCacheCheckBox");
   testBurnCheckBox_ = Named(new QCheckBox(ToQString(kTestBurnCaption), this), "TestBurnCheckBox");
   debugCheckBox_ = Named(new QCheckBox(ToQString(kDebugCaption), this), "DebugCheckBox");
+  verifyCheckBox_ = Named(new QCheckBox(ToQString(kVerifyAfterBurningCaption), this),
+                          "VerifyAfterBurningCheckBox");
   auto* options = new QHBoxLayout;
   for (QCheckBox* box :
        {ejectCdCheckBox_, enableSoftwareCacheCheckBox_, testBurnCheckBox_, debugCheckBox_}) {
     options->addWidget(box);
   }
   options->addStretch();
+  auto* afterBurning = new QHBoxLayout;
+  afterBurning->addWidget(verifyCheckBox_);
+  afterBurning->addStretch();
 
   okButton_ = Named(new QPushButton(ToQString(kOkCaption), this), "OKButton");
   cancelButton_ = Named(new QPushButton(ToQString(kCancelCaption), this), "CancelButton");
@@ -64,6 +69,7 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
   auto* whole = new QVBoxLayout(this);
   whole->addWidget(setupPanel_);
   whole->addLayout(options);
+  whole->addLayout(afterBurning);
   whole->addLayout(buttons);
   whole->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -89,6 +95,7 @@ void DriveSelectorDialog::StoreControls() {
   setup_.EnableSoftwareCache = enableSoftwareCacheCheckBox_->isChecked();
   setup_.TestBurn = testBurnCheckBox_->isChecked();
   setup_.Debug = debugCheckBox_->isChecked();
+  setup_.VerifyAfterBurning = verifyCheckBox_->isChecked();
 }
 
 void DriveSelectorDialog::LoadControls() {
@@ -113,6 +120,7 @@ void DriveSelectorDialog::LoadControls() {
   enableSoftwareCacheCheckBox_->setChecked(setup_.EnableSoftwareCache);
   testBurnCheckBox_->setChecked(setup_.TestBurn);
   debugCheckBox_->setChecked(setup_.Debug);
+  verifyCheckBox_->setChecked(setup_.VerifyAfterBurning);
   loading_ = false;
 }
 

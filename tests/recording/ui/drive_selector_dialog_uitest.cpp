@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "explorer/burn_verifier.h"
 #include "layout/visual_cue_layout.h"
 #include "recording/drive_selector_form.h"
+#include "recording/recording_texts.h"
 #include "recording/ui/drive_selector_dialog.h"
 #include "recording/ui/recorder_bench.h"
+#include "recording/verify_texts.h"
 #include "scsi/mmc_commands.h"
 #include "support/temp_dir.h"
 #include "support/ui/find_widget.h"
@@ -121,6 +124,49 @@ class DriveSelectorDialogTest : public QObject {
     QVERIFY(dialog.isVisible());
     QVERIFY(!bench.form->RecordingRuns());
     QVERIFY(!bench.status.Shown());
+  }
+
+  // The Verify box starts off, is remembered in the settings at OK, and a real burn with it
+  // checked reads the disc back before the closing line; the next dialog shows it checked.
+  void VerifyAfterBurningIsRememberedAndReadsTheDiscBack() {
+    test::RecorderBench bench;
+    bench.form->Verifier = [&bench](const BurnedDisc& disc) {
+      return std::make_unique<BurnVerifier>(bench.uiThread, bench.status, bench.layer->Context(),
+                                            disc);
+    };
+    const std::string audio = bench.dir / "song.pcm";
+    std::vector<uint8_t> samples(400 * 2352);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 31 + i / 977);
+    test::WriteFile(audio, samples);
+    VisualCueLayout layout(bench.boxes);
+    QVERIFY(!layout.ImportTrackFile(audio));
+    bench.form->Plan = layout.Plan();
+    {
+      DriveSelectorDialog dialog(*bench.form);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* verify = test::Find<QCheckBox>(dialog, "VerifyAfterBurningCheckBox");
+      QCOMPARE(verify->text(), Q(kVerifyAfterBurningCaption));
+      QVERIFY(!verify->isChecked());
+      verify->click();
+      test::Find<QCheckBox>(dialog, "TestBurnCheckBox")->click();
+      QTest::mouseClick(test::Find<QPushButton>(dialog, "OKButton"), Qt::LeftButton);
+      QVERIFY(!dialog.isVisible());
+      bench.uiThread.RunUntil([&bench] { return bench.status.CloseAllowed(); });
+    }
+    QCOMPARE(bench.settings.Read(kVerifyAfterBurningKey), std::optional<std::string>("1"));
+    const std::vector<std::string>& log = bench.view.log;
+    QVERIFY(log.size() >= 3);
+    QCOMPARE(log[log.size() - 3], std::string(kLogVerifying));
+    QCOMPARE(log[log.size() - 2], VerifyEqualLine(400));
+    QCOMPARE(log.back(), std::string(kLogRecordingComplete));
+
+    RecordingSetup again(bench.uiThread, bench.boxes, bench.status, bench.layer->Context(),
+                         bench.layer->RecorderList(), &bench.settings);
+    DriveSelectorDialog second(again);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QVERIFY(test::Find<QCheckBox>(second, "VerifyAfterBurningCheckBox")->isChecked());
   }
 };
 

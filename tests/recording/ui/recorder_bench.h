@@ -1,5 +1,6 @@
 // A recording setup over one emulated recorder with a blank CD-R, found by the program's own
-// drive scan; its faults file (drive differences included) is written before the scan.
+// drive scan, with settings in memory; its faults file (drive differences included) is written
+// before the scan.
 #pragma once
 
 #include <QtGlobal>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/console_status_view.h"
+#include "platform/settings.h"
 #include "platform/ui_thread.h"
 #include "recording/drive_selector_form.h"
 #include "scsi/device_layer.h"
@@ -34,7 +36,7 @@ struct RecorderBench {
     layer = std::make_unique<DeviceLayer>(std::move(adapter), clock, boxes);
     layer->HostAdapterInquiry();
     form = std::make_unique<RecordingSetup>(uiThread, boxes, status, layer->Context(),
-                                            layer->RecorderList());
+                                            layer->RecorderList(), &settings);
   }
   const TDriveData& Recorder() const { return *layer->RecorderList().front().drive; }
 
@@ -46,6 +48,7 @@ struct RecorderBench {
   EventLoopUiThread uiThread;
   RecordingStatusView view;
   TStatusPage status{uiThread, view, "Kestralune"};
+  MemorySettings settings;
   std::unique_ptr<RecordingSetup> form;
 };
 
