@@ -22,10 +22,10 @@ inline constexpr std::string_view kLogVerifyNoToc =
 inline std::string VerifyEqualLine(int64_t sectors) {
   return "Verify: " + std::to_string(sectors) + " sectors compared, all equal";
 }
-// "Verify: first difference at LBA 300; 2 sectors differ"
+// "Verify: first difference at LBA 300; 2 sectors differ" ("1 sector differs")
 inline std::string VerifyDifferenceLine(int64_t firstLba, int64_t sectors) {
   return "Verify: first difference at LBA " + std::to_string(firstLba) + "; " +
-         std::to_string(sectors) + " sectors differ";
+         std::to_string(sectors) + (sectors == 1 ? " sector differs" : " sectors differ");
 }
 // "Verify: read error at LBA 300: 03/11/00 (all hex) Unrecovered read error"
 inline std::string VerifyReadErrorLine(int64_t lba, std::string_view senseHex,
