@@ -24,9 +24,10 @@
 
 namespace kl {
 
-// What a disc's first sector says of a row, from the CONTROL nibble of its TOC entry.
-std::string ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
-                           int32_t startLba);
+// What a disc's first sector says of a row, from the CONTROL nibble of its TOC entry. The boxes
+// its read owes the user go to `boxes`.
+std::string ProbeTrackMode(const ScsiContext& scsi, UiServices& boxes, const TDriveData& drive,
+                           uint8_t adrControl, int32_t startLba);
 
 // "disc.image.cue" -> "disc.bin", in the same folder.
 std::string DiscBinName(const std::string& cueName);

@@ -14,6 +14,7 @@
 #include "explorer/ripper_reads.h"
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
+#include "platform/ui_services.h"
 #include "scsi/drive_data.h"
 #include "scsi/scsi_exec.h"
 #include "status/status_worker.h"
@@ -47,8 +48,8 @@ std::string CueIndexLine(int index, int32_t address);
 
 class DiscRipper : public StatusWorker {
  public:
-  DiscRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
-             DiscRipperArgs args);
+  DiscRipper(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi,
+             TRipperState& state, DiscRipperArgs args);
   ~DiscRipper() override;
 
  protected:
@@ -62,6 +63,7 @@ class DiscRipper : public StatusWorker {
   void LogDiagnostic(const std::string& line);
 
   TStatusPage& status_;
+  UiServices& services_;
   ScsiContext scsi_;
   TRipperState& state_;
   DiscRipperArgs args_;  // the row widened by a hidden INDEX 00 as the copy starts

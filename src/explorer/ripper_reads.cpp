@@ -36,13 +36,14 @@ std::optional<BlockRange> RunOutBlocks(const TTrackInformation& info, int trackN
   return BlockRange{afterRecorded, end};
 }
 
-std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                                           int trackNumber) {
+std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, UiServices& boxes, uint8_t haId,
+                                           uint8_t target, int trackNumber) {
   if (trackNumber < 1 || trackNumber > 99) return std::nullopt;
   TTrackInformation info;
-  if (ReadTrackInformation(scsi, haId, target, static_cast<uint32_t>(trackNumber), info)) {
-    return std::nullopt;
-  }
+  const ScsiResult asked =
+      ReadTrackInformation(scsi, haId, target, static_cast<uint32_t>(trackNumber), info);
+  boxes.Show(NoticeBoxes(asked));
+  if (asked.failed()) return std::nullopt;
   return RunOutBlocks(info, trackNumber);
 }
 

@@ -9,6 +9,7 @@
 
 #include "explorer/track_data.h"
 #include "formats/modes.h"
+#include "platform/ui_services.h"
 #include "scsi/drive_pages.h"
 #include "scsi/scsi_exec.h"
 #include "scsi/sense_info.h"
@@ -38,8 +39,9 @@ bool IsOutOfRangeSense(const TSenseInfo& sense);
 // last recorded address and its end. Nothing for a track that has none (a pressed disc, disc-
 // or session-at-once) or when the answer does not say, so that a failure there is a failure.
 std::optional<BlockRange> RunOutBlocks(const TTrackInformation& info, int trackNumber);
-std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                                           int trackNumber);
+// Asks the drive; the boxes its command owes the user go to `boxes`.
+std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, UiServices& boxes, uint8_t haId,
+                                           uint8_t target, int trackNumber);
 
 // Whether a failed single-sector read at `address` is the end of the readable track rather than
 // a damaged block, which is tried again and fails the copy: one of the three end-of-track

@@ -21,9 +21,10 @@ class DaoPacketWriter : public PacketWriter {
  public:
   enum class Method { kDiscAtOnce, kSessionAtOnce };
 
-  DaoPacketWriter(const ScsiContext& scsi, const RecordingParams& params, Method method,
-                  bool queued)
-      : scsi_(scsi), params_(params), method_(method), queued_(queued) {}
+  // The boxes its commands owe the user go to `boxes`.
+  DaoPacketWriter(const ScsiContext& scsi, UiServices& boxes, const RecordingParams& params,
+                  Method method, bool queued)
+      : scsi_(scsi), boxes_(boxes), params_(params), method_(method), queued_(queued) {}
 
   ThreadPriority WriterPriority() const override { return ThreadPriority::kNormal; }
   void Begin(const RecordingLog& log, int64_t expected) override;
@@ -36,6 +37,7 @@ class DaoPacketWriter : public PacketWriter {
   void LogPacket(const TPacket& packet, int64_t before, int waiting, const RecordingLog& log);
 
   ScsiContext scsi_;
+  UiServices& boxes_;
   RecordingParams params_;
   Method method_;
   bool queued_;

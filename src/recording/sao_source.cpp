@@ -71,6 +71,7 @@ SaoSource::SaoSource(const RecordingContext& context, const RecordingParams& par
                      int64_t totalSectors, bool queued)
     : status_(context.status),
       scsi_(context.scsi),
+      boxes_(context.boxes),
       params_(params),
       log_(context.status, kReaderLogPrefix),
       totalSectors_(totalSectors),
@@ -94,14 +95,14 @@ bool SaoSource::Prepare() {
   }
 
   log_(kLogSettingWriteParameters);
-  if (SendWriteParameters(scsi_, params_, kMethodSAO, first.Mode)) {
+  if (ShownTo(boxes_, SendWriteParameters(scsi_, params_, kMethodSAO, first.Mode)).failed()) {
     status_.SetError();
     log_(kLogErrorSettingWriteParameters);
     return true;
   }
   log_(kLogReadingDiscInfo);
   TDiscInformation info;
-  if (ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)) {
+  if (ShownTo(boxes_, ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)).failed()) {
     status_.SetError();
     log_(kLogErrorReadingDiscInfo);
     return true;
@@ -109,7 +110,8 @@ bool SaoSource::Prepare() {
   trackNumber_ = info.Raw[kLastTrackInLastSession];
   log_(kLogReadingNextTrackInfo);
   TTrackInformation next;
-  if (ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next)) {
+  if (ShownTo(boxes_, ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next))
+          .failed()) {
     status_.SetError();
     log_(kLogErrorReadingNextTrackInfo);
     return true;
@@ -117,7 +119,7 @@ bool SaoSource::Prepare() {
   lba_ = static_cast<int32_t>(next.TrackStart) - kMsfOffset;
   log_(std::string(kLogStartLba) + std::to_string(lba_));
   log_(kLogSendingCueSheet);
-  if (SendCueSheet(scsi_, drive.HaId, drive.Target, cueSheet_)) {
+  if (ShownTo(boxes_, SendCueSheet(scsi_, drive.HaId, drive.Target, cueSheet_)).failed()) {
     status_.SetError();
     log_(kLogErrorSendingCueSheet);
     return true;

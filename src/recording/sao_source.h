@@ -55,6 +55,7 @@ class SaoSource : public PacketSource {
 
   TStatusPage& status_;
   ScsiContext scsi_;
+  UiServices& boxes_;
   RecordingParams params_;
   RecordingLog log_;
   int64_t totalSectors_;

@@ -22,6 +22,7 @@ TaoSource::TaoSource(const RecordingContext& context, const RecordingParams& par
                      bool queued)
     : status_(context.status),
       scsi_(context.scsi),
+      boxes_(context.boxes),
       params_(params),
       log_(context.status, kReaderLogPrefix),
       progressSectors_(progressSectors),
@@ -36,7 +37,7 @@ bool TaoSource::Prepare() {
   const TDriveData& drive = params_.drive;
   log_(kLogReadingDiscInfo);
   TDiscInformation info;
-  if (ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)) {
+  if (ShownTo(boxes_, ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)).failed()) {
     status_.SetError();
     log_(kLogErrorReadingDiscInfo);
     return true;
@@ -47,7 +48,7 @@ bool TaoSource::Prepare() {
                          std::to_string(trackNumber_));
   if (track_.ModeChange) {
     log_(kLogSettingWriteParameters);
-    if (SendWriteParameters(scsi_, params_, kMethodTAO, track_.Mode)) {
+    if (ShownTo(boxes_, SendWriteParameters(scsi_, params_, kMethodTAO, track_.Mode)).failed()) {
       status_.SetError();
       log_(kLogErrorSettingWriteParameters);
       return true;
@@ -55,7 +56,8 @@ bool TaoSource::Prepare() {
   }
   log_(kLogReadingNextTrackInfo);
   TTrackInformation next;
-  if (ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next)) {
+  if (ShownTo(boxes_, ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next))
+          .failed()) {
     status_.SetError();
     log_(kLogErrorReadingNextTrackInfoTao);
     return true;

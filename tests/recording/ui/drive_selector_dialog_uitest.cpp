@@ -105,7 +105,7 @@ class DriveSelectorDialogTest : public QObject {
     bench.form->Plan = layout.Plan();
 
     // The tray is opened and the disc held elsewhere: loading cannot bring it back.
-    QVERIFY(!StartStopUnit(bench.layer->Context(), 0, 0, StartStopAction::kEject));
+    QVERIFY(StartStopUnit(bench.layer->Context(), 0, 0, StartStopAction::kEject).ok());
     std::string error;
     const auto holder = vdrive::DiscFolder::Open(bench.dir.Path() / "disc", 0, error);
     QVERIFY2(holder, error.c_str());
