@@ -11,6 +11,7 @@
 #include "formats/short_tracks.h"
 #include "formats/text.h"
 #include "formats/track_file_probe.h"
+#include "layout/cue_import.h"
 #include "layout/layout_texts.h"
 #include "platform/ui_services.h"
 

@@ -272,8 +272,9 @@ TEST(CdExplorer, TimesCountFromTheFirstListedRow) {
             "    INDEX 01 00:06:00\r\n");
   EXPECT_TRUE(test::ReadFile(bin) ==
               std::vector<uint8_t>(disc.image.begin() + 650 * 2352, disc.image.end()));
-  std::vector<TTrackList> files;
-  ASSERT_FALSE(ImportCueSheet(cue.string(), files, disc.ui));
+  const CueSheetImport imported = ReadCueSheet(cue.string(), {});
+  ASSERT_FALSE(imported.Failed()) << imported.error;
+  const std::vector<TTrackList>& files = imported.lists;
   ASSERT_EQ(files.size(), 1u);
   ASSERT_EQ(files[0].size(), 2u);
   EXPECT_EQ(files[0][0].SizeInSectors, 300);
