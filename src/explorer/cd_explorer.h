@@ -91,7 +91,7 @@ class TCDExplorer {
   void FinishTracks();
   void FinishDisc();
   // The finished BIN, then its cue sheet, under their own names. Returns true when it failed.
-  bool PlaceDiscCopy();
+  [[nodiscard]] bool PlaceDiscCopy();
 
   UiThread& ui_;
   TStatusPage& status_;

@@ -57,7 +57,7 @@ class DiscRipper : public StatusWorker {
 
  private:
   // Returns true when the request failed.
-  bool ReadRequest(int32_t requestAddress, int32_t requestSize, int32_t& obtained);
+  [[nodiscard]] bool ReadRequest(int32_t requestAddress, int32_t requestSize, int32_t& obtained);
   void AnalyseQ(int32_t requestAddress, int32_t sectors);
   void ShowProgress();
   void LogDiagnostic(const std::string& line);

@@ -110,8 +110,8 @@ CueSheetImport ReadCueSheetAsking(const std::string& sheetName, const CueImageQu
 // that holds its INDEX 01, that part of the previous file its lead piece. Returns true when the
 // sheet is refused, with `error` the text to show (empty when the lookup ended it) and `result`
 // left empty; `sheetName` only names the sheet in that text.
-bool ReadCueSheetText(std::string_view text, const std::string& sheetName,
-                      const CueImageLookup& lookup, std::vector<TTrackList>& result,
-                      std::string& error);
+[[nodiscard]] bool ReadCueSheetText(std::string_view text, const std::string& sheetName,
+                                    const CueImageLookup& lookup, std::vector<TTrackList>& result,
+                                    std::string& error);
 
 }  // namespace kl
