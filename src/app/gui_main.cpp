@@ -64,8 +64,11 @@ int main(int argc, char** argv) {
                                                         {QString::fromStdString(mimeDir.string())});
                               });
   };
-  kl::DesktopProgram program(services,
-                             [&] { return kl::StartDeviceLayer(ui, clock, std::move(emulated)); });
+  kl::DesktopProgram program(services, [&] {
+    kl::StartedDeviceLayer started = kl::StartDeviceLayer(clock, std::move(emulated));
+    ui.Show(started.notices);
+    return std::move(started.layer);
+  });
   if (args.file) program.OpenFileAtStart(*args.file);
   return QApplication::exec();
 }

@@ -10,10 +10,11 @@ bool DiscSectorSource::ReadSector(int32_t sector, int /*size*/, SectorBuffer& bu
                                   std::string& error) {
   // ReadCD clears the buffer first: a drive that hands over less than the block leaves zeros,
   // as a short file does.
-  TSenseInfo sense;
-  if (ReadCD(scsi_, haId_, target_, SectorMode::kUnknown, true, true, static_cast<uint32_t>(sector),
-             1, buffer, sense)) {
-    error = DiscSectorReadFailed(sector, SenseHexText(sense), SenseDescription(sense));
+  const ScsiResult read = ReadCD(scsi_, haId_, target_, SectorMode::kUnknown, true, true,
+                                 static_cast<uint32_t>(sector), 1, buffer);
+  boxes_.Show(NoticeBoxes(read));
+  if (read.failed()) {
+    error = DiscSectorReadFailed(sector, SenseHexText(read.sense), SenseDescription(read.sense));
     return true;
   }
   return false;

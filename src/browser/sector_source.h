@@ -18,7 +18,8 @@ class SectorSource {
   virtual ~SectorSource() = default;
   // Clears the buffer and reads sector `sector` (0 or more), stored in `size` bytes, into it.
   // Returns true when nothing could be read, with the message for the user in `error`.
-  virtual bool ReadSector(int32_t sector, int size, SectorBuffer& buffer, std::string& error) = 0;
+  [[nodiscard]] virtual bool ReadSector(int32_t sector, int size, SectorBuffer& buffer,
+                                        std::string& error) = 0;
   // The byte position of the sector in the source's file; nothing for a source without one.
   virtual std::optional<int64_t> FilePosition(int32_t /*sector*/, int /*size*/) const {
     return std::nullopt;

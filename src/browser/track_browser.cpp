@@ -20,9 +20,9 @@ std::string TrackBrowserEntryText(size_t rowIndex, const TrackBrowserEntry& entr
   return "Track " + std::string(number) + ": " + entry.mode + " " + std::to_string(entry.startLba);
 }
 
-TrackBrowser::TrackBrowser(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+TrackBrowser::TrackBrowser(const ScsiContext& scsi, UiServices& boxes, uint8_t haId, uint8_t target,
                            std::vector<TrackBrowserEntry> entries, size_t firstEntry)
-    : source_(scsi, haId, target),
+    : source_(scsi, boxes, haId, target),
       entries_(std::move(entries)),
       browser_(source_, kSectorBufferSize,
                entries_.empty() ? 0 : entries_[OpeningEntry(entries_, firstEntry)].startLba),

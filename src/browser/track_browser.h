@@ -26,8 +26,8 @@ class TrackBrowser {
  public:
   // Opens at the start of the entry at `firstEntry`, which the list shows selected (the first
   // entry when the index is past the list; sector 0 without entries); nothing is read until
-  // Show.
-  TrackBrowser(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+  // Show. The boxes the drive's answers owe the user go to `boxes`.
+  TrackBrowser(const ScsiContext& scsi, UiServices& boxes, uint8_t haId, uint8_t target,
                std::vector<TrackBrowserEntry> entries, size_t firstEntry = 0);
 
   void Show() { browser_.SectorChange(); }

@@ -21,9 +21,11 @@ constexpr int32_t kSectorsPerRequest = kReadBufferBytes / kRawSectorSize;
 
 }  // namespace
 
-BurnVerifier::BurnVerifier(UiThread& ui, TStatusPage& status, ScsiContext scsi, BurnedDisc disc)
+BurnVerifier::BurnVerifier(UiThread& ui, TStatusPage& status, UiServices& boxes, ScsiContext scsi,
+                           BurnedDisc disc)
     : StatusWorker(ui, status),
       status_(status),
+      boxes_(boxes),
       scsi_(scsi),
       disc_(std::move(disc)),
       read_(kReadBufferBytes),
@@ -35,13 +37,11 @@ BurnVerifier::~BurnVerifier() {
 
 std::vector<int32_t> BurnVerifier::TrackStarts() {
   std::array<uint8_t, kTocBufferSize> buffer{};
-  TSenseInfo sense;
-  uint32_t transferred = 0;
-  if (ReadTOC(scsi_, disc_.drive.HaId, disc_.drive.Target, TocFormat::kToc, false, false, buffer,
-              sense, 0, &transferred)) {
-    return {};
-  }
-  const TocParse toc = ParseTocAnswer(TocAnswerBytes(buffer, transferred), 1, false);
+  const ScsiResult read = ReadTOC(scsi_, disc_.drive.HaId, disc_.drive.Target, TocFormat::kToc,
+                                  false, false, buffer, 0);
+  boxes_.Show(NoticeBoxes(read));
+  if (read.failed()) return {};
+  const TocParse toc = ParseTocAnswer(TocAnswerBytes(buffer, read.transferred), 1, false);
   // The recording's tracks are the disc's last ones.
   if (!toc || toc->rows.size() < disc_.tracks.size()) return {};
   std::vector<int32_t> starts;
@@ -116,15 +116,19 @@ BurnVerifier::End BurnVerifier::VerifyTrack(size_t index, int32_t start) {
 
 bool BurnVerifier::ReadBack(int64_t lba, int32_t count) {
   const TDriveData& drive = disc_.drive;
-  TSenseInfo sense;
-  if (!ReadRawSectors(scsi_, drive.HaId, drive.Target, lba, count, read_, sense)) return false;
+  if (ReadRawSectors(scsi_, boxes_, drive.HaId, drive.Target, lba, count, read_).ok()) {
+    return false;
+  }
   // As the rippers do: the request again sector by sector, each tried several times, so that a
   // sector a retry recovers is compared and only one that stays unreadable fails the check.
   for (int32_t k = 0; k < count; ++k) {
     const std::span<uint8_t> one(read_.data() + static_cast<size_t>(k) * kRawSectorSize,
                                  kRawSectorSize);
-    if (ReadRawSectorRetried(scsi_, drive.HaId, drive.Target, lba + k, one, sense, nullptr)) {
-      status_.Log(VerifyReadErrorLine(lba + k, SenseHexText(sense), SenseDescription(sense)));
+    const ScsiResult read =
+        ReadRawSectorRetried(scsi_, boxes_, drive.HaId, drive.Target, lba + k, one, nullptr);
+    if (read.failed()) {
+      status_.Log(
+          VerifyReadErrorLine(lba + k, SenseHexText(read.sense), SenseDescription(read.sense)));
       return true;
     }
   }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ui_services.h"
 #include "recording/burned_disc.h"
 #include "scsi/scsi_exec.h"
 #include "status/status_worker.h"
@@ -20,7 +21,9 @@ namespace kl {
 
 class BurnVerifier : public StatusWorker {
  public:
-  BurnVerifier(UiThread& ui, TStatusPage& status, ScsiContext scsi, BurnedDisc disc);
+  // The boxes its reads owe the user go to `boxes`.
+  BurnVerifier(UiThread& ui, TStatusPage& status, UiServices& boxes, ScsiContext scsi,
+               BurnedDisc disc);
   ~BurnVerifier() override;
 
  protected:
@@ -38,6 +41,7 @@ class BurnVerifier : public StatusWorker {
   void Compare(int64_t lba, int32_t count);
 
   TStatusPage& status_;
+  UiServices& boxes_;
   ScsiContext scsi_;
   const BurnedDisc disc_;
   std::vector<uint8_t> read_;

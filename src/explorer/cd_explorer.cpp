@@ -12,17 +12,17 @@
 
 namespace kl {
 
-RowMode ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
-                       int32_t startLba) {
+RowMode ProbeTrackMode(const ScsiContext& scsi, UiServices& boxes, const TDriveData& drive,
+                       uint8_t adrControl, int32_t startLba) {
   switch (adrControl & 0x0F) {
     case 0:
       return RowMode::kAudio;
     case 4: {
       std::array<uint8_t, kRawWithSubSize> sector{};
-      TSenseInfo sense;
-      const bool failed = ReadCD(scsi, drive.HaId, drive.Target, SectorMode::kUnknown, true, false,
-                                 static_cast<uint32_t>(startLba), 1, sector, sense);
-      if (failed) return RowMode::kIdError;
+      const ScsiResult read = ReadCD(scsi, drive.HaId, drive.Target, SectorMode::kUnknown, true,
+                                     false, static_cast<uint32_t>(startLba), 1, sector);
+      boxes.Show(NoticeBoxes(read));
+      if (read.failed()) return RowMode::kIdError;
       switch (DetectSectorMode(sector.data())) {
         case SectorMode::kAudio:
           return RowMode::kAudio;
@@ -58,32 +58,36 @@ void TCDExplorer::GetTOC() {
   rows_.clear();
   selected_.clear();
   sized_ = false;
-  if (TestUnitReady(scsi_, drive_.HaId, drive_.Target)) {
+  const ScsiResult ready = TestUnitReady(scsi_, drive_.HaId, drive_.Target);
+  services_.Show(NoticeBoxes(ready));
+  if (ready.failed()) {
     services_.Error(kTestUnitReadyFailed);
     return;
   }
   std::array<uint8_t, kTocBufferSize> buffer{};
-  TSenseInfo sense;
-  uint32_t transferred = 0;
+  // Each read shows what it owes the user before its answer is looked at.
+  auto readToc = [&](TocFormat format, uint8_t trackSession) {
+    ScsiResult read = ReadTOC(scsi_, drive_.HaId, drive_.Target, format, Options.msf,
+                              Options.legacy, buffer, trackSession);
+    services_.Show(NoticeBoxes(read));
+    return read;
+  };
   std::optional<TocParse> toc;
   fullTocRows_ = Options.tocFull;
   if (!Options.tocFull) {
     // Without an answer to the session question the disc is read as one of a single session.
     uint8_t lastSession = 1;
-    if (!ReadTOC(scsi_, drive_.HaId, drive_.Target, TocFormat::kSessionInfo, Options.msf,
-                 Options.legacy, buffer, sense, 0, &transferred)) {
-      if (auto last = ParseSessionInfo(TocAnswerBytes(buffer, transferred))) {
+    if (const ScsiResult read = readToc(TocFormat::kSessionInfo, 0); read.ok()) {
+      if (auto last = ParseSessionInfo(TocAnswerBytes(buffer, read.transferred))) {
         lastSession = *last;
         discStatus_[2] = SessionsText(lastSession);
       }
     }
-    if (!ReadTOC(scsi_, drive_.HaId, drive_.Target, TocFormat::kToc, Options.msf, Options.legacy,
-                 buffer, sense, lastSession, &transferred)) {
-      toc = ParseTocAnswer(TocAnswerBytes(buffer, transferred), lastSession, Options.msf);
+    if (const ScsiResult read = readToc(TocFormat::kToc, lastSession); read.ok()) {
+      toc = ParseTocAnswer(TocAnswerBytes(buffer, read.transferred), lastSession, Options.msf);
     }
-  } else if (!ReadTOC(scsi_, drive_.HaId, drive_.Target, TocFormat::kTocFull, Options.msf,
-                      Options.legacy, buffer, sense, 0, &transferred)) {
-    toc = ParseFullTocAnswer(TocAnswerBytes(buffer, transferred));
+  } else if (const ScsiResult read = readToc(TocFormat::kTocFull, 0); read.ok()) {
+    toc = ParseFullTocAnswer(TocAnswerBytes(buffer, read.transferred));
   }
   // No answer and an answer that is no TOC look alike to the user.
   if (!toc || !*toc) {
@@ -93,7 +97,7 @@ void TCDExplorer::GetTOC() {
   TocContents& contents = **toc;
   rows_ = std::move(contents.rows);
   for (TTrackData& row : rows_) {
-    row.Mode = ProbeTrackMode(scsi_, drive_, row.AdrControl, row.StartLBA);
+    row.Mode = ProbeTrackMode(scsi_, services_, drive_, row.AdrControl, row.StartLBA);
   }
   discStatus_[1] = DiscSizeText(contents.leadOut);
   discStatus_[0] = DiscTypeText(contents.discType.value_or(TocModeDiscType(rows_)));
@@ -128,15 +132,21 @@ void TCDExplorer::UpdateSelectionTotals() {
 void TCDExplorer::EjectCDClick() {
   rows_.clear();
   selected_.clear();
-  StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject);
+  // Whether the tray moved shows in the next reading of the disc; only the boxes are owed now.
+  services_.Show(
+      NoticeBoxes(StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject)));
 }
 
 void TCDExplorer::LoadCDClick() {
-  StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kLoad);
+  services_.Show(
+      NoticeBoxes(StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kLoad)));
 }
 
 void TCDExplorer::SetReadingSpeed(bool logEverySpeed) {
-  if (SetCDSpeed(scsi_, drive_.HaId, drive_.Target, speed_.kbPerSecond, kSpeedUnknown)) {
+  const ScsiResult set =
+      SetCDSpeed(scsi_, drive_.HaId, drive_.Target, speed_.kbPerSecond, kSpeedUnknown);
+  services_.Show(NoticeBoxes(set));
+  if (set.failed()) {
     status_.Log(kUnableToChangeSpeed);
   } else if (logEverySpeed || speed_.kbPerSecond == kSpeedUnknown) {
     status_.Log(std::string(kReadingSpeedSetPrefix) + speed_.text);
@@ -283,7 +293,8 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
         args.track = rows_[row];
         args.discStart = discStart;
         args.hiddenSectors = row == 0 ? hidden : 0;
-        return std::make_unique<DiscRipper>(ui_, status_, scsi_, state_, std::move(args));
+        return std::make_unique<DiscRipper>(ui_, status_, services_, scsi_, state_,
+                                            std::move(args));
       },
       [this] { return status_.CancelRequested() || state_.Failed(); }, [this] { FinishDisc(); });
   return true;

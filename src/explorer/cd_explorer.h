@@ -24,9 +24,10 @@
 
 namespace kl {
 
-// What a track's first sector says of its row, from the CONTROL nibble of its TOC entry.
-RowMode ProbeTrackMode(const ScsiContext& scsi, const TDriveData& drive, uint8_t adrControl,
-                       int32_t startLba);
+// What a track's first sector says of its row, from the CONTROL nibble of its TOC entry. The boxes
+// its read owes the user go to `boxes`.
+RowMode ProbeTrackMode(const ScsiContext& scsi, UiServices& boxes, const TDriveData& drive,
+                       uint8_t adrControl, int32_t startLba);
 
 // "disc.image.cue" -> "disc.bin", in the same folder.
 std::string DiscBinName(const std::string& cueName);
@@ -91,7 +92,7 @@ class TCDExplorer {
   void FinishDisc();
   // The cue sheet of the rippers' tracks written, then the finished BIN and the sheet under
   // their own names. Returns true when it failed.
-  bool PlaceDiscCopy();
+  [[nodiscard]] bool PlaceDiscCopy();
 
   UiThread& ui_;
   TStatusPage& status_;

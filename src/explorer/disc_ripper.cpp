@@ -45,10 +45,11 @@ CueTrack RowCueTrack(int32_t trackNumber, RowMode mode) {
   return track;
 }
 
-DiscRipper::DiscRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
-                       DiscRipperArgs args)
+DiscRipper::DiscRipper(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi,
+                       TRipperState& state, DiscRipperArgs args)
     : StatusWorker(ui, status),
       status_(status),
+      services_(services),
       scsi_(scsi),
       state_(state),
       args_(std::move(args)),
@@ -104,7 +105,7 @@ void DiscRipper::Execute() {
   overall_ = args_.sectorsDone;
   endOfTrack_ = false;
   address_ = track.StartLBA;
-  runOut_ = ReadRunOutBlocks(scsi_, args_.drive.HaId, args_.drive.Target,
+  runOut_ = ReadRunOutBlocks(scsi_, services_, args_.drive.HaId, args_.drive.Target,
                              track.Point != 0 ? track.Point : track.TNO);
   int32_t requestSize = chunkSectors_;
   const std::vector<uint8_t> zeros(kRawSectorSize, 0);
@@ -155,16 +156,15 @@ void DiscRipper::Execute() {
 
 bool DiscRipper::ReadRequest(int32_t requestAddress, int32_t requestSize, int32_t& obtained) {
   const TDriveData& drive = args_.drive;
-  TSenseInfo sense;
-  uint32_t transferred = 0;
   // Raw with the expected sector type "any": an image copy takes every block as it is, the
   // audio pause behind a data track included.
   const std::span<uint8_t> request(bufferA_.data(),
                                    static_cast<size_t>(requestSize) * bytesPerRead_);
-  const bool bad = ReadCD(scsi_, drive.HaId, drive.Target, SectorMode::kUnknown, true, qMode_,
-                          static_cast<uint32_t>(requestAddress), static_cast<uint16_t>(requestSize),
-                          request, sense, &transferred);
-  if (!bad && transferred == request.size()) {
+  const ScsiResult whole =
+      ReadCD(scsi_, drive.HaId, drive.Target, SectorMode::kUnknown, true, qMode_,
+             static_cast<uint32_t>(requestAddress), static_cast<uint16_t>(requestSize), request);
+  services_.Show(NoticeBoxes(whole));
+  if (whole.ok() && whole.transferred == request.size()) {
     trackCounter_ += requestSize;
     overall_ += requestSize;
     address_ += requestSize;
@@ -172,8 +172,8 @@ bool DiscRipper::ReadRequest(int32_t requestAddress, int32_t requestSize, int32_
     ShowProgress();
     return false;
   }
-  if (bad) {
-    LogDiagnostic("ReadCD Error " + SenseHexText(sense) + " @ " + std::to_string(address_));
+  if (whole.failed()) {
+    LogDiagnostic("ReadCD Error " + SenseHexText(whole.sense) + " @ " + std::to_string(address_));
   }
   // One by one from the request's first sector.
   size_t fill = 0;
@@ -182,16 +182,16 @@ bool DiscRipper::ReadRequest(int32_t requestAddress, int32_t requestSize, int32_
     bool read = false;
     for (int attempt = 1; attempt <= kDiscAttempts; ++attempt) {
       const std::span<uint8_t> one(bufferA_.data() + fill, static_cast<size_t>(bytesPerRead_));
-      const bool failedRead =
-          ReadCD(scsi_, drive.HaId, drive.Target, SectorMode::kUnknown, true, qMode_,
-                 static_cast<uint32_t>(address_), 1, one, sense, &transferred);
-      if (!failedRead && transferred == one.size()) {
+      const ScsiResult single = ReadCD(scsi_, drive.HaId, drive.Target, SectorMode::kUnknown, true,
+                                       qMode_, static_cast<uint32_t>(address_), 1, one);
+      services_.Show(NoticeBoxes(single));
+      if (single.ok() && single.transferred == one.size()) {
         read = true;
         break;
       }
-      LogDiagnostic("ReadCD (Single Sector) Error " + SenseHexText(sense) + " @ " +
+      LogDiagnostic("ReadCD (Single Sector) Error " + SenseHexText(single.sense) + " @ " +
                     std::to_string(address_) + " [Try #" + std::to_string(attempt) + "]");
-      if (failedRead && IsTrackEnd(sense, address_, runOut_, trackCounter_ > 0)) {
+      if (single.failed() && IsTrackEnd(single.sense, address_, runOut_, trackCounter_ > 0)) {
         endOfTrack_ = true;
         LogDiagnostic("End of track detected @ " + std::to_string(address_));
         LogDiagnostic("Last sector in track is @ " + std::to_string(address_ - 1));

@@ -16,6 +16,7 @@
 #include "explorer/ripper_state.h"
 #include "explorer/track_data.h"
 #include "formats/cue_document.h"
+#include "platform/ui_services.h"
 #include "scsi/drive_data.h"
 #include "scsi/scsi_exec.h"
 #include "status/status_worker.h"
@@ -46,8 +47,8 @@ CueTrack RowCueTrack(int32_t trackNumber, RowMode mode);
 
 class DiscRipper : public StatusWorker {
  public:
-  DiscRipper(UiThread& ui, TStatusPage& status, ScsiContext scsi, TRipperState& state,
-             DiscRipperArgs args);
+  DiscRipper(UiThread& ui, TStatusPage& status, UiServices& services, ScsiContext scsi,
+             TRipperState& state, DiscRipperArgs args);
   ~DiscRipper() override;
 
  protected:
@@ -55,12 +56,13 @@ class DiscRipper : public StatusWorker {
 
  private:
   // Returns true when the request failed.
-  bool ReadRequest(int32_t requestAddress, int32_t requestSize, int32_t& obtained);
+  [[nodiscard]] bool ReadRequest(int32_t requestAddress, int32_t requestSize, int32_t& obtained);
   void AnalyseQ(int32_t requestAddress, int32_t sectors);
   void ShowProgress();
   void LogDiagnostic(const std::string& line);
 
   TStatusPage& status_;
+  UiServices& services_;
   ScsiContext scsi_;
   TRipperState& state_;
   DiscRipperArgs args_;  // the row widened by a hidden INDEX 00 as the copy starts

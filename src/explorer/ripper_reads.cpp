@@ -36,13 +36,14 @@ std::optional<BlockRange> RunOutBlocks(const TTrackInformation& info, int trackN
   return BlockRange{afterRecorded, end};
 }
 
-std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                                           int trackNumber) {
+std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, UiServices& boxes, uint8_t haId,
+                                           uint8_t target, int trackNumber) {
   if (trackNumber < 1 || trackNumber > 99) return std::nullopt;
   TTrackInformation info;
-  if (ReadTrackInformation(scsi, haId, target, static_cast<uint32_t>(trackNumber), info)) {
-    return std::nullopt;
-  }
+  const ScsiResult asked =
+      ReadTrackInformation(scsi, haId, target, static_cast<uint32_t>(trackNumber), info);
+  boxes.Show(NoticeBoxes(asked));
+  if (asked.failed()) return std::nullopt;
   return RunOutBlocks(info, trackNumber);
 }
 
@@ -53,32 +54,36 @@ bool IsTrackEnd(const TSenseInfo& sense, int64_t address, const std::optional<Bl
   return readSome && (IsModeMismatchSense(sense) || IsOutOfRangeSense(sense));
 }
 
-bool ReadRawSectors(const ScsiContext& scsi, uint8_t haId, uint8_t target, int64_t lba,
-                    int32_t count, std::span<uint8_t> buffer, TSenseInfo& sense) {
+ScsiResult ReadRawSectors(const ScsiContext& scsi, UiServices& boxes, uint8_t haId, uint8_t target,
+                          int64_t lba, int32_t count, std::span<uint8_t> buffer) {
   const size_t bytes = static_cast<size_t>(count) * kRawSectorSize;
   if (count < 1 || count > 0xFFFF || bytes > buffer.size()) {
-    sense = {};
-    return true;
+    ScsiResult notSent;
+    notSent.outcome = ScsiOutcome::kNotSent;
+    return notSent;
   }
-  uint32_t transferred = 0;
-  const bool failed =
+  ScsiResult read =
       ReadCD(scsi, haId, target, SectorMode::kUnknown, true, false, static_cast<uint32_t>(lba),
-             static_cast<uint16_t>(count), buffer.first(bytes), sense, &transferred);
-  if (!failed && transferred != bytes) {
-    sense = {};
-    return true;
+             static_cast<uint16_t>(count), buffer.first(bytes));
+  boxes.Show(NoticeBoxes(read));
+  if (read.ok() && read.transferred != bytes) {
+    read.outcome = ScsiOutcome::kBadAnswer;
+    read.sense = {};
+    read.notices.clear();  // shown above
   }
-  return failed;
+  return read;
 }
 
-bool ReadRawSectorRetried(const ScsiContext& scsi, uint8_t haId, uint8_t target, int64_t lba,
-                          std::span<uint8_t> buffer, TSenseInfo& sense,
-                          const std::function<void(int, const TSenseInfo&)>& failedTry) {
+ScsiResult ReadRawSectorRetried(const ScsiContext& scsi, UiServices& boxes, uint8_t haId,
+                                uint8_t target, int64_t lba, std::span<uint8_t> buffer,
+                                const std::function<void(int, const TSenseInfo&)>& failedTry) {
+  ScsiResult read;
   for (int attempt = 1; attempt <= kSectorReadAttempts; ++attempt) {
-    if (!ReadRawSectors(scsi, haId, target, lba, 1, buffer, sense)) return false;
-    if (failedTry) failedTry(attempt, sense);
+    read = ReadRawSectors(scsi, boxes, haId, target, lba, 1, buffer);
+    if (read.ok()) return read;
+    if (failedTry) failedTry(attempt, read.sense);
   }
-  return true;
+  return read;
 }
 
 SectorMode RowReadMode(RowMode mode) {

@@ -11,6 +11,7 @@
 
 #include "explorer/track_data.h"
 #include "formats/modes.h"
+#include "platform/ui_services.h"
 #include "scsi/drive_pages.h"
 #include "scsi/scsi_exec.h"
 #include "scsi/sense_info.h"
@@ -40,8 +41,9 @@ bool IsOutOfRangeSense(const TSenseInfo& sense);
 // last recorded address and its end. Nothing for a track that has none (a pressed disc, disc-
 // or session-at-once) or when the answer does not say, so that a failure there is a failure.
 std::optional<BlockRange> RunOutBlocks(const TTrackInformation& info, int trackNumber);
-std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                                           int trackNumber);
+// Asks the drive; the boxes its command owes the user go to `boxes`.
+std::optional<BlockRange> ReadRunOutBlocks(const ScsiContext& scsi, UiServices& boxes, uint8_t haId,
+                                           uint8_t target, int trackNumber);
 
 // Whether a failed single-sector read at `address` is the end of the readable track rather than
 // a damaged block, which is tried again and fails the copy: one of the three end-of-track
@@ -57,15 +59,15 @@ inline constexpr int kSectorReadAttempts = 10;
 
 // READ CD of `count` whole sectors (2352 bytes, any sector type, no sub-channel) from `lba` into
 // the start of `buffer`. A drive that answers good with another byte count than asked has not
-// read them: that is a failure with no sense. True = failed.
-[[nodiscard]] bool ReadRawSectors(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                                  int64_t lba, int32_t count, std::span<uint8_t> buffer,
-                                  TSenseInfo& sense);
+// read them: that is a bad answer with no sense. The boxes the command owes the user go to
+// `boxes`.
+ScsiResult ReadRawSectors(const ScsiContext& scsi, UiServices& boxes, uint8_t haId, uint8_t target,
+                          int64_t lba, int32_t count, std::span<uint8_t> buffer);
 // One whole sector, asked for up to kSectorReadAttempts times; each failed try is told to
-// `failedTry` (its number from 1 and its sense). True = failed, `sense` the last try's.
-[[nodiscard]] bool ReadRawSectorRetried(
-    const ScsiContext& scsi, uint8_t haId, uint8_t target, int64_t lba, std::span<uint8_t> buffer,
-    TSenseInfo& sense, const std::function<void(int, const TSenseInfo&)>& failedTry);
+// `failedTry` (its number from 1 and its sense). The result is the last try's.
+ScsiResult ReadRawSectorRetried(const ScsiContext& scsi, UiServices& boxes, uint8_t haId,
+                                uint8_t target, int64_t lba, std::span<uint8_t> buffer,
+                                const std::function<void(int, const TSenseInfo&)>& failedTry);
 
 // The form READ CD reads a row's sectors in when they are read raw.
 SectorMode RowReadMode(RowMode mode);

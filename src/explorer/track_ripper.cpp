@@ -69,15 +69,15 @@ bool TrackRipper::ReadSectors(int32_t address, int32_t count, TSenseInfo& sense,
   // The whole buffer is offered, one sector too: a block of another kind comes back longer
   // than the track's sectors (an audio block read in the Mode 2 form gives 2352 bytes), which a
   // buffer cut to the expected length would hide.
-  const bool failed = ReadCD(scsi_, args_.drive.HaId, args_.drive.Target, readMode_, raw_, false,
-                             static_cast<uint32_t>(address), static_cast<uint16_t>(count), buffer_,
-                             sense, &transferred, checkType_);
+  const ScsiResult read =
+      ReadCD(scsi_, args_.drive.HaId, args_.drive.Target, readMode_, raw_, false,
+             static_cast<uint32_t>(address), static_cast<uint16_t>(count), buffer_, checkType_);
+  services_.Show(NoticeBoxes(read));
+  sense = read.sense;
+  transferred = read.transferred;
+  if (read.failed()) return true;
   // A drive that answers good with another byte count than asked has not read the sectors.
-  if (!failed && transferred != static_cast<uint64_t>(count) * readBps_) {
-    sense = {};
-    return true;
-  }
-  return failed;
+  return transferred != static_cast<uint64_t>(count) * readBps_;
 }
 
 bool TrackRipper::AppendSectors(int fd, uint8_t* data, int32_t count) {
@@ -123,7 +123,7 @@ void TrackRipper::Execute() {
   overall_ = args_.sectorsDone;
   status_.SetBar(StatusBar::kTrack, 0);
   address_ = track.StartLBA;
-  runOut_ = ReadRunOutBlocks(scsi_, args_.drive.HaId, args_.drive.Target,
+  runOut_ = ReadRunOutBlocks(scsi_, services_, args_.drive.HaId, args_.drive.Target,
                              track.Point != 0 ? track.Point : track.TNO);
   const int32_t chunkSectors = kReadBufferBytes / readBps_;
   int32_t requestSize = chunkSectors;

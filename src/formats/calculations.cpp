@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/ui_services.h"
-
 namespace kl {
 
 namespace {
@@ -50,21 +48,21 @@ SectorMode DetectSectorMode(const uint8_t* sector) {
   }
 }
 
-int GetFileSectorSizefromMode(const TTrackImageData& track, UiServices& ui) {
+FileSectorSize GetFileSectorSizefromMode(const TTrackImageData& track) {
   // Only a cue sheet's own word can be one of the old names.
   const std::string_view name = TrackModeName(track);
-  if (name == "M1" || name == "M2") ui.Message(kLegacyModeWarning);
+  const bool legacy = name == "M1" || name == "M2";
   switch (track.Mode) {
     case TrackMode::kAudio:
-      return kRawSectorSize;
+      return {kRawSectorSize, legacy};
     case TrackMode::kMode1:
-      return kMode1UserSize;
+      return {kMode1UserSize, legacy};
     case TrackMode::kMode2:
-      return kMode2SectorSize;
+      return {kMode2SectorSize, legacy};
     case TrackMode::kOther:
       break;
   }
-  return kRawSectorSize;
+  return {kRawSectorSize, legacy};
 }
 
 uint8_t ByteToBcd(uint8_t value) {

@@ -11,8 +11,6 @@
 
 namespace kl {
 
-class UiServices;
-
 inline constexpr int kSectorsPerSecond = 75;
 inline constexpr int kSectorsPerMinute = 4500;
 inline constexpr int kMsfOffset = 150;  // LBA 0 is 00:02:00
@@ -37,9 +35,15 @@ inline constexpr std::string_view kLegacyModeWarning =
 uint8_t GetCtlAdrFromMode(TrackMode mode);
 // Looks at bytes 0-18 of a raw sector only: kAudio, kMode1, kM2F1, kM2F2 or kUnknown.
 SectorMode DetectSectorMode(const uint8_t* sector);
-// Bytes per sector of a cooked image of the track's mode; a track whose mode is a cue sheet's
-// "M1" or "M2" (the old names) warns through ui first.
-int GetFileSectorSizefromMode(const TTrackImageData& track, UiServices& ui);
+// What GetFileSectorSizefromMode finds.
+struct [[nodiscard]] FileSectorSize {
+  int bytes = kRawSectorSize;
+  // The track's mode is a cue sheet's "M1" or "M2" (the old names): the caller shows
+  // kLegacyModeWarning, a plain box, before it goes on with `bytes`.
+  bool legacyWarning = false;
+};
+// Bytes per sector of a cooked image of the track's mode.
+FileSectorSize GetFileSectorSizefromMode(const TTrackImageData& track);
 
 uint8_t ByteToBcd(uint8_t value);
 uint8_t BcdToByte(uint8_t bcd);

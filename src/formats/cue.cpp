@@ -13,7 +13,6 @@
 #include "formats/text.h"
 #include "formats/track_file_probe.h"
 #include "platform/file_io.h"
-#include "platform/ui_services.h"
 
 namespace kl {
 
@@ -459,9 +458,13 @@ bool ReadSheetFile(const std::string& sheetName, std::string& text) {
   return in.bad();
 }
 
+// Each FILE line's image on disk, without asking anyone: where it is not found, the answer the
+// user gave for that line (in order), or else the note that it is missing, which ends the
+// reading. Whatever ends it is kept for the import to return.
 class ImageLocator {
  public:
-  ImageLocator(const std::string& sheetName, UiServices& ui) : ui_(ui) {
+  ImageLocator(const std::string& sheetName, const std::vector<std::string>& answers)
+      : answers_(answers) {
     std::error_code ec;
     fs::path folder = fs::path(sheetName).parent_path();
     if (folder.empty()) folder = ".";
@@ -469,7 +472,7 @@ class ImageLocator {
     if (ec) sheetFolder_ = folder;
   }
 
-  std::optional<CueImageFile> operator()(const std::string& name) const {
+  std::optional<CueImageFile> operator()(const std::string& name) {
     const auto image = LocateImage(name);
     if (!image) return std::nullopt;
     std::error_code ec;
@@ -478,25 +481,28 @@ class ImageLocator {
     // hide the cause.
     const UniqueFd opened(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!opened.IsOpen()) {
-      ui_.Error(CueImageOpenErrorText(imagePath.string(), ErrnoText()));
+      error_ = CueImageOpenErrorText(imagePath.string(), ErrnoText());
       return std::nullopt;
     }
     // The content decides how the file is read: a WAV file's audio is its data chunk, and
     // audio the program cannot decode is refused here, by name, not burned as noise.
     const TrackFileProbe probe = ProbeTrackFile(imagePath.string(), opened.Fd());
     if (!probe.region) {
-      ui_.Error(probe.error);
+      error_ = probe.error;
       return std::nullopt;
     }
     return CueImageFile{imagePath.string(), probe.region->size, probe.region->offset,
                         probe.region->wav};
   }
 
+  std::string& Error() { return error_; }
+  std::optional<FilePrompt>& Missing() { return missing_; }
+
  private:
   // Where the image of a FILE line is: the name as written (against the sheet's folder, then
   // the current directory), then its components without regard to case, then the file-name
-  // part alone beside the sheet, then the user.
-  std::optional<fs::path> LocateImage(const std::string& name) const {
+  // part alone beside the sheet, then what the user said.
+  std::optional<fs::path> LocateImage(const std::string& name) {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
     if (auto found = FindFile(name, sheetFolder_, false)) return found;
@@ -509,23 +515,29 @@ class ImageLocator {
     const std::string leaf = fs::path(written).filename().string();
     if (auto found = FindFile(leaf, sheetFolder_, true)) return found;
 
-    const std::string expected = WithSeparator(sheetFolder_) + leaf;
-    FilePrompt prompt;
-    prompt.title = CueImageNotFoundTitle(expected);
-    prompt.filter = "All files (*)";
-    prompt.directory = sheetFolder_.string();
-    prompt.fileName = leaf;
-    const auto chosen = ui_.PromptOpenFile(prompt);
-    if (!chosen) return std::nullopt;  // the user gave up; nothing more to say
-    if (!IsRegularFile(*chosen)) {
-      ui_.Error(kCueImageNotFoundByUser);
+    if (asked_ == answers_.size()) {
+      const std::string expected = WithSeparator(sheetFolder_) + leaf;
+      FilePrompt prompt;
+      prompt.title = CueImageNotFoundTitle(expected);
+      prompt.filter = "All files (*)";
+      prompt.directory = sheetFolder_.string();
+      prompt.fileName = leaf;
+      missing_ = std::move(prompt);
       return std::nullopt;
     }
-    return fs::path(*chosen);
+    const std::string& chosen = answers_[asked_++];
+    if (!IsRegularFile(chosen)) {
+      error_ = std::string(kCueImageNotFoundByUser);
+      return std::nullopt;
+    }
+    return fs::path(chosen);
   }
 
-  UiServices& ui_;
+  const std::vector<std::string>& answers_;
+  size_t asked_ = 0;
   fs::path sheetFolder_;
+  std::string error_;
+  std::optional<FilePrompt> missing_;
 };
 
 }  // namespace
@@ -562,19 +574,33 @@ std::optional<fs::path> FindFileIgnoringCase(std::string_view name, const fs::pa
   return FindFile(name, base, true);
 }
 
-bool ImportCueSheet(const std::string& sheetName, std::vector<TTrackList>& result, UiServices& ui) {
-  result.clear();
+CueSheetImport ReadCueSheet(const std::string& sheetName, const std::vector<std::string>& answers) {
+  CueSheetImport imported;
   std::string text;
   if (ReadSheetFile(sheetName, text)) {
-    ui.Error(CueOpenErrorText(sheetName));
-    return true;
+    imported.error = CueOpenErrorText(sheetName);
+    return imported;
   }
+  ImageLocator locator(sheetName, answers);
   std::string error;
-  if (ReadCueSheetText(text, sheetName, ImageLocator(sheetName, ui), result, error)) {
-    if (!error.empty()) ui.Error(error);
-    return true;
+  const CueImageLookup lookup = [&locator](const std::string& name) { return locator(name); };
+  if (!ReadCueSheetText(text, sheetName, lookup, imported.lists, error)) return imported;
+  imported.lists.clear();
+  imported.error = error.empty() ? std::move(locator.Error()) : std::move(error);
+  if (imported.error.empty()) imported.missing = std::move(locator.Missing());
+  return imported;
+}
+
+CueSheetImport ReadCueSheetAsking(const std::string& sheetName, const CueImageQuestion& ask) {
+  std::vector<std::string> answers;
+  for (;;) {
+    CueSheetImport imported = ReadCueSheet(sheetName, answers);
+    if (!imported.missing) return imported;
+    std::optional<std::string> chosen = ask(*imported.missing);
+    // The user gave up: nothing more to say.
+    if (!chosen) return imported;
+    answers.push_back(std::move(*chosen));
   }
-  return false;
 }
 
 bool ReadCueSheetText(std::string_view text, const std::string& sheetName,

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "formats/track_types.h"
+#include "platform/ui_services.h"
 
 namespace kl {
-
-class UiServices;
 
 using TTrackList = std::vector<TTrackImageData>;
 
@@ -67,10 +66,6 @@ std::string ImageTooLargeText(const std::string& name);
 std::optional<std::filesystem::path> FindFileIgnoringCase(std::string_view name,
                                                           const std::filesystem::path& base);
 
-// Fills one track list per FILE line, in sheet order. Returns true when the import failed; the
-// user has then been told why, and `result` is left empty.
-bool ImportCueSheet(const std::string& sheetName, std::vector<TTrackList>& result, UiServices& ui);
-
 // The image file of a FILE line as the import found it: the part of it the sheet's positions
 // count in (the whole file, or the data chunk of a WAV file, whatever the type word says).
 struct CueImageFile {
@@ -83,6 +78,31 @@ struct CueImageFile {
 // looked has told the user why, or the user gave up.
 using CueImageLookup = std::function<std::optional<CueImageFile>(const std::string& name)>;
 
+// What reading a sheet from its file came to: one track list per FILE line, in sheet order;
+// or, with no lists, the text of the error box that says why not (empty when the user gave up
+// looking for an image); or the question to ask the user for an image that is nowhere to be
+// found.
+struct [[nodiscard]] CueSheetImport {
+  std::vector<TTrackList> lists;
+  std::string error;
+  // The open prompt for the first image not found and not yet answered.
+  std::optional<FilePrompt> missing;
+  bool Failed() const { return lists.empty(); }
+};
+
+// Reads the sheet and looks up each FILE line's image on disk, in order: the name as written
+// (against the sheet's folder, then the current directory), then its components without regard
+// to case, then the file-name part alone beside the sheet. Where none of these holds it, the
+// next of `answers` is taken (the files the user chose, in the order they were asked for); when
+// there is none left, the reading ends with `missing`. Asks nobody and shows nothing.
+CueSheetImport ReadCueSheet(const std::string& sheetName, const std::vector<std::string>& answers);
+
+// Asks the user for the file of a missing image; nothing when the user gives up.
+using CueImageQuestion = std::function<std::optional<std::string>(const FilePrompt& prompt)>;
+// ReadCueSheet, asking `ask` for each image that is nowhere to be found and reading again with
+// the answers, until the sheet is read, refused, or the user gives up (no lists, no error).
+CueSheetImport ReadCueSheetAsking(const std::string& sheetName, const CueImageQuestion& ask);
+
 // The import without the file system: the sheet's bytes (UTF-8, UTF-16 with its byte order
 // mark, or Windows-1252; lines ended by CR LF, LF or CR) are checked whole before the first
 // lookup, then each FILE line's image is looked up and its tracks laid out over it. A track
@@ -90,8 +110,8 @@ using CueImageLookup = std::function<std::optional<CueImageFile>(const std::stri
 // that holds its INDEX 01, that part of the previous file its lead piece. Returns true when the
 // sheet is refused, with `error` the text to show (empty when the lookup ended it) and `result`
 // left empty; `sheetName` only names the sheet in that text.
-bool ReadCueSheetText(std::string_view text, const std::string& sheetName,
-                      const CueImageLookup& lookup, std::vector<TTrackList>& result,
-                      std::string& error);
+[[nodiscard]] bool ReadCueSheetText(std::string_view text, const std::string& sheetName,
+                                    const CueImageLookup& lookup, std::vector<TTrackList>& result,
+                                    std::string& error);
 
 }  // namespace kl

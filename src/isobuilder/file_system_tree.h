@@ -58,7 +58,7 @@ class FileSystemTree {
   // Starts the image writer on a worker thread and shows the status. True when the build is
   // refused (with a box): an empty tree, an empty file name, too many directories, or a build
   // still running.
-  bool BuildImage(const std::string& fileName);
+  [[nodiscard]] bool BuildImage(const std::string& fileName);
   // The writer of the last build, null before the first; it lives until the next build.
   const TIso9660Builder* Builder() const { return builder_.get(); }
   bool Building() const;

@@ -96,7 +96,9 @@ void TrackChunker::ConvertTrack() {
   } else if (mode2) {
     outputBps = Mode2FileBps(options_.mode2);
   } else {
-    Synchronize([&] { outputBps = GetFileSectorSizefromMode(track_, services_); });
+    const FileSectorSize size = GetFileSectorSizefromMode(track_);
+    if (size.legacyWarning) Synchronize([&] { services_.Message(kLegacyModeWarning); });
+    outputBps = size.bytes;
   }
   const bool raw = (mode1 || mode2) && outputBps == kRawSectorSize;
   const bool wav = track_.Mode == TrackMode::kAudio && options_.audioWav;

@@ -11,6 +11,7 @@
 #include "formats/short_tracks.h"
 #include "formats/text.h"
 #include "formats/track_file_probe.h"
+#include "layout/cue_import.h"
 #include "layout/layout_texts.h"
 #include "platform/ui_services.h"
 
@@ -78,7 +79,8 @@ void VisualCueLayout::AddTrack(const TTrackImageData& track) {
 }
 
 void VisualCueLayout::ImportTrackFiles(const std::vector<std::string>& fileNames) {
-  for (const std::string& name : fileNames) ImportTrackFile(name);
+  // A name that is refused has been told about; the others go on all the same.
+  for (const std::string& name : fileNames) static_cast<void>(ImportTrackFile(name));
 }
 
 bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {

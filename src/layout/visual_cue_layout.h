@@ -56,7 +56,7 @@ class VisualCueLayout {
   // A failure with one name does not stop the others.
   void ImportTrackFiles(const std::vector<std::string>& fileNames);
   // Each returns true when the file was not added.
-  bool ImportTrackFile(const std::string& fileName);
+  [[nodiscard]] bool ImportTrackFile(const std::string& fileName);
   bool ImportCueFile(const std::string& sheetName);
   void RefreshLayout();
 

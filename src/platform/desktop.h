@@ -12,7 +12,7 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
   // True on failure, also for an address that is not a web address (IsWebAddress).
-  virtual bool OpenWebAddress(std::string_view address) = 0;
+  [[nodiscard]] virtual bool OpenWebAddress(std::string_view address) = 0;
 };
 
 // Only http and https addresses go to the desktop: a skin file is untrusted, and its "web

@@ -40,9 +40,9 @@ int64_t ReadFull(int fd, void* buffer, size_t size);
 // The same at `offset`, leaving the file position alone.
 int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset);
 // Writes all `size` bytes at the file position. A file that takes nothing fails with ENOSPC.
-bool WriteFull(int fd, const void* data, size_t size);
+[[nodiscard]] bool WriteFull(int fd, const void* data, size_t size);
 // The same at `offset`, leaving the file position alone.
-bool WriteAt(int fd, const void* data, size_t size, int64_t offset);
+[[nodiscard]] bool WriteAt(int fd, const void* data, size_t size, int64_t offset);
 // The text of the current errno.
 std::string ErrnoText();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ inline constexpr std::string_view kCancelCaption = "Cancel";
 enum class BoxKind { kPlain, kInformation, kWarning, kError };
 enum class BoxButtons { kOk, kYesNo };
 enum class BoxAnswer { kOk, kYes, kNo };
+
+// A box that a part of the core owes the user but leaves to its caller to show, with OK only.
+struct BoxNotice {
+  BoxKind kind = BoxKind::kError;
+  std::string text;
+  friend bool operator==(const BoxNotice&, const BoxNotice&) = default;
+};
 
 // One open or save prompt. `filter` is a Qt-style filter list such as
 // "Cue sheets (*.cue);;All files (*)".
@@ -42,6 +50,10 @@ class UiServices {
   void Information(std::string_view text) { ShowBox(BoxKind::kInformation, text, BoxButtons::kOk); }
   void Warning(std::string_view text) { ShowBox(BoxKind::kWarning, text, BoxButtons::kOk); }
   void Error(std::string_view text) { ShowBox(BoxKind::kError, text, BoxButtons::kOk); }
+  // Each notice in turn.
+  void Show(std::span<const BoxNotice> notices) {
+    for (const BoxNotice& notice : notices) ShowBox(notice.kind, notice.text, BoxButtons::kOk);
+  }
   // A Yes/No question; true when the answer is Yes.
   bool Ask(BoxKind kind, std::string_view text) {
     return ShowBox(kind, text, BoxButtons::kYesNo) == BoxAnswer::kYes;

@@ -32,10 +32,10 @@ class DaoTrackPackets {
  public:
   DaoTrackPackets(const TTrackImageData& track, uint8_t trackNumber, bool pMarking);
   // Opens the image at the track's offset; true on failure (FailureLine says why).
-  bool Open();
+  [[nodiscard]] bool Open();
   // Fills the packet's sectors, which follow those of the previous call; true when the image
   // could not be read (FailureLine), and then the packet must not be sent.
-  bool Fill(TPacket& packet);
+  [[nodiscard]] bool Fill(TPacket& packet);
   // Image sectors and postgap.
   int32_t Length() const { return length_; }
   const std::string& FailureLine() const { return reader_.FailureLine(); }

@@ -60,13 +60,16 @@ bool DaoSource::Prepare() {
   log_(kLogSettingWriteParameters);
   const TDriveData& drive = params_.drive;
   if (!params_.debug &&
-      SendWriteParameters(context_.scsi, params_, RecordingMethod::kDiscAtOnce, track_.Mode)) {
+      ShownTo(context_.boxes, SendWriteParameters(context_.scsi, params_,
+                                                  RecordingMethod::kDiscAtOnce, track_.Mode))
+          .failed()) {
     Fail(kLogErrorSettingWriteParameters);
     return true;
   }
   log_(kLogReadingDiscInfo);
   TDiscInformation info;
-  if (ReadDiscInformation(context_.scsi, drive.HaId, drive.Target, info)) {
+  if (ShownTo(context_.boxes, ReadDiscInformation(context_.scsi, drive.HaId, drive.Target, info))
+          .failed()) {
     Fail(kLogErrorReadingDiscInfo);
     return true;
   }

@@ -46,9 +46,12 @@ bool DaoPacketWriter::Write(const TPacket& packet, int64_t before, int waiting,
     }
     return false;
   }
-  return Write10(
-      scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba, packet.SectorCount,
-      std::span<const uint8_t>(packet.Data.data(), static_cast<size_t>(packet.ByteCount)), sense);
+  const ScsiResult written = ShownTo(
+      boxes_,
+      Write10(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba, packet.SectorCount,
+              std::span<const uint8_t>(packet.Data.data(), static_cast<size_t>(packet.ByteCount))));
+  sense = written.sense;
+  return written.failed();
 }
 
 void DaoPacketWriter::LogPacket(const TPacket& packet, int64_t before, int waiting,
@@ -79,7 +82,7 @@ void DaoPacketWriter::End(const RecordingLog& log, int64_t written) {
     log(std::string(kLogTotalSectorsWritten) + std::to_string(written));
   }
   log(kLogSynchronizingCache);
-  if (SynchronizeCache(scsi_, params_.drive.HaId, params_.drive.Target)) {
+  if (ShownTo(boxes_, SynchronizeCache(scsi_, params_.drive.HaId, params_.drive.Target)).failed()) {
     log(kLogSynchronizeCacheError);
   }
 }

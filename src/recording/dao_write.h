@@ -19,9 +19,10 @@ std::string DaoPQBlockLine(int32_t lba, const uint8_t* block);
 
 class DaoPacketWriter : public PacketWriter {
  public:
-  DaoPacketWriter(const ScsiContext& scsi, const RecordingParams& params, RecordingMethod method,
-                  bool queued)
-      : scsi_(scsi), params_(params), method_(method), queued_(queued) {}
+  // The boxes its commands owe the user go to `boxes`.
+  DaoPacketWriter(const ScsiContext& scsi, UiServices& boxes, const RecordingParams& params,
+                  RecordingMethod method, bool queued)
+      : scsi_(scsi), boxes_(boxes), params_(params), method_(method), queued_(queued) {}
 
   ThreadPriority WriterPriority() const override { return ThreadPriority::kNormal; }
   void Begin(const RecordingLog& log, int64_t expected) override;
@@ -34,6 +35,7 @@ class DaoPacketWriter : public PacketWriter {
   void LogPacket(const TPacket& packet, int64_t before, int waiting, const RecordingLog& log);
 
   ScsiContext scsi_;
+  UiServices& boxes_;
   RecordingParams params_;
   RecordingMethod method_;
   bool queued_;

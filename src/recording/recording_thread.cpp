@@ -74,10 +74,10 @@ std::unique_ptr<WorkerThread> MakeDaoRecording(const RecordingContext& context,
                                                const RecordingParams& params, bool cache,
                                                std::span<const uint8_t> leadInToc,
                                                const std::vector<TTrackImageData>& tracks) {
-  return MakeRecording(
-      context, params, cache,
-      std::make_unique<DaoSource>(context, params, leadInToc, tracks, cache),
-      std::make_unique<DaoPacketWriter>(context.scsi, params, RecordingMethod::kDiscAtOnce, cache));
+  return MakeRecording(context, params, cache,
+                       std::make_unique<DaoSource>(context, params, leadInToc, tracks, cache),
+                       std::make_unique<DaoPacketWriter>(context.scsi, context.boxes, params,
+                                                         RecordingMethod::kDiscAtOnce, cache));
 }
 
 std::unique_ptr<WorkerThread> MakeSaoRecording(const RecordingContext& context,
@@ -88,8 +88,8 @@ std::unique_ptr<WorkerThread> MakeSaoRecording(const RecordingContext& context,
   return MakeRecording(
       context, params, cache,
       std::make_unique<SaoSource>(context, params, cueSheet, tracks, totalSectors, cache),
-      std::make_unique<DaoPacketWriter>(context.scsi, params, RecordingMethod::kSessionAtOnce,
-                                        cache));
+      std::make_unique<DaoPacketWriter>(context.scsi, context.boxes, params,
+                                        RecordingMethod::kSessionAtOnce, cache));
 }
 
 std::unique_ptr<WorkerThread> MakeTaoRecording(const RecordingContext& context,
@@ -99,8 +99,8 @@ std::unique_ptr<WorkerThread> MakeTaoRecording(const RecordingContext& context,
   return MakeRecording(
       context, params, cache,
       std::make_unique<TaoSource>(context, params, progressSectors, taoTotalSectors, track, cache),
-      std::make_unique<TaoPacketWriter>(context.status, context.scsi, params, progressSectors,
-                                        lastTrack, cache));
+      std::make_unique<TaoPacketWriter>(context.status, context.scsi, context.boxes, params,
+                                        progressSectors, lastTrack, cache));
 }
 
 }  // namespace kl

@@ -69,6 +69,7 @@ SaoSource::SaoSource(const RecordingContext& context, const RecordingParams& par
                      int64_t totalSectors, bool queued)
     : status_(context.status),
       scsi_(context.scsi),
+      boxes_(context.boxes),
       params_(params),
       log_(context.status, kReaderLogPrefix),
       totalSectors_(totalSectors),
@@ -91,13 +92,13 @@ bool SaoSource::Prepare() {
     }
   }
 
-  if (SetWriteParameters(scsi_, params_, RecordingMethod::kSessionAtOnce, first.Mode, log_,
+  if (SetWriteParameters(scsi_, boxes_, params_, RecordingMethod::kSessionAtOnce, first.Mode, log_,
                          status_)) {
     return true;
   }
   log_(kLogReadingDiscInfo);
   TDiscInformation info;
-  if (ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)) {
+  if (ShownTo(boxes_, ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)).failed()) {
     status_.SetError();
     log_(kLogErrorReadingDiscInfo);
     return true;
@@ -105,7 +106,8 @@ bool SaoSource::Prepare() {
   trackNumber_ = info.LastTrackInLastSession;
   log_(kLogReadingNextTrackInfo);
   TTrackInformation next;
-  if (ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next)) {
+  if (ShownTo(boxes_, ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next))
+          .failed()) {
     status_.SetError();
     log_(kLogErrorReadingNextTrackInfo);
     return true;
@@ -113,7 +115,7 @@ bool SaoSource::Prepare() {
   lba_ = static_cast<int32_t>(next.TrackStart) - kMsfOffset;
   log_(std::string(kLogStartLba) + std::to_string(lba_));
   log_(kLogSendingCueSheet);
-  if (SendCueSheet(scsi_, drive.HaId, drive.Target, cueSheet_)) {
+  if (ShownTo(boxes_, SendCueSheet(scsi_, drive.HaId, drive.Target, cueSheet_)).failed()) {
     status_.SetError();
     log_(kLogErrorSendingCueSheet);
     return true;

@@ -53,6 +53,7 @@ class SaoSource : public PacketSource {
 
   TStatusPage& status_;
   ScsiContext scsi_;
+  UiServices& boxes_;
   RecordingParams params_;
   RecordingLog log_;
   int64_t totalSectors_;

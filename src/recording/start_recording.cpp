@@ -23,7 +23,7 @@ Recording::Recording(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiC
 Recording::~Recording() = default;
 
 RecordingContext Recording::Context() {
-  return {ui_, status_, scsi_};
+  return {ui_, status_, scsi_, boxes_};
 }
 
 RecordingParams Recording::Params() const {
@@ -60,12 +60,16 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   if (drive_.BufferSize != 0 && drive_.BufferSize < 512) {
     boxes_.Warning(SmallBufferWarning(drive_.BufferSize));
   }
-  if (TestUnitReady(scsi_, ha, target)) StartStopUnit(scsi_, ha, target, StartStopAction::kLoad);
-  if (TestUnitReady(scsi_, ha, target)) {
+  // Each command's boxes come at once; a tray that does not move shows in the next test.
+  if (ShownTo(boxes_, TestUnitReady(scsi_, ha, target)).failed()) {
+    boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kLoad)));
+  }
+  if (ShownTo(boxes_, TestUnitReady(scsi_, ha, target)).failed()) {
     boxes_.Error(kTestUnitReadyFailedBox);
-    StartStopUnit(scsi_, ha, target, StartStopAction::kStop);
-    PreventAllowMediumRemoval(scsi_, ha, target);
-    StartStopUnit(scsi_, ha, target, StartStopAction::kEject);
+    // The drive is given back as far as it goes; the refusal above is what the user learns.
+    boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kStop)));
+    boxes_.Show(NoticeBoxes(PreventAllowMediumRemoval(scsi_, ha, target)));
+    boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kEject)));
     return false;
   }
   status_.SetOperation(options_.testBurn ? kOperationTestBurning : kOperationBurning);
@@ -80,7 +84,7 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   status_.Log("");
   CompleteShortTracks();
 
-  if (SetCDSpeed(scsi_, ha, target, kSpeedUnknown, choice.writeSpeed)) {
+  if (ShownTo(boxes_, SetCDSpeed(scsi_, ha, target, kSpeedUnknown, choice.writeSpeed)).failed()) {
     status_.Log(kLogSpeedNotSet);
   }
 
@@ -162,7 +166,10 @@ void Recording::Finish() {
   const bool cancelled = status_.CancelRequested() && !verifying_;
   if (cancelled) status_.Log(kLogRecordingCancelled);
   if (!status_.ErrorOccurred() && !cancelled) status_.Log(kLogRecordingComplete);
-  if (options_.ejectCD) StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject);
+  if (options_.ejectCD) {
+    boxes_.Show(
+        NoticeBoxes(StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject)));
+  }
   status_.AllowClose();
   SetCurrentThreadPriority(ThreadPriority::kNormal);
   running_ = false;

@@ -38,11 +38,11 @@ class TaoTrackSource {
   int32_t SectorsPerPacket() const { return sectorsPerPacket_; }
   // Opens the file after the INDEX 00 part. True on failure, also for a source sector that
   // cannot give the mode's block (FailureLine says why).
-  bool Open();
+  [[nodiscard]] bool Open();
   // Reads the next `sectors` sectors into the packet and converts them: one file read; past
   // the image, postgap sectors of zero user data. True on failure; the packet is then not to
   // be sent.
-  bool Fill(TPacket& packet, int32_t lba, int32_t sectors);
+  [[nodiscard]] bool Fill(TPacket& packet, int32_t lba, int32_t sectors);
   void Close() { reader_.Close(); }
   const std::string& FailureLine() const { return failure_; }
 

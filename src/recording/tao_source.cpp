@@ -16,6 +16,7 @@ TaoSource::TaoSource(const RecordingContext& context, const RecordingParams& par
                      bool queued)
     : status_(context.status),
       scsi_(context.scsi),
+      boxes_(context.boxes),
       params_(params),
       log_(context.status, kReaderLogPrefix),
       progressSectors_(progressSectors),
@@ -30,7 +31,7 @@ bool TaoSource::Prepare() {
   const TDriveData& drive = params_.drive;
   log_(kLogReadingDiscInfo);
   TDiscInformation info;
-  if (ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)) {
+  if (ShownTo(boxes_, ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)).failed()) {
     status_.SetError();
     log_(kLogErrorReadingDiscInfo);
     return true;
@@ -39,13 +40,14 @@ bool TaoSource::Prepare() {
   status_.SetCaption(StatusCaption::kTrackProgress,
                      std::string(queued_ ? kCaptionBufferingTrack : kCaptionWritingTrack) +
                          std::to_string(trackNumber_));
-  if (track_.ModeChange && SetWriteParameters(scsi_, params_, RecordingMethod::kTrackAtOnce,
+  if (track_.ModeChange && SetWriteParameters(scsi_, boxes_, params_, RecordingMethod::kTrackAtOnce,
                                               track_.Mode, log_, status_)) {
     return true;
   }
   log_(kLogReadingNextTrackInfo);
   TTrackInformation next;
-  if (ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next)) {
+  if (ShownTo(boxes_, ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next))
+          .failed()) {
     status_.SetError();
     log_(kLogErrorReadingNextTrackInfoTao);
     return true;

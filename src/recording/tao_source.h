@@ -38,6 +38,7 @@ class TaoSource : public PacketSource {
 
   TStatusPage& status_;
   ScsiContext scsi_;
+  UiServices& boxes_;
   RecordingParams params_;
   RecordingLog log_;
   int32_t progressSectors_;

@@ -22,14 +22,20 @@ bool TaoPacketWriter::Write(const TPacket& packet, int64_t before, int /*waiting
                 : PacketLineUncached(packet.Lba, packet.SectorCount, packet.ByteCount, before));
     return false;
   }
-  return Write12(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba, packet.SectorCount,
-                 std::span<const uint8_t>(packet.Data.data(), packet.ByteCount), sense);
+  const ScsiResult written =
+      ShownTo(boxes_, Write12(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba,
+                              packet.SectorCount,
+                              std::span<const uint8_t>(packet.Data.data(), packet.ByteCount)));
+  sense = written.sense;
+  return written.failed();
 }
 
 bool TaoPacketWriter::CloseSession(const RecordingLog& log) {
   if (!lastTrack_ || params_.testWrite) return false;
   log(kLogClosingSession);
-  if (!CloseTrackSession(scsi_, params_.drive.HaId, params_.drive.Target)) return false;
+  if (ShownTo(boxes_, CloseTrackSession(scsi_, params_.drive.HaId, params_.drive.Target)).ok()) {
+    return false;
+  }
   log(kLogCloseSessionError);
   return true;
 }
@@ -39,7 +45,7 @@ void TaoPacketWriter::End(const RecordingLog& log, int64_t written) {
     log(std::string(kLogTotalSectorsWritten) + std::to_string(written));
   }
   log(kLogSynchronizingCache);
-  if (SynchronizeCache(scsi_, params_.drive.HaId, params_.drive.Target)) {
+  if (ShownTo(boxes_, SynchronizeCache(scsi_, params_.drive.HaId, params_.drive.Target)).failed()) {
     log(kLogSynchronizeCacheError);
   }
   status_.ProgressSectors = static_cast<int32_t>(written);

@@ -15,10 +15,13 @@ namespace kl {
 class TaoPacketWriter : public PacketWriter {
  public:
   // `progressSectors`: what earlier tracks wrote.
-  TaoPacketWriter(TStatusPage& status, const ScsiContext& scsi, const RecordingParams& params,
-                  int32_t progressSectors, bool lastTrack, bool queued)
+  // The boxes its commands owe the user go to `boxes`.
+  TaoPacketWriter(TStatusPage& status, const ScsiContext& scsi, UiServices& boxes,
+                  const RecordingParams& params, int32_t progressSectors, bool lastTrack,
+                  bool queued)
       : status_(status),
         scsi_(scsi),
+        boxes_(boxes),
         params_(params),
         progressSectors_(progressSectors),
         lastTrack_(lastTrack),
@@ -36,6 +39,7 @@ class TaoPacketWriter : public PacketWriter {
 
   TStatusPage& status_;
   ScsiContext scsi_;
+  UiServices& boxes_;
   RecordingParams params_;
   int32_t progressSectors_;
   bool lastTrack_;

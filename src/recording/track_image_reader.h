@@ -17,13 +17,13 @@ class TrackImageReader {
  public:
   // Opens the track's files to read from stored sector `firstSector` on. True on failure
   // (FailureLine says why).
-  bool Open(const TTrackImageData& track, int64_t firstSector = 0);
+  [[nodiscard]] bool Open(const TTrackImageData& track, int64_t firstSector = 0);
   // Reads the next `count` sectors, each to its own place: sector k to first + k × stride. True
   // on failure: a read error or the end of the file before the bytes the track holds.
-  bool ReadSectors(uint8_t* first, size_t stride, int count);
+  [[nodiscard]] bool ReadSectors(uint8_t* first, size_t stride, int count);
   // The same, keeping only the first `keep` bytes of each source sector: the 2352 bytes a
   // recorder is sent of a raw sector with sub-channel after it.
-  bool ReadSectors(uint8_t* first, size_t stride, int count, size_t keep);
+  [[nodiscard]] bool ReadSectors(uint8_t* first, size_t stride, int count, size_t keep);
   // The next `count` sectors back to back.
   bool Read(uint8_t* buffer, int count) { return ReadSectors(buffer, bps_, count); }
   void Close() { reader_ = TrackDataReader(); }

@@ -5,11 +5,11 @@
 
 namespace kl {
 
-bool SetWriteParameters(const ScsiContext& scsi, const RecordingParams& params,
+bool SetWriteParameters(const ScsiContext& scsi, UiServices& boxes, const RecordingParams& params,
                         RecordingMethod method, TrackMode mode, const RecordingLog& log,
                         TStatusPage& status) {
   log(kLogSettingWriteParameters);
-  if (!SendWriteParameters(scsi, params, method, mode)) return false;
+  if (ShownTo(boxes, SendWriteParameters(scsi, params, method, mode)).ok()) return false;
   status.SetError();
   log(kLogErrorSettingWriteParameters);
   return true;

@@ -13,16 +13,23 @@
 
 namespace kl {
 
-void HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList, TDriveList& recorderList) {
+std::vector<BoxNotice> HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList,
+                                          TDriveList& recorderList) {
+  std::vector<BoxNotice> notices;
+  auto keepNotices = [&notices](const ScsiResult& result) {
+    for (BoxNotice& box : NoticeBoxes(result)) notices.push_back(std::move(box));
+  };
   driveList.clear();
   recorderList.clear();
   for (const ScsiAddress& address : scsi.transport.DeviceAddresses()) {
     const uint8_t haId = address.haId;
     const uint8_t target = address.target;
     std::array<uint8_t, kScanInquiryLength> answer{};
-    uint32_t transferred = 0;
-    if (Inquiry(scsi, haId, target, answer, &transferred)) continue;
-    const std::optional<TInquiryData> inquiry = ParseInquiry(ReturnedBytes(answer, transferred));
+    const ScsiResult asked = Inquiry(scsi, haId, target, answer);
+    keepNotices(asked);
+    if (asked.failed()) continue;
+    const std::optional<TInquiryData> inquiry =
+        ParseInquiry(ReturnedBytes(answer, asked.transferred));
     if (!inquiry || inquiry->DeviceType != kScsiTypeCdDvd) continue;
 
     auto drive = std::make_shared<TDriveData>();
@@ -34,16 +41,20 @@ void HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList, TDriveLi
     drive->MaxWriteSpeed = kSpeedUnknown;
     drive->MaxReadSpeed = kSpeedUnknown;
     drive->MaxTransferLength = scsi.transport.MaxTransferLength(haId, target);
-    drive->CapabilitiesRead = ReadCapabilities(scsi, *drive);
+    const ScsiResult capabilities = ReadCapabilities(scsi, *drive);
+    keepNotices(capabilities);
+    drive->CapabilitiesRead = capabilities.ok();
     // The probes are MODE SELECTs: they would change the write parameters of a burner that has
     // the drive now. Only a drive this program can hold is probed.
     const std::string line = DriveListLine(*drive);
     DriveClaim claim(scsi.transport, haId, target);
     if (claim.Held()) {
-      drive->IsRecorder = ProbeWriteMethods(scsi, *drive);
+      const ScsiResult probed = ProbeWriteMethods(scsi, *drive);
+      keepNotices(probed);
+      drive->IsRecorder = probed.ok();
       claim.Release();
     } else {
-      scsi.ui.Warning(DriveNotProbedText(line, claim.FailureReason()));
+      notices.push_back({BoxKind::kWarning, DriveNotProbedText(line, claim.FailureReason())});
     }
     FillSpeedList(drive->MaxReadSpeed, drive->ReadSpeeds);
     FillSpeedList(drive->MaxWriteSpeed, drive->WriteSpeeds);
@@ -52,17 +63,18 @@ void HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList, TDriveLi
     driveList.push_back({line, shared});
     if (shared->IsRecorder) recorderList.push_back({line, shared});
   }
+  return notices;
 }
 
-DeviceLayer::DeviceLayer(std::unique_ptr<ScsiTransport> transport, Clock& clock, UiServices& ui)
-    : transport_(std::move(transport)), clock_(clock), ui_(ui) {
+DeviceLayer::DeviceLayer(std::unique_ptr<ScsiTransport> transport, Clock& clock)
+    : transport_(std::move(transport)), clock_(clock) {
   if (!transport_)
     transport_ =
         std::make_unique<CompositeTransport>(std::vector<std::unique_ptr<ScsiTransport>>{});
 }
 
-void DeviceLayer::HostAdapterInquiry() {
-  kl::HostAdapterInquiry(Context(), driveList_, recorderList_);
+std::vector<BoxNotice> DeviceLayer::HostAdapterInquiry() {
+  return kl::HostAdapterInquiry(Context(), driveList_, recorderList_);
 }
 
 const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
@@ -77,24 +89,24 @@ const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
   return nullptr;
 }
 
-std::unique_ptr<DeviceLayer> StartDeviceLayer(UiServices& ui, Clock& clock,
-                                              std::unique_ptr<ScsiTransport> extra,
-                                              const SgPaths& paths, SgSystem& system) {
+StartedDeviceLayer StartDeviceLayer(Clock& clock, std::unique_ptr<ScsiTransport> extra,
+                                    const SgPaths& paths, SgSystem& system) {
+  StartedDeviceLayer started;
   std::vector<std::unique_ptr<ScsiTransport>> parts;
   auto real = std::make_unique<SgTransport>(paths, system);
-  for (const SgNotice& notice : real->Notices()) {
-    ui.ShowBox(notice.kind, notice.text, BoxButtons::kOk);
-  }
+  for (const SgNotice& notice : real->Notices())
+    started.notices.push_back({notice.kind, notice.text});
   if (real->Unavailable()) {
-    ui.Error(SgUnavailableText(real->UnavailableReason()));
+    started.notices.push_back({BoxKind::kError, SgUnavailableText(real->UnavailableReason())});
   } else {
     parts.push_back(std::move(real));
   }
   parts.push_back(std::move(extra));
-  auto layer = std::make_unique<DeviceLayer>(std::make_unique<CompositeTransport>(std::move(parts)),
-                                             clock, ui);
-  layer->HostAdapterInquiry();
-  return layer;
+  started.layer =
+      std::make_unique<DeviceLayer>(std::make_unique<CompositeTransport>(std::move(parts)), clock);
+  for (BoxNotice& box : started.layer->HostAdapterInquiry())
+    started.notices.push_back(std::move(box));
+  return started;
 }
 
 }  // namespace kl

@@ -9,12 +9,12 @@ DriveClaim::DriveClaim(ScsiTransport& transport, uint8_t haId, uint8_t target) {
   if (hold_) failure_.clear();
 }
 
-bool ClaimDrive(const ScsiContext& scsi, const TDriveData& drive, DriveClaim& claim) {
+std::optional<std::string> ClaimDrive(const ScsiContext& scsi, const TDriveData& drive,
+                                      DriveClaim& claim) {
   claim.Release();  // a drive this program still held would refuse the new claim
   claim = DriveClaim(scsi.transport, drive.HaId, drive.Target);
-  if (claim.Held()) return false;
-  scsi.ui.Error(DriveNotClaimedText(DriveListLine(drive), claim.FailureReason()));
-  return true;
+  if (claim.Held()) return std::nullopt;
+  return DriveNotClaimedText(DriveListLine(drive), claim.FailureReason());
 }
 
 }  // namespace kl

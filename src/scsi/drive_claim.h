@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "scsi/drive_data.h"
@@ -28,9 +29,10 @@ class DriveClaim {
   std::string failure_;
 };
 
-// For a burn or a copy: claims `drive` into `claim`. When the drive cannot be claimed, shows
-// the error box that says why (for a drive another program has: "the drive is in use by another
-// program") and returns true.
-bool ClaimDrive(const ScsiContext& scsi, const TDriveData& drive, DriveClaim& claim);
+// For a burn or a copy: claims `drive` into `claim`. When the drive cannot be claimed, returns
+// the text of the error box its caller shows (for a drive another program has: "the drive is in
+// use by another program"); nothing when the drive is held.
+[[nodiscard]] std::optional<std::string> ClaimDrive(const ScsiContext& scsi,
+                                                    const TDriveData& drive, DriveClaim& claim);
 
 }  // namespace kl

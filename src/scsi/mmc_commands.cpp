@@ -10,7 +10,6 @@
 #include "formats/text.h"
 #include "scsi/cdb_lengths.h"
 #include "scsi/mmc_opcodes.h"
-#include "scsi/scsi_texts.h"
 
 namespace kl {
 namespace {
@@ -39,13 +38,16 @@ std::span<uint8_t> OutgoingBytes(std::span<const uint8_t> data) {
 }
 
 // The commands without a data phase and without anything to hand back: attempts only.
-bool SimpleCommand(const ScsiContext& scsi, ScsiRequest request, int attempts) {
-  TSenseInfo sense;
-  return SubmitWithAttempts(scsi, request, attempts, sense);
+ScsiResult SimpleCommand(const ScsiContext& scsi, ScsiRequest request, int attempts) {
+  return SubmitWithAttempts(scsi, request, attempts);
 }
 
-bool NoDataCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, MmcOpcode opcode,
-                   int attempts, uint8_t byte2, uint8_t byte4) {
+ScsiResult NotSent() {
+  return {ScsiOutcome::kNotSent, {}, 0, {}};
+}
+
+ScsiResult NoDataCommand(const ScsiContext& scsi, uint8_t haId, uint8_t target, MmcOpcode opcode,
+                         int attempts, uint8_t byte2, uint8_t byte4) {
   ScsiRequest request = NewRequest(haId, target, opcode, DataDirection::kNone, {});
   request.cdb[2] = byte2;
   request.cdb[4] = byte4;
@@ -85,11 +87,12 @@ std::optional<TocFormat> ParseTocFormat(std::string_view text) {
   return ParseEnumText(kTocFormatTexts, AsciiUpper(text));
 }
 
-bool TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+ScsiResult TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
   return NoDataCommand(scsi, haId, target, MmcOpcode::kTestUnitReady, 3, 0, 0);
 }
 
-bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, StartStopAction action) {
+ScsiResult StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                         StartStopAction action) {
   uint8_t code = 0;
   switch (action) {
     case StartStopAction::kStop:
@@ -105,58 +108,55 @@ bool StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target, StartS
       code = 3;
       break;
     default:
-      scsi.ui.Error(kIllegalStartStopText);
-      return false;
+      // Misuse of the function, not a failure of the drive: nothing goes out.
+      return {ScsiOutcome::kGood, {}, 0, {ScsiNotice::kIllegalStartStop}};
   }
   return NoDataCommand(scsi, haId, target, MmcOpcode::kStartStopUnit, 3, 0, code);
 }
 
-bool PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+ScsiResult PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
   return NoDataCommand(scsi, haId, target, MmcOpcode::kPreventAllow, 3, 0, 0);
 }
 
-bool Inquiry(const ScsiContext& scsi, uint8_t haId, uint8_t target, std::span<uint8_t> buffer,
-             uint32_t* transferred) {
+ScsiResult Inquiry(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                   std::span<uint8_t> buffer) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request =
       NewRequest(haId, target, MmcOpcode::kInquiry, DataDirection::kFromDevice, buffer);
   request.cdb[4] = static_cast<uint8_t>(buffer.size());
-  TSenseInfo sense;
-  const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
-  if (transferred) *transferred = failed ? 0 : request.transferred;
-  return failed;
+  return SubmitWithAttempts(scsi, request, 1);
 }
 
-bool ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t pageControl,
-                 uint8_t pageCode, std::span<uint8_t> buffer, uint32_t* transferred) {
-  if (transferred) *transferred = 0;
-  if (buffer.size() > 0xFFFF) return true;
-  if (buffer.size() > 255) scsi.ui.Error(kModeSenseBufferWarningText);
+ScsiResult ModeSense10(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint8_t pageControl,
+                       uint8_t pageCode, std::span<uint8_t> buffer) {
+  if (buffer.size() > 0xFFFF) return NotSent();
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request =
       NewRequest(haId, target, MmcOpcode::kModeSense10, DataDirection::kFromDevice, buffer);
   request.cdb[2] = static_cast<uint8_t>(pageControl + pageCode);
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(buffer.size()));
-  TSenseInfo sense;
-  const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
-  if (transferred && !failed) *transferred = request.transferred;
-  return failed;
+  ScsiResult result = SubmitWithAttempts(scsi, request, 1);
+  // The warning belongs before the command, and before any box the command itself brings.
+  if (buffer.size() > 255) {
+    result.notices.insert(result.notices.begin(), ScsiNotice::kModeSenseBufferOver255);
+  }
+  return result;
 }
 
-bool SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t readSpeed,
-                uint16_t writeSpeed) {
+ScsiResult SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint16_t readSpeed,
+                      uint16_t writeSpeed) {
   ScsiRequest request = NewRequest(haId, target, MmcOpcode::kSetCdSpeed, DataDirection::kNone, {});
   StoreBe16(&request.cdb[2], readSpeed);
   StoreBe16(&request.cdb[4], writeSpeed);
   return SimpleCommand(scsi, request, 3);
 }
 
-bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, RecordingMethod method,
-                  TrackMode trackMode, SessionFormat sessionFormat, bool testWrite,
-                  bool multiSession) {
+ScsiResult ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, RecordingMethod method,
+                        TrackMode trackMode, SessionFormat sessionFormat, bool testWrite,
+                        bool multiSession) {
   std::optional<TWriteParametersList> list =
       BuildWriteParametersList(drive, method, trackMode, sessionFormat, testWrite, multiSession);
-  if (!list) return true;
+  if (!list) return NotSent();
   // The parameter list goes out as long as the CDB says, not the whole buffer it was built in.
   ScsiRequest request =
       NewRequest(drive.HaId, drive.Target, MmcOpcode::kModeSelect10, DataDirection::kToDevice,
@@ -166,61 +166,80 @@ bool ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, RecordingMet
   return SimpleCommand(scsi, request, 1);
 }
 
-bool ReadCapabilities(const ScsiContext& scsi, TDriveData& drive) {
+ScsiResult ReadCapabilities(const ScsiContext& scsi, TDriveData& drive) {
   std::array<uint8_t, 255> answer{};
-  uint32_t transferred = 0;
-  if (ModeSense10(scsi, drive.HaId, drive.Target, 0x80, kCapabilitiesPage, answer, &transferred)) {
-    return false;
+  ScsiResult result = ModeSense10(scsi, drive.HaId, drive.Target, 0x80, kCapabilitiesPage, answer);
+  if (result.ok() && !ReadCapabilitiesPage(ReturnedBytes(answer, result.transferred), drive)) {
+    result.outcome = ScsiOutcome::kBadAnswer;
   }
-  return ReadCapabilitiesPage(ReturnedBytes(answer, transferred), drive);
+  return result;
 }
 
-bool ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
+ScsiResult ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
+  // Each command's notices are kept, in order; the outcome is that of the probing as a whole.
+  std::vector<ScsiNotice> notices;
+  auto keepNotices = [&](ScsiResult result) {
+    notices.insert(notices.end(), result.notices.begin(), result.notices.end());
+    result.notices.clear();
+    return result;
+  };
   // Default values first; a drive that refuses them, or answers without the page, is asked for
   // its current values.
+  ScsiResult pageRead;
   bool havePage = false;
   for (uint8_t pageControl : {uint8_t{0x80}, uint8_t{0x00}}) {
     drive.WriteParameters.fill(0);
     drive.WriteParametersLength = 0;
-    uint32_t transferred = 0;
-    if (ModeSense10(scsi, drive.HaId, drive.Target, pageControl, kWriteParametersPage,
-                    drive.WriteParameters, &transferred)) {
-      continue;
-    }
-    drive.WriteParametersLength = static_cast<uint16_t>(
-        std::min<uint32_t>(transferred, static_cast<uint32_t>(drive.WriteParameters.size())));
+    pageRead = keepNotices(ModeSense10(scsi, drive.HaId, drive.Target, pageControl,
+                                       kWriteParametersPage, drive.WriteParameters));
+    if (pageRead.failed()) continue;
+    drive.WriteParametersLength = static_cast<uint16_t>(std::min<uint32_t>(
+        pageRead.transferred, static_cast<uint32_t>(drive.WriteParameters.size())));
     if (FindModePage(ReturnedBytes(drive.WriteParameters, drive.WriteParametersLength),
                      kWriteParametersPage)) {
       havePage = true;
       break;
     }
+    pageRead.outcome = ScsiOutcome::kBadAnswer;
   }
-  if (!havePage) return false;
+  if (!havePage) {
+    pageRead.notices = std::move(notices);
+    return pageRead;
+  }
   // A drive refuses Test Write when it cannot simulate; probing with it would list such a
   // recorder as a reader. So the probes simulate only where the drive can.
   const bool testWrite = drive.TestWrite;
   std::optional<RecordingMethod> lastAccepted;
+  ScsiResult lastRefusal;
   auto probe = [&](RecordingMethod method) {
-    const bool accepted = !ModeSelect10(scsi, drive, method, TrackMode::kAudio,
-                                        SessionFormat::kCdDaOrCdRom, testWrite, false);
-    if (accepted) lastAccepted = method;
-    return accepted;
+    ScsiResult answer = keepNotices(ModeSelect10(scsi, drive, method, TrackMode::kAudio,
+                                                 SessionFormat::kCdDaOrCdRom, testWrite, false));
+    if (answer.failed()) {
+      lastRefusal = std::move(answer);
+      return false;
+    }
+    lastAccepted = method;
+    return true;
   };
   drive.CanSAO = probe(RecordingMethod::kSessionAtOnce);
   drive.CanDAO = probe(RecordingMethod::kDiscAtOnce);
   drive.CanTAO = probe(RecordingMethod::kTrackAtOnce);
   // The last accepted probe stays in force: it must not leave the drive simulating, or the
-  // next program to record on it would burn nothing.
+  // next program to record on it would burn nothing. Should the drive refuse that, there is
+  // nothing better to leave it with: the methods it took are still its methods.
   if (testWrite && lastAccepted) {
-    ModeSelect10(scsi, drive, *lastAccepted, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false,
-                 false);
+    (void)keepNotices(ModeSelect10(scsi, drive, *lastAccepted, TrackMode::kAudio,
+                                   SessionFormat::kCdDaOrCdRom, false, false));
   }
-  return drive.CanSAO || drive.CanDAO || drive.CanTAO;
+  ScsiResult result =
+      drive.CanSAO || drive.CanDAO || drive.CanTAO ? ScsiResult{} : std::move(lastRefusal);
+  result.notices = std::move(notices);
+  return result;
 }
 
-bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat format, bool msf,
-             bool legacy, std::span<uint8_t, kTocBufferSize> buffer, TSenseInfo& sense,
-             uint8_t trackSession, uint32_t* transferred) {
+ScsiResult ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat format,
+                   bool msf, bool legacy, std::span<uint8_t, kTocBufferSize> buffer,
+                   uint8_t trackSession) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request =
       NewRequest(haId, target, MmcOpcode::kReadToc, DataDirection::kFromDevice, buffer);
@@ -249,12 +268,13 @@ bool ReadTOC(const ScsiContext& scsi, uint8_t haId, uint8_t target, TocFormat fo
     request.cdb[9] = 0x40;
   } else if (format == TocFormat::kTocFull) {
     request.cdb[9] = 0x80;
-  } else if (format == TocFormat::kPma || format == TocFormat::kAtip) {
-    scsi.ui.Message(kLegacyReadTocText);
   }
-  const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
-  if (transferred) *transferred = failed ? 0 : request.transferred;
-  return failed;
+  ScsiResult result = SubmitWithAttempts(scsi, request, 1);
+  // Said before anything the command itself brings, as it was decided before it went out.
+  if (legacy && (format == TocFormat::kPma || format == TocFormat::kAtip)) {
+    result.notices.insert(result.notices.begin(), ScsiNotice::kLegacyTocFormat);
+  }
+  return result;
 }
 
 namespace {
@@ -278,9 +298,9 @@ uint8_t ExpectedSectorType(SectorMode mode) {
 }
 }  // namespace
 
-bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode sectorType, bool raw,
-            bool subChannel, uint32_t lba, uint16_t blocks, std::span<uint8_t> buffer,
-            TSenseInfo& sense, uint32_t* transferred, bool checkSectorType) {
+ScsiResult ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode sectorType,
+                  bool raw, bool subChannel, uint32_t lba, uint16_t blocks,
+                  std::span<uint8_t> buffer, bool checkSectorType) {
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   ScsiRequest request =
       NewRequest(haId, target, MmcOpcode::kReadCd, DataDirection::kFromDevice, buffer);
@@ -298,30 +318,26 @@ bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode se
     request.cdb[9] = 0x10;
   }
   request.cdb[10] = subChannel ? 0x01 : 0x00;
-  const bool failed = SubmitWithAttempts(scsi, request, 1, sense);
-  if (transferred) *transferred = failed ? 0 : request.transferred;
-  return failed;
+  return SubmitWithAttempts(scsi, request, 1);
 }
 
-bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                         TDiscInformation& info) {
+ScsiResult ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                               TDiscInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};
   ScsiRequest request =
       NewRequest(haId, target, MmcOpcode::kReadDiscInformation, DataDirection::kFromDevice, answer);
   StoreBe16(&request.cdb[7], kInfoAnswerSize);
   std::optional<TDiscInformation> parsed;
-  TSenseInfo sense;
-  const bool failed = SubmitWithAttempts(scsi, request, 3, sense, [&](const ScsiRequest& done) {
+  ScsiResult result = SubmitWithAttempts(scsi, request, 3, [&](const ScsiRequest& done) {
     parsed = ParseDiscInformation(ReturnedBytes(answer, done.transferred));
     return parsed.has_value();
   });
-  if (failed) return true;
-  info = *parsed;
-  return false;
+  if (result.ok()) info = *parsed;
+  return result;
 }
 
-bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint32_t track,
-                          TTrackInformation& info) {
+ScsiResult ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                uint32_t track, TTrackInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};
   ScsiRequest request = NewRequest(haId, target, MmcOpcode::kReadTrackInformation,
                                    DataDirection::kFromDevice, answer);
@@ -329,52 +345,48 @@ bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
   StoreBe32(&request.cdb[2], track);
   StoreBe16(&request.cdb[7], kInfoAnswerSize);
   std::optional<TTrackInformation> parsed;
-  TSenseInfo sense;
-  const bool failed = SubmitWithAttempts(scsi, request, 3, sense, [&](const ScsiRequest& done) {
+  ScsiResult result = SubmitWithAttempts(scsi, request, 3, [&](const ScsiRequest& done) {
     parsed = ParseTrackInformation(ReturnedBytes(answer, done.transferred));
     return parsed.has_value();
   });
-  if (failed) return true;
-  info = *parsed;
-  return false;
+  if (result.ok()) info = *parsed;
+  return result;
 }
 
-bool SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                  std::span<const uint8_t> cueSheet) {
-  if (cueSheet.size() > 0xFFFF) return true;
+ScsiResult SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                        std::span<const uint8_t> cueSheet) {
+  if (cueSheet.size() > 0xFFFF) return NotSent();
   ScsiRequest request = NewRequest(haId, target, MmcOpcode::kSendCueSheet, DataDirection::kToDevice,
                                    OutgoingBytes(cueSheet));
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(cueSheet.size()));
   return SimpleCommand(scsi, request, 1);
 }
 
-bool Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
-             int32_t sectorCount, std::span<const uint8_t> data, TSenseInfo& sense) {
-  sense = TSenseInfo{};
-  if (sectorCount < 0 || sectorCount > 0xFFFF) return true;
+ScsiResult Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
+                   int32_t sectorCount, std::span<const uint8_t> data) {
+  if (sectorCount < 0 || sectorCount > 0xFFFF) return NotSent();
   ScsiRequest request =
       NewRequest(haId, target, MmcOpcode::kWrite10, DataDirection::kToDevice, OutgoingBytes(data));
   StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
   StoreBe16(&request.cdb[7], static_cast<uint16_t>(sectorCount));
-  return SubmitWithAttempts(scsi, request, 1, sense);
+  return SubmitWithAttempts(scsi, request, 1);
 }
 
-bool Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
-             int32_t sectorCount, std::span<const uint8_t> data, TSenseInfo& sense) {
-  sense = TSenseInfo{};
-  if (sectorCount < 0) return true;
+ScsiResult Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
+                   int32_t sectorCount, std::span<const uint8_t> data) {
+  if (sectorCount < 0) return NotSent();
   ScsiRequest request =
       NewRequest(haId, target, MmcOpcode::kWrite12, DataDirection::kToDevice, OutgoingBytes(data));
   StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
   StoreBe32(&request.cdb[6], static_cast<uint32_t>(sectorCount));
-  return SubmitWithAttempts(scsi, request, 1, sense);
+  return SubmitWithAttempts(scsi, request, 1);
 }
 
-bool SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+ScsiResult SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
   return NoDataCommand(scsi, haId, target, MmcOpcode::kSynchronizeCache, 9, 0, 0);
 }
 
-bool CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+ScsiResult CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
   return NoDataCommand(scsi, haId, target, MmcOpcode::kCloseTrackSession, 3, 0x02, 0);
 }
 

@@ -1,7 +1,6 @@
 #include "scsi/scsi_exec.h"
 
 #include "scsi/mmc_opcodes.h"
-#include "scsi/scsi_texts.h"
 
 namespace kl {
 namespace {
@@ -28,8 +27,7 @@ bool IsWrite(const ScsiRequest& request) {
 
 }  // namespace
 
-bool ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request, TSenseInfo& sense) {
-  sense = TSenseInfo{};
+ScsiResult ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request) {
   // A request may be submitted again after a busy answer: nothing of that answer may be read
   // as the outcome of the next one.
   request.status = 0;
@@ -38,47 +36,62 @@ bool ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request, TSenseInfo& 
   request.sense.fill(0);
   request.systemError = 0;
   scsi.transport.Execute(request);
-  if (request.status == kSrbStatusComplete) return false;
-  sense.SenseKey = request.sense[2] & 0x0F;
-  sense.ASC = request.sense[12];
-  sense.ASCQ = request.sense[13];
-  sense.SystemError = request.systemError;
-  return true;
+  ScsiResult result;
+  if (request.status == kSrbStatusComplete) {
+    result.transferred = request.transferred;
+    return result;
+  }
+  result.outcome =
+      request.status == kSrbStatusNoDevice ? ScsiOutcome::kNoDevice : ScsiOutcome::kFailed;
+  result.sense.SenseKey = request.sense[2] & 0x0F;
+  result.sense.ASC = request.sense[12];
+  result.sense.ASCQ = request.sense[13];
+  result.sense.SystemError = request.systemError;
+  return result;
 }
 
-bool ExecSCSICommandWaitReady(const ScsiContext& scsi, ScsiRequest& request, TSenseInfo& sense) {
+ScsiResult ExecSCSICommandWaitReady(const ScsiContext& scsi, ScsiRequest& request) {
   // A unit attention reports what happened before this command (a disc change, a reset), and
   // the drive did not carry the command out: asking again is enough. Not for a WRITE, though:
   // after a reset in the middle of a recording the next address no longer fits.
   bool attentionTaken = IsWrite(request);
   int waits = 0;
   for (;;) {
-    const bool failed = ExecSCSICommand(scsi, request, sense);
-    if (!failed) return false;
-    if (!attentionTaken && IsUnitAttention(sense)) {
+    ScsiResult result = ExecSCSICommand(scsi, request);
+    if (result.ok()) return result;
+    if (!attentionTaken && IsUnitAttention(result.sense)) {
       attentionTaken = true;
       continue;
     }
-    if (!DriveIsBusy(sense)) return true;
+    if (!DriveIsBusy(result.sense)) return result;
     if (waits == kMaxBusyWaits) {
-      scsi.ui.Error(kOperationTimedOutText);
-      return true;
+      result.outcome = ScsiOutcome::kTimedOut;
+      result.notices.push_back(ScsiNotice::kTimedOut);
+      return result;
     }
     scsi.clock.SleepMs(kBusyWaitMs);
     ++waits;
   }
 }
 
-bool SubmitWithAttempts(const ScsiContext& scsi, ScsiRequest& request, int attempts,
-                        TSenseInfo& sense, const std::function<bool(const ScsiRequest&)>& good) {
+ScsiResult SubmitWithAttempts(const ScsiContext& scsi, ScsiRequest& request, int attempts,
+                              const std::function<bool(const ScsiRequest&)>& good) {
+  // No attempt at all sends nothing.
+  ScsiResult last{ScsiOutcome::kNotSent, {}, 0, {}};
+  std::vector<ScsiNotice> notices;
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    const bool failed = ExecSCSICommandWaitReady(scsi, request, sense);
-    if (!failed && (!good || good(request))) return false;
+    last = ExecSCSICommandWaitReady(scsi, request);
+    notices.insert(notices.end(), last.notices.begin(), last.notices.end());
+    if (last.ok()) {
+      if (!good || good(request)) break;
+      last = ScsiResult{ScsiOutcome::kBadAnswer, {}, 0, {}};
+    }
     // Nothing answers at that address: there is no drive to wait for or to ask again.
-    if (request.status == kSrbStatusNoDevice) return true;
+    if (last.outcome == ScsiOutcome::kNoDevice) break;
     scsi.clock.SleepMs(kAttemptPauseMs);
   }
-  return true;
+  last.notices = std::move(notices);
+  return last;
 }
 
 }  // namespace kl

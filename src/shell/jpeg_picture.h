@@ -20,8 +20,8 @@ struct RgbPicture {
 // JPEG, corrupt data (also what libjpeg only warns about, such as a truncated scan, which it
 // would fill with grey), or a picture wider or taller than `maxSide` pixels or larger than
 // `maxBytes` decoded, refused before anything is allocated for it.
-bool DecodeJpeg(std::span<const uint8_t> bytes, int maxSide, int64_t maxBytes, RgbPicture& picture,
-                std::string& why);
+[[nodiscard]] bool DecodeJpeg(std::span<const uint8_t> bytes, int maxSide, int64_t maxBytes,
+                              RgbPicture& picture, std::string& why);
 
 // True when `bytes` start as a JPEG file does.
 bool LooksLikeJpeg(std::span<const uint8_t> bytes);

@@ -42,13 +42,13 @@ class DiscFolder {
 
   // count slots of kSlotSize bytes from lba on. Written slots count only after Commit.
   // Both return true on failure.
-  bool WriteSlots(int32_t lba, const uint8_t* slots, int32_t count);
+  [[nodiscard]] bool WriteSlots(int32_t lba, const uint8_t* slots, int32_t count);
   // Slots never written read as zeros.
-  bool ReadSlots(int32_t lba, uint8_t* slots, int32_t count) const;
+  [[nodiscard]] bool ReadSlots(int32_t lba, uint8_t* slots, int32_t count) const;
 
   // Makes every slot written so far durable, then replaces the description by state. When it
   // fails the old state stays in force. Returns true on failure.
-  bool Commit(const DiscState& state, std::string& error);
+  [[nodiscard]] bool Commit(const DiscState& state, std::string& error);
   // Takes the disc out: a blank CD-R description and an empty store, in that order, so that no
   // sector of the old disc survives and a crash half-way leaves one disc or the other, never a
   // mix.
@@ -61,9 +61,9 @@ class DiscFolder {
   // CommitStaged, once every sector is there, makes the staging store the store and state the
   // description. A failure before that switch, or the end of this object, removes the staging
   // store and leaves the old disc as it was. All return true on failure.
-  bool StartStaging(std::string& error);
+  [[nodiscard]] bool StartStaging(std::string& error);
   bool StageSlots(int32_t lba, const uint8_t* slots, int32_t count);
-  bool CommitStaged(const DiscState& state, std::string& error);
+  [[nodiscard]] bool CommitStaged(const DiscState& state, std::string& error);
 
  private:
   DiscFolder() = default;

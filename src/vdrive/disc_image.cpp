@@ -306,13 +306,18 @@ bool PressImage(const fs::path& dir, const fs::path& image, UiServices& ui, Pres
   std::vector<TTrackImageData> tracks;
   DiscCodes codes;
   if (extension == ".cue") {
-    std::vector<TTrackList> lists;
-    // The import has told the user why when it fails.
-    if (ImportCueSheet(image.string(), lists, ui)) {
+    // The user is asked for an image the sheet names but that is nowhere to be found, and told
+    // why the sheet cannot be read.
+    const CueSheetImport imported = ReadCueSheetAsking(
+        image.string(), [&ui](const FilePrompt& prompt) { return ui.PromptOpenFile(prompt); });
+    if (imported.Failed()) {
+      if (!imported.error.empty()) ui.Error(imported.error);
       error.clear();
       return true;
     }
-    for (const TTrackList& list : lists) tracks.insert(tracks.end(), list.begin(), list.end());
+    for (const TTrackList& list : imported.lists) {
+      tracks.insert(tracks.end(), list.begin(), list.end());
+    }
     // The catalogue number and ISRCs go into the Q sub-channel, as a pressing plant puts them.
     std::ifstream sheet(image, std::ios::binary);
     codes = CodesOfCueSheet(std::string(std::istreambuf_iterator<char>(sheet), {}));

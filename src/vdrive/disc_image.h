@@ -24,7 +24,7 @@ struct PressResult {
 
 // Replaces the disc of dir (created when missing) by a blank CD-R of 74 or 80 minutes.
 // Returns true on failure, with error set.
-bool BlankDisc(const std::filesystem::path& dir, int minutes, std::string& error);
+[[nodiscard]] bool BlankDisc(const std::filesystem::path& dir, int minutes, std::string& error);
 
 // Presses the tracks (in disc order, as the cue import makes them) into a single-session disc:
 // the disc's 150-block pause before LBA 0, then the first track's own pregap and an INDEX 00
@@ -37,8 +37,8 @@ bool PressTracks(const std::filesystem::path& dir, const std::vector<TTrackImage
 // Presses an image: a .cue sheet (read by the program's cue import, which may ask through ui
 // for image files it cannot find; its CATALOG and ISRC lines give the codes) or, for any other
 // name, an ISO 9660 image of 2048-byte sectors as one Mode 1 track.
-bool PressImage(const std::filesystem::path& dir, const std::filesystem::path& image,
-                UiServices& ui, PressResult& result, std::string& error);
+[[nodiscard]] bool PressImage(const std::filesystem::path& dir, const std::filesystem::path& image,
+                              UiServices& ui, PressResult& result, std::string& error);
 
 struct ExportResult {
   int tracks = 0;

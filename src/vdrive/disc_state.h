@@ -120,6 +120,6 @@ void AddUnreadable(std::vector<BlockRange>& ranges, int32_t lba);
 // The disc folder's text form of a state, and back. Parsing checks every number it reads, since
 // the folder may have been edited or damaged; returns true when the text is not a valid state.
 std::string SerializeDiscState(const DiscState& state);
-bool ParseDiscState(std::string_view text, DiscState& state, std::string& error);
+[[nodiscard]] bool ParseDiscState(std::string_view text, DiscState& state, std::string& error);
 
 }  // namespace kl::vdrive

@@ -47,7 +47,9 @@ Outcome DriveContext::Spoil(TSenseInfo sense) {
   spoilt.sessions.clear();
   spoilt.unreadable.clear();
   std::string error;
-  folder->Commit(spoilt, error);
+  // Should the folder refuse the spoilt state, the disc keeps its old one; the command fails
+  // either way, and that is what the program learns.
+  static_cast<void>(folder->Commit(spoilt, error));
   return Fail(sense);
 }
 

@@ -122,6 +122,6 @@ struct DriveFaults {
 };
 
 // The lines of a faults file; returns true with error set when a line is not understood.
-bool ParseDriveFaults(std::string_view text, DriveFaults& faults, std::string& error);
+[[nodiscard]] bool ParseDriveFaults(std::string_view text, DriveFaults& faults, std::string& error);
 
 }  // namespace kl::vdrive

@@ -14,7 +14,7 @@
 
 #include "app/cli/cli.h"
 #include "app/cli/interrupt.h"
-#include "formats/cue.h"
+#include "layout/cue_import.h"
 #include "support/audio_samples.h"
 #include "support/cli_run.h"
 #include "support/other_tools.h"

@@ -167,7 +167,7 @@ TEST(TrackBrowser, ListTextsAndChangeTrackOverTheEmulatedDrive) {
   std::unique_ptr<ScsiTransport> drive = MakeEmulatedAdapter({dir / "disc"}, &error);
   ASSERT_TRUE(drive) << error;
   FakeClock clock;
-  TrackBrowser browser({*drive, clock, ui}, 0, 0, {{"Mode1", 0}, {"Mode1", 30}});
+  TrackBrowser browser({*drive, clock}, ui, 0, 0, {{"Mode1", 0}, {"Mode1", 30}});
   EXPECT_EQ(browser.EntryTexts(),
             (std::vector<std::string>{"Track 01: Mode1 0", "Track 02: Mode1 30"}));
   browser.Show();
@@ -194,10 +194,10 @@ TEST(TrackBrowser, ListTextsAndChangeTrackOverTheEmulatedDrive) {
 
   // Opened at a row (the Explorer's double click): that row's start, that entry selected; a
   // row past the list opens at the first.
-  TrackBrowser atRow({*drive, clock, ui}, 0, 0, {{"Mode1", 0}, {"Mode1", 30}}, 1);
+  TrackBrowser atRow({*drive, clock}, ui, 0, 0, {{"Mode1", 0}, {"Mode1", 30}}, 1);
   EXPECT_EQ(atRow.Browser().Sector(), 30);
   EXPECT_EQ(atRow.SelectedEntry(), 1u);
-  TrackBrowser pastList({*drive, clock, ui}, 0, 0, {{"Mode1", 12}}, 3);
+  TrackBrowser pastList({*drive, clock}, ui, 0, 0, {{"Mode1", 12}}, 3);
   EXPECT_EQ(pastList.Browser().Sector(), 12);
   EXPECT_EQ(pastList.SelectedEntry(), 0u);
 }

@@ -38,8 +38,8 @@ struct PressedAudio {
     EXPECT_FALSE(vdrive::BlankDisc(dir / "disc", 80, error)) << error;
     vdrive::PressResult pressed;
     EXPECT_FALSE(vdrive::PressImage(dir / "disc", dir / "audio.cue", ui, pressed, error)) << error;
-    layer = std::make_unique<DeviceLayer>(MakeEmulatedAdapter({dir / "disc"}, &error), clock, ui);
-    layer->HostAdapterInquiry();
+    layer = std::make_unique<DeviceLayer>(MakeEmulatedAdapter({dir / "disc"}, &error), clock);
+    ui.Show(layer->HostAdapterInquiry());
 
     track.Mode = TrackMode::kAudio;
     track.TrackNumber = 1;
@@ -54,7 +54,7 @@ struct PressedAudio {
   // Runs the verification of `tracks` to its end.
   void Verify(std::vector<TTrackImageData> tracks) {
     BurnVerifier verifier(
-        uiThread, status, layer->Context(),
+        uiThread, status, ui, layer->Context(),
         {*layer->DriveList().at(0).drive, RecordingMethod::kSessionAtOnce, std::move(tracks)});
     bool ended = false;
     verifier.SetOnTerminate([&ended] { ended = true; });

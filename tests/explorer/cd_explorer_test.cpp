@@ -14,6 +14,8 @@
 #include "platform/clock.h"
 #include "platform/console_status_view.h"
 #include "scsi/device_layer.h"
+#include "scsi/scsi_texts.h"
+#include "support/fake_clock.h"
 #include "support/recording_status_view.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
@@ -111,15 +113,16 @@ struct AudioDisc {
     WriteText(folder / "disc.txt", text);
   }
 
-  // The explorer on the folder's drive, once the folder holds its disc.
-  void Open(bool sessionInfoFails = false) {
+  // The explorer on the folder's drive, once the folder holds its disc; its commands wait with
+  // `waits` (the system clock unless given).
+  void Open(bool sessionInfoFails = false, Clock* waits = nullptr) {
     std::string error;
     std::unique_ptr<ScsiTransport> transport = MakeEmulatedAdapter({folder}, &error);
     if (sessionInfoFails) {
       transport = std::make_unique<NoSessionInfo>(std::move(transport));
     }
-    layer = std::make_unique<DeviceLayer>(std::move(transport), clock, ui);
-    layer->HostAdapterInquiry();
+    layer = std::make_unique<DeviceLayer>(std::move(transport), waits ? *waits : clock);
+    ui.Show(layer->HostAdapterInquiry());
     ASSERT_EQ(layer->DriveList().size(), 1u);
     explorer = std::make_unique<TCDExplorer>(uiThread, status, ui, layer->Context());
     explorer->SetDrive(*layer->DriveList()[0].drive);
@@ -178,6 +181,21 @@ TEST(CdExplorer, BoxesAndSpeedLines) {
   EXPECT_FALSE(fs::exists(disc.dir / "t T01 Audio 2352.wav"));
   EXPECT_EQ(DiscBinName("some/where/disc.image.cue"), "some/where/disc.bin");
   EXPECT_EQ(DiscBinName("plain"), "plain.bin");
+}
+
+// A drive that never gets ready: each of TEST UNIT READY's three attempts gives up after its
+// waits with the time-out box, and only then does the explorer say the drive is not ready.
+TEST(CdExplorer, ADriveThatStaysBusyShowsEachTimeOutBeforeTheExplorersBox) {
+  AudioDisc disc;
+  WriteText(disc.folder / "faults.txt", "not-ready 1000000\n");
+  FakeClock waits;
+  disc.Open(false, &waits);
+  disc.explorer->GetTOC();
+  EXPECT_TRUE(disc.explorer->Rows().empty());
+  const std::string timedOut(kOperationTimedOutText);
+  EXPECT_EQ(disc.ui.BoxTexts(), (std::vector<std::string>{timedOut, timedOut, timedOut,
+                                                          std::string(kTestUnitReadyFailed)}));
+  EXPECT_EQ(disc.ui.Boxes()[0].kind, BoxKind::kError);
 }
 
 // Eject empties the list and opens the tray: no TOC until the disc is loaded again.
@@ -269,8 +287,9 @@ TEST(CdExplorer, TimesCountFromTheFirstListedRow) {
             "    INDEX 01 00:06:00\r\n");
   EXPECT_TRUE(test::ReadFile(bin) ==
               std::vector<uint8_t>(disc.image.begin() + 650 * 2352, disc.image.end()));
-  std::vector<TTrackList> files;
-  ASSERT_FALSE(ImportCueSheet(cue.string(), files, disc.ui));
+  const CueSheetImport imported = ReadCueSheet(cue.string(), {});
+  ASSERT_FALSE(imported.Failed()) << imported.error;
+  const std::vector<TTrackList>& files = imported.lists;
   ASSERT_EQ(files.size(), 1u);
   ASSERT_EQ(files[0].size(), 2u);
   EXPECT_EQ(files[0][0].SizeInSectors, 300);
@@ -298,8 +317,8 @@ TEST(CdExplorer, ASessionsLastTrackHasOneIndex00) {
   EXPECT_EQ(track2.substr(0, track2.find("TRACK 03")),
             "TRACK 02 AUDIO\r\n    INDEX 00 00:06:50\r\n    INDEX 01 00:08:50\r\n  ")
       << sheet;
-  std::vector<TTrackList> files;
-  EXPECT_FALSE(ImportCueSheet(cue.string(), files, disc.ui)) << sheet;
+  const CueSheetImport imported = ReadCueSheet(cue.string(), {});
+  EXPECT_FALSE(imported.Failed()) << imported.error << "\n" << sheet;
 }
 
 // Without the session information the TOC method reads the disc as of one session.

@@ -4,8 +4,6 @@
 
 #include <array>
 
-#include "support/scripted_ui_services.h"
-
 namespace kl {
 namespace {
 
@@ -82,15 +80,9 @@ TEST(Calculations, FileSectorSizeFromMode) {
     track.Mode = c.mode;
     track.ModeWord = c.word;
     SCOPED_TRACE(std::string(TrackModeName(track)));
-    ScriptedUiServices ui;
-    EXPECT_EQ(GetFileSectorSizefromMode(track, ui), c.size);
-    if (c.warns) {
-      ASSERT_EQ(ui.Boxes().size(), 1u);
-      EXPECT_EQ(ui.Boxes()[0].text, "Warning!  Legacy code detected in GetFileSectorSizefromMode");
-      EXPECT_EQ(ui.Boxes()[0].buttons, BoxButtons::kOk);
-    } else {
-      EXPECT_TRUE(ui.Boxes().empty());
-    }
+    const FileSectorSize size = GetFileSectorSizefromMode(track);
+    EXPECT_EQ(size.bytes, c.size);
+    EXPECT_EQ(size.legacyWarning, c.warns);
   }
 }
 

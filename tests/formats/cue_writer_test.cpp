@@ -15,7 +15,6 @@
 
 #include "formats/cue.h"
 #include "support/other_tools.h"
-#include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 
 namespace kl {
@@ -247,11 +246,11 @@ TEST_P(CueRoundTrip, OurImportCdrdaoAndCdInfoReadWhatWasWritten) {
   const std::string text = CueSheetText(c.document);
   test::WriteFile(dir / "disc.cue", std::vector<uint8_t>(text.begin(), text.end()));
 
-  ScriptedUiServices ui;
-  std::vector<TTrackList> files;
-  ASSERT_FALSE(ImportCueSheet(dir / "disc.cue", files, ui)) << text;
+  const CueSheetImport imported = ReadCueSheet(dir / "disc.cue", {});
+  ASSERT_FALSE(imported.Failed()) << imported.error << "\n" << text;
+  EXPECT_FALSE(imported.missing) << "every image is there: " << text;
+  const std::vector<TTrackList>& files = imported.lists;
   EXPECT_EQ(ReadTracks(files), WrittenTracks(c.document)) << text;
-  EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{});
 
   if (!Installed("cdrdao") || !Installed("cd-info")) {
     GTEST_SKIP() << "cdrdao or libcdio-utils is not installed";

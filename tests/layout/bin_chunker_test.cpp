@@ -142,6 +142,26 @@ TEST(BinChunker, ShortSourceGivesZeros) {
   EXPECT_EQ(log.back(), kConversionAborted);
 }
 
+// A track under a cue sheet's old mode names ("M1", "M2") is cut as it stands, 2352 bytes a
+// sector, after the plain warning the program has always shown for those names.
+TEST(BinChunker, OldModeNamesWarnBeforeTheirTrackIsCut) {
+  test::TempDir dir;
+  const Bytes m1 = test::Mode1Sectors(3);
+  test::WriteFile(dir / "old.bin", m1);
+  test::StatusHarness h;
+  LayoutRow row = Row(TrackMode::kOther, 2352, dir / "old.bin", 3);
+  row.track.ModeWord = "M1";
+  ScriptedUiServices ui;
+  BinChunker chunker(h.ui, h.status, ui);
+  chunker.SetInputs(nullptr, {row}, test::DataSectors({row}));
+  chunker.StartExtraction(dir / "o");
+  h.RunToEnd();
+  ASSERT_EQ(ui.Boxes().size(), 1u);
+  EXPECT_EQ(ui.Boxes()[0].kind, BoxKind::kPlain);
+  EXPECT_EQ(ui.Boxes()[0].text, "Warning!  Legacy code detected in GetFileSectorSizefromMode");
+  EXPECT_TRUE(test::ReadFile(dir / "o T01 M1 2352.bin") == m1);
+}
+
 // bchunk, an independent tool, cuts the same bytes out of a raw BIN/CUE.
 TEST(BinChunker, AgreesWithBchunk) {
   if (std::system("command -v bchunk >/dev/null 2>&1") != 0) GTEST_SKIP() << "bchunk not installed";

@@ -141,13 +141,13 @@ class BurnLayout {
 // The disc's TOC: the start of each track and the lead-out, as LBAs.
 inline std::vector<int32_t> ReadTocStarts(const ScsiContext& scsi, const TDriveData& drive) {
   std::array<uint8_t, kTocBufferSize> buffer{};
-  TSenseInfo sense{};
-  uint32_t got = 0;
-  if (ReadTOC(scsi, drive.HaId, drive.Target, TocFormat::kToc, false, false, buffer, sense, 0,
-              &got)) {
+  const ScsiResult read =
+      ReadTOC(scsi, drive.HaId, drive.Target, TocFormat::kToc, false, false, buffer, 0);
+  if (read.failed()) {
     ADD_FAILURE() << "READ TOC failed";
     return {};
   }
+  const uint32_t got = read.transferred;
   std::vector<int32_t> starts;
   const size_t length = std::min<size_t>(2 + (buffer[0] << 8 | buffer[1]), got);
   for (size_t at = 4; at + 8 <= length; at += 8) {
@@ -173,11 +173,11 @@ inline void CheckTrackReadsBack(const ScsiContext& scsi, const TDriveData& drive
   int bad = 0;
   for (int32_t done = 0; done < count && bad < 5; done += kChunk) {
     const int32_t n = std::min(kChunk, count - done);
-    TSenseInfo sense{};
-    ASSERT_FALSE(ReadCD(scsi, drive.HaId, drive.Target,
-                        audio ? SectorMode::kAudio : SectorMode::kUnknown, true, true,
-                        static_cast<uint32_t>(lba + done), static_cast<uint16_t>(n),
-                        std::span<uint8_t>(buffer.data(), static_cast<size_t>(n) * kBlock), sense))
+    ASSERT_TRUE(ReadCD(scsi, drive.HaId, drive.Target,
+                       audio ? SectorMode::kAudio : SectorMode::kUnknown, true, true,
+                       static_cast<uint32_t>(lba + done), static_cast<uint16_t>(n),
+                       std::span<uint8_t>(buffer.data(), static_cast<size_t>(n) * kBlock))
+                    .ok())
         << "track " << number << " at " << lba + done;
     for (int32_t i = 0; i < n && bad < 5; ++i) {
       const int32_t at = lba + done + i;

@@ -143,7 +143,7 @@ class DaoBurn : public RecordingFixture {
 
   bool DiscBlank() {
     TDiscInformation info;
-    EXPECT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
+    EXPECT_TRUE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info).ok());
     return info.Status == DiscStatus::kBlank;
   }
 
@@ -317,12 +317,12 @@ TEST_F(DaoBurn, DebugWriterLogsAPacketOfOtherSectorsAsOneLine) {
   }
   const RecordingParams params = Params(true);
   const RecordingContext context = Context();
-  RecordingThread thread(
-      uiThread_, status_, std::make_unique<ListSource>(std::move(packets), 59),
-      std::make_unique<DaoPacketWriter>(Scsi(), params, RecordingMethod::kSessionAtOnce, true),
-      [&](PacketWriter& writer) {
-        return MakeSink(context, params, true, writer, ThreadPriority::kNormal);
-      });
+  RecordingThread thread(uiThread_, status_, std::make_unique<ListSource>(std::move(packets), 59),
+                         std::make_unique<DaoPacketWriter>(Scsi(), boxes_, params,
+                                                           RecordingMethod::kSessionAtOnce, true),
+                         [&](PacketWriter& writer) {
+                           return MakeSink(context, params, true, writer, ThreadPriority::kNormal);
+                         });
   Run(thread);
   EXPECT_THAT(
       Log(), ElementsAreArray({"Thread2: Executing", "Thread2: Total Sectors to Write: 59",
@@ -363,9 +363,10 @@ TEST_P(DaoFailure, EndsWithItsLinesAndFlags) {
     // with MODE SELECT, and a recorder that refused them then would not be listed.
     WriteFile((DiscDir() / "faults.txt").string(),
               std::vector<uint8_t>(c.faults, c.faults + std::strlen(c.faults)));
-    ASSERT_FALSE(
-        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject));
-    ASSERT_FALSE(StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kLoad));
+    ASSERT_TRUE(
+        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject).ok());
+    ASSERT_TRUE(
+        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kLoad).ok());
   }
   const std::vector<TTrackImageData> tracks = MixedLayout();
   if (c.action == 'c' || c.action == 's') {
@@ -393,7 +394,7 @@ TEST_P(DaoFailure, EndsWithItsLinesAndFlags) {
     EXPECT_EQ(std::count(reader.begin(), reader.end(), c.absent), 0);
   }
   TDiscInformation info;
-  ASSERT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
+  ASSERT_TRUE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info).ok());
   EXPECT_EQ(info.Raw[2], c.disc == 'b' ? 0x00 : 0x0A) << "disc information byte 2";
 }
 
@@ -630,8 +631,8 @@ TEST_P(DaoDiscInfo, UnusableIsRefusedBeforeAnythingIsWritten) {
   const auto [cached, leadIn] = GetParam();
   const std::vector<TTrackImageData> tracks = MixedLayout();
   DiscInfoTransport transport(Scsi().transport, leadIn);
-  const ScsiContext scsi{transport, Scsi().clock, Scsi().ui};
-  const RecordingContext context{uiThread_, status_, scsi};
+  const ScsiContext scsi{transport, Scsi().clock};
+  const RecordingContext context{uiThread_, status_, scsi, boxes_};
   status_.Show();
   toc_ = BuildLeadInToc(tracks, SessionFormat::kCdDaOrCdRom);
   auto thread = MakeDaoRecording(context, Params(), cached, toc_, tracks);

@@ -162,8 +162,7 @@ inline std::vector<std::string> ReadBackProblems(const ScsiContext& scsi, uint8_
   const std::vector<TrackPlace> places = PlaceTracks(tracks, options.postgapsRecorded, leadOut);
 
   std::array<uint8_t, kTocBufferSize> toc{};
-  TSenseInfo sense;
-  if (ReadTOC(scsi, haId, target, TocFormat::kToc, false, false, toc, sense, 0)) {
+  if (ReadTOC(scsi, haId, target, TocFormat::kToc, false, false, toc, 0).failed()) {
     return {"READ TOC failed"};
   }
   const size_t tocEnd = std::min<size_t>(LoadBe16(toc.data()) + 2u, toc.size());
@@ -198,8 +197,10 @@ inline std::vector<std::string> ReadBackProblems(const ScsiContext& scsi, uint8_
   for (int32_t lba = std::max(0, places.empty() ? 0 : places.front().first); lba < leadOut;) {
     const int32_t chunk = lba < singlyUntil ? 1 : kChunk;
     const auto count = static_cast<uint16_t>(std::min(chunk, leadOut - lba));
-    if (ReadCD(scsi, haId, target, SectorMode::kMode1, true, true, static_cast<uint32_t>(lba),
-               count, buffer, sense)) {
+    if (const ScsiResult read = ReadCD(scsi, haId, target, SectorMode::kMode1, true, true,
+                                       static_cast<uint32_t>(lba), count, buffer);
+        read.failed()) {
+      const TSenseInfo& sense = read.sense;
       if (count > 1) {
         singlyUntil = lba + count;
         continue;

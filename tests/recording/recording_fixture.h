@@ -68,8 +68,8 @@ class RecordingFixture : public ::testing::Test {
     std::string error;
     auto adapter = EmulatedAdapter::Open({DiscDir()}, error);
     ASSERT_TRUE(adapter) << error;
-    layer_ = std::make_unique<DeviceLayer>(std::move(adapter), clock_, boxes_);
-    layer_->HostAdapterInquiry();
+    layer_ = std::make_unique<DeviceLayer>(std::move(adapter), clock_);
+    boxes_.Show(layer_->HostAdapterInquiry());
     ASSERT_EQ(layer_->RecorderList().size(), 1u);
   }
 
@@ -87,7 +87,7 @@ class RecordingFixture : public ::testing::Test {
   RecordingContext Context() {
     const ScsiContext drive = layer_->Context();
     watched_.Watch(&drive.transport);
-    return {uiThread_, status_, {watched_, drive.clock, drive.ui}};
+    return {uiThread_, status_, {watched_, drive.clock}, boxes_};
   }
   // After the write that brings the sectors written from now on to `sectors` or more, runs
   // `act` once on the user-interface thread while the writing thread waits.

@@ -34,9 +34,10 @@ class SaoBurnTest : public RecordingFixture {
   // the tray rereads the faults file.
   void InjectFaults(const std::string& text) {
     WriteFile(DiscDir() / "faults.txt", std::vector<uint8_t>(text.begin(), text.end()));
-    ASSERT_FALSE(
-        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject));
-    ASSERT_FALSE(StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kLoad));
+    ASSERT_TRUE(
+        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject).ok());
+    ASSERT_TRUE(
+        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kLoad).ok());
   }
   bool Logged(const std::string& line) const {
     return std::find(Log().begin(), Log().end(), line) != Log().end();
@@ -47,7 +48,7 @@ class SaoBurnTest : public RecordingFixture {
   }
   bool DiscBlank() {
     TDiscInformation info;
-    EXPECT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
+    EXPECT_TRUE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info).ok());
     return info.Status == DiscStatus::kBlank;
   }
   // Each line in this order, not necessarily adjacent.
@@ -97,9 +98,9 @@ TEST_P(SaoMixedBurn, DiscReadsBackAsTheLayout) {
   const int32_t postgapStart =
       expectedToc[3] - layout.Planned(3).pregap - layout.Planned(2).postgap;
   std::vector<uint8_t> buffer(75 * 2352);
-  TSenseInfo sense{};
-  ASSERT_FALSE(ReadCD(Scsi(), Recorder().HaId, Recorder().Target, SectorMode::kUnknown, true, false,
-                      postgapStart, 75, buffer, sense));
+  ASSERT_TRUE(ReadCD(Scsi(), Recorder().HaId, Recorder().Target, SectorMode::kUnknown, true, false,
+                     postgapStart, 75, buffer)
+                  .ok());
   std::array<uint8_t, 2352> expected{};
   const std::array<uint8_t, 2336> zeros{};
   for (int i = 0; i < 75; ++i) {
@@ -257,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SaoFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(SaoBurnTest, NoDiscEndsAtTheDiscInformation) {
-  ASSERT_FALSE(StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject));
+  ASSERT_TRUE(
+      StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject).ok());
   const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 300}});
   for (const bool cached : {false, true}) {
     Burn(layout, Params(), cached);

@@ -14,6 +14,7 @@
 #include "recording_fixture.h"
 #include "scsi/drive_pages.h"
 #include "scsi/mmc_commands.h"
+#include "scsi/scsi_texts.h"
 #include "vdrive/disc_folder.h"
 
 namespace kl::test {
@@ -116,9 +117,23 @@ TEST_F(StartRecordingTest, RefusesWhatCannotBeBurnedBeforeSendingAnything) {
   EXPECT_EQ(BurnRefusal(std::vector<TTrackImageData>(99, AudioTrack("t.bin", 300))), std::nullopt);
 }
 
+// A recorder that never gets ready: each command's time-out box comes as the command gives up,
+// every one before the setup's own refusal, and nothing is started.
+TEST_F(StartRecordingTest, ARecorderThatStaysBusyShowsItsTimeOutsBeforeTheRefusal) {
+  SetFaults("not-ready 1000000\n");
+  auto recording = MakeRecording();
+  EXPECT_FALSE(recording->StartRecording(Plan({AudioTrack("a.bin", 400)}), Choice(Recorder()), {}));
+  // TEST UNIT READY twice (before and after the load), three attempts each.
+  std::vector<std::string> expected(6, std::string(kOperationTimedOutText));
+  expected.emplace_back(kTestUnitReadyFailedBox);
+  EXPECT_EQ(boxes_.BoxTexts(), expected);
+  EXPECT_FALSE(status_.Shown());
+  EXPECT_EQ(started_, 0);
+}
+
 TEST_F(StartRecordingTest, NoDiscAfterOneLoadStartsNothingAndLeavesTheTrayOpen) {
   // The tray is opened and the disc held elsewhere: loading cannot bring it back.
-  ASSERT_FALSE(StartStopUnit(Scsi(), 0, 0, StartStopAction::kEject));
+  ASSERT_TRUE(StartStopUnit(Scsi(), 0, 0, StartStopAction::kEject).ok());
   std::string error;
   const auto holder = vdrive::DiscFolder::Open(DiscDir(), 0, error);
   ASSERT_TRUE(holder) << error;

@@ -35,9 +35,10 @@ class TaoBurnTest : public RecordingFixture {
   // the tray rereads the faults file.
   void InjectFaults(const std::string& text) {
     WriteFile(DiscDir() / "faults.txt", std::vector<uint8_t>(text.begin(), text.end()));
-    ASSERT_FALSE(
-        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject));
-    ASSERT_FALSE(StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kLoad));
+    ASSERT_TRUE(
+        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject).ok());
+    ASSERT_TRUE(
+        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kLoad).ok());
   }
   bool Logged(const std::string& line) const {
     return std::find(Log().begin(), Log().end(), line) != Log().end();
@@ -56,7 +57,7 @@ class TaoBurnTest : public RecordingFixture {
   }
   bool DiscBlank() {
     TDiscInformation info;
-    EXPECT_FALSE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info));
+    EXPECT_TRUE(ReadDiscInformation(Scsi(), Recorder().HaId, Recorder().Target, info).ok());
     return info.Status == DiscStatus::kBlank;
   }
 };
@@ -265,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TaoFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(TaoBurnTest, NoDiscEndsAtTheDiscInformation) {
-  ASSERT_FALSE(StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject));
+  ASSERT_TRUE(
+      StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject).ok());
   const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 300}});
   for (const bool cached : {false, true}) {
     status_.Show();

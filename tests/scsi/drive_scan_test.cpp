@@ -135,7 +135,7 @@ class DriveScan : public ::testing::Test {
   FakeDrives transport;
   FakeClock clock;
   ScriptedUiServices ui;
-  ScsiContext scsi{transport, clock, ui};
+  ScsiContext scsi{transport, clock};
   TDriveList drives;
   TDriveList recorders;
 };
@@ -153,7 +153,7 @@ TEST_F(DriveScan, FindsDrivesBehindNonContiguousAdapters) {
                               false,
                               {}};
   transport.drives[{3, 2}] = {InquiryAnswer(0x00, "ATA", "Disk", "1.0"), {}, {}, false, {}};
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
 
   ASSERT_EQ(drives.size(), 2u);
   EXPECT_EQ(drives[0].text, "01:00  PLEXTOR CD-R PX-W4824A 1.04");
@@ -202,7 +202,7 @@ TEST_F(DriveScan, ProbesSaoThenDaoThenTaoAsTestWritesAndLeavesTheDriveRecording)
   transport.adapters = 1;
   transport.drives[{0, 0}] = {
       InquiryAnswer(0x05, "V", "P", "R"), WriterPage(), WriteParametersPage(), false, {1}};
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   // The last accepted method is sent once more without Test Write: a drive left simulating
   // would burn nothing for the next program.
   EXPECT_THAT(ModeSelectByte2(transport.requests), ElementsAre(0x12, 0x13, 0x11, 0x01));
@@ -222,7 +222,7 @@ TEST_F(DriveScan, ARecorderWithoutTestWriteIsProbedWithoutIt) {
   page[3] = 0x03;  // writes CD-R and CD-RW, no test write
   transport.drives[{0, 0}] = {
       InquiryAnswer(0x05, "V", "P", "R"), page, WriteParametersPage(), false, {1, 2, 3}, true};
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   EXPECT_THAT(ModeSelectByte2(transport.requests), ElementsAre(0x02, 0x03, 0x01));
   ASSERT_EQ(recorders.size(), 1u);
   EXPECT_TRUE(recorders[0].drive->CanSAO && recorders[0].drive->CanDAO &&
@@ -237,7 +237,7 @@ TEST_F(DriveScan, ADriveWithUnderrunProtectionIsAskedForIt) {
   page[4] |= 0x80;
   transport.drives[{0, 0}] = {
       InquiryAnswer(0x05, "V", "P", "R"), page, WriteParametersPage(), false, {1, 2, 3}};
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   ASSERT_EQ(recorders.size(), 1u);
   EXPECT_TRUE(recorders[0].drive->BufferUnderrunFree);
   EXPECT_THAT(ModeSelectByte2(transport.requests), ElementsAre(0x52, 0x53, 0x51, 0x41));
@@ -250,7 +250,7 @@ TEST_F(DriveScan, ADriveThatCannotBeClaimedIsNotProbed) {
   transport.drives[{0, 1}] = {
       InquiryAnswer(0x05, "V", "P", "R"), WriterPage(), WriteParametersPage(), false, {1, 2, 3}};
   transport.heldElsewhere[{0, 1}] = std::string(kDriveInUseText);
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   ASSERT_EQ(drives.size(), 1u);
   EXPECT_TRUE(recorders.empty());
   EXPECT_TRUE(drives[0].drive->CapabilitiesRead);
@@ -265,7 +265,7 @@ TEST_F(DriveScan, AsksTheAddressesTheTransportLists) {
   transport.listed = {{0, 9}, {2, 200}};
   transport.drives[{0, 9}] = {InquiryAnswer(0x05, "SAS", "Drive", "1"), {}, {}, false, {}};
   transport.drives[{2, 200}] = {InquiryAnswer(0x05, "USB", "Drive", "2"), {}, {}, false, {}};
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   std::vector<std::pair<int, int>> asked;
   for (const auto& r : transport.requests) {
     if (r.cdb[0] == 0x12) asked.push_back({r.haId, r.target});
@@ -279,7 +279,7 @@ TEST_F(DriveScan, AsksTheAddressesTheTransportLists) {
 TEST_F(DriveScan, DriveWithoutPagesIsListedAsAReaderWithFullSpeedLists) {
   transport.adapters = 1;
   transport.drives[{0, 3}] = {InquiryAnswer(0x05, "V", "P", "R"), {}, {}, false, {1, 2, 3}};
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   ASSERT_EQ(drives.size(), 1u);
   EXPECT_TRUE(recorders.empty());
   const TDriveData& drive = *drives[0].drive;
@@ -293,13 +293,13 @@ TEST_F(DriveScan, CurrentWriteParametersWhenDefaultsAreRefused) {
   transport.adapters = 1;
   transport.drives[{0, 0}] = {
       InquiryAnswer(0x05, "V", "P", "R"), WriterPage(), WriteParametersPage(), true, {2}};
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   ASSERT_EQ(recorders.size(), 1u);
   EXPECT_TRUE(recorders[0].drive->CanSAO);
 }
 
 TEST_F(DriveScan, NoAdaptersNoCommands) {
-  HostAdapterInquiry(scsi, drives, recorders);
+  ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   EXPECT_TRUE(drives.empty());
   EXPECT_TRUE(transport.requests.empty());
 }
@@ -310,8 +310,8 @@ TEST(DeviceLayer, FindDriveByItsAddressText) {
   transport->drives[{0x1A, 1}] = {InquiryAnswer(0x05, "V", "P", "R"), {}, {}, false, {}};
   FakeClock clock;
   ScriptedUiServices ui;
-  DeviceLayer layer(std::move(transport), clock, ui);
-  layer.HostAdapterInquiry();
+  DeviceLayer layer(std::move(transport), clock);
+  ui.Show(layer.HostAdapterInquiry());
   ASSERT_EQ(layer.DriveList().size(), 1u);
   EXPECT_EQ(layer.FindDrive("1A:01"), &layer.DriveList()[0]);
   EXPECT_EQ(layer.FindDrive("1a:1"), &layer.DriveList()[0]);
@@ -322,15 +322,15 @@ TEST(DeviceLayer, FindDriveByItsAddressText) {
 }
 
 TEST(DeviceLayer, StartsWithoutBoxWhenThereAreNoGenericNodes) {
-  ScriptedUiServices ui;
   FakeClock clock;
   SgPaths nowhere{"/nonexistent-kl/sys/class/scsi_generic", "/nonexistent-kl/dev",
                   "/nonexistent-kl/sys/class/block"};
   auto extra = std::make_unique<FakeDrives>();
   extra->adapters = 1;
   extra->drives[{0, 0}] = {InquiryAnswer(0x05, "KL", "Virtual", "1.0"), {}, {}, false, {}};
-  auto layer = StartDeviceLayer(ui, clock, std::move(extra), nowhere);
-  EXPECT_TRUE(ui.Boxes().empty());
+  const StartedDeviceLayer started = StartDeviceLayer(clock, std::move(extra), nowhere);
+  EXPECT_TRUE(started.notices.empty());
+  const auto& layer = started.layer;
   ASSERT_EQ(layer->DriveList().size(), 1u);
   EXPECT_EQ(layer->DriveList()[0].text, "00:00  KL Virtual 1.0");
 }

@@ -13,7 +13,6 @@
 #include "scsi/mmc_opcodes.h"
 #include "scsi/scsi_texts.h"
 #include "support/fake_clock.h"
-#include "support/scripted_ui_services.h"
 
 namespace kl {
 namespace {
@@ -71,7 +70,7 @@ void AnswerLikeADrive(ScsiRequest& request) {
 
 struct CommandCase {
   std::string name;
-  std::function<bool(const ScsiContext&)> run;
+  std::function<ScsiResult(const ScsiContext&)> run;
   std::vector<uint8_t> cdb;  // the bytes of the CDB's length; the rest of the 16 must be 0
   DataDirection direction;
   uint32_t bufferLength;
@@ -85,7 +84,6 @@ std::vector<CommandCase> CommandCases() {
   static std::array<uint8_t, 2448> sector{};
   static std::array<uint8_t, 65536> packet{};
   static std::array<uint8_t, 48> cueSheet{};
-  static TSenseInfo sense;
   static TDiscInformation disc;
   static TTrackInformation track;
   const TDriveData drive = DriveWithWriteParameters();
@@ -161,32 +159,28 @@ std::vector<CommandCase> CommandCases() {
        60,
        1},
       {"ReadTOC TOC MSF",
-       [](const ScsiContext& s) {
-         return ReadTOC(s, 1, 2, TocFormat::kToc, true, false, toc, sense, 0);
-       },
+       [](const ScsiContext& s) { return ReadTOC(s, 1, 2, TocFormat::kToc, true, false, toc, 0); },
        {0x43, 0x02, 0, 0, 0, 0, 0, 0x04, 0x00, 0},
        D::kFromDevice,
        1024,
        1},
       {"ReadTOC full, session 1",
        [](const ScsiContext& s) {
-         return ReadTOC(s, 1, 2, TocFormat::kTocFull, false, false, toc, sense, 1);
+         return ReadTOC(s, 1, 2, TocFormat::kTocFull, false, false, toc, 1);
        },
        {0x43, 0x00, 0x02, 0, 0, 0, 0x01, 0x04, 0x00, 0},
        D::kFromDevice,
        1024,
        1},
       {"ReadTOC ATIP",
-       [](const ScsiContext& s) {
-         return ReadTOC(s, 1, 2, TocFormat::kAtip, true, false, toc, sense, 0);
-       },
+       [](const ScsiContext& s) { return ReadTOC(s, 1, 2, TocFormat::kAtip, true, false, toc, 0); },
        {0x43, 0x02, 0x04, 0, 0, 0, 0, 0x04, 0x00, 0},
        D::kFromDevice,
        1024,
        1},
       {"ReadTOC legacy full",
        [](const ScsiContext& s) {
-         return ReadTOC(s, 1, 2, TocFormat::kTocFull, false, true, toc, sense, 0);
+         return ReadTOC(s, 1, 2, TocFormat::kTocFull, false, true, toc, 0);
        },
        {0x43, 0x00, 0x00, 0, 0, 0, 0, 0x04, 0x00, 0x80},
        D::kFromDevice,
@@ -194,8 +188,7 @@ std::vector<CommandCase> CommandCases() {
        1},
       {"ReadCD Mode1 at 16",
        [](const ScsiContext& s) {
-         return ReadCD(s, 1, 2, SectorMode::kMode1, false, false, 16, 1, {sector.data(), 2048},
-                       sense);
+         return ReadCD(s, 1, 2, SectorMode::kMode1, false, false, 16, 1, {sector.data(), 2048});
        },
        {0xBE, 0, 0, 0, 0, 0x10, 0, 0, 0x01, 0x10, 0, 0},
        D::kFromDevice,
@@ -203,7 +196,7 @@ std::vector<CommandCase> CommandCases() {
        1},
       {"ReadCD raw with sub-channel",
        [](const ScsiContext& s) {
-         return ReadCD(s, 1, 2, SectorMode::kUnknown, true, true, 0x12345678, 1, sector, sense);
+         return ReadCD(s, 1, 2, SectorMode::kUnknown, true, true, 0x12345678, 1, sector);
        },
        {0xBE, 0, 0x12, 0x34, 0x56, 0x78, 0, 0, 0x01, 0xF8, 0x01, 0},
        D::kFromDevice,
@@ -229,7 +222,7 @@ std::vector<CommandCase> CommandCases() {
        1},
       {"Write10 in the lead-in",
        [](const ScsiContext& s) {
-         return Write10(s, 1, 2, -11634, 27, {packet.data(), 27 * 2368u}, sense);
+         return Write10(s, 1, 2, -11634, 27, {packet.data(), 27 * 2368u});
        },
        {0x2A, 0, 0xFF, 0xFF, 0xD2, 0x8E, 0, 0x00, 0x1B, 0},
        D::kToDevice,
@@ -237,7 +230,7 @@ std::vector<CommandCase> CommandCases() {
        1},
       {"Write12 of 27 sectors",
        [](const ScsiContext& s) {
-         return Write12(s, 1, 2, 150, 27, {packet.data(), 27 * 2352u}, sense);
+         return Write12(s, 1, 2, 150, 27, {packet.data(), 27 * 2352u});
        },
        {0xAA, 0, 0, 0, 0, 0x96, 0, 0, 0, 0x1B, 0, 0},
        D::kToDevice,
@@ -262,8 +255,7 @@ class MmcCommands : public ::testing::Test {
  protected:
   FakeTransport transport;
   FakeClock clock;
-  ScriptedUiServices ui;
-  ScsiContext scsi{transport, clock, ui};
+  ScsiContext scsi{transport, clock};
 };
 
 TEST_F(MmcCommands, EveryCdbAsTheDriveReceivesIt) {
@@ -271,7 +263,9 @@ TEST_F(MmcCommands, EveryCdbAsTheDriveReceivesIt) {
   for (const CommandCase& c : CommandCases()) {
     SCOPED_TRACE(c.name);
     transport.requests.clear();
-    EXPECT_FALSE(c.run(scsi));
+    const ScsiResult result = c.run(scsi);
+    EXPECT_TRUE(result.ok());
+    EXPECT_TRUE(result.notices.empty());
     ASSERT_EQ(transport.requests.size(), 1u);
     const test::RecordedRequest& r = transport.requests[0];
     EXPECT_EQ(r.haId, 1);
@@ -292,7 +286,6 @@ TEST_F(MmcCommands, EveryCdbAsTheDriveReceivesIt) {
     EXPECT_EQ(r.direction == DataDirection::kNone, r.bufferLength == 0);
     EXPECT_EQ(r.cdbLength, CdbLengthOfOpcode(r.cdb[0]));
   }
-  EXPECT_TRUE(ui.Boxes().empty());
   EXPECT_EQ(clock.Sleeps(), 0u);
 }
 
@@ -302,7 +295,9 @@ TEST_F(MmcCommands, EachCommandMakesItsAttemptsWithPausesAfterEveryFailure) {
     SCOPED_TRACE(c.name);
     transport.requests.clear();
     clock.Reset();
-    EXPECT_TRUE(c.run(scsi));
+    const ScsiResult result = c.run(scsi);
+    EXPECT_EQ(result.outcome, ScsiOutcome::kFailed);
+    EXPECT_EQ(result.sense, kSenseInvalidFieldInCdb);
     EXPECT_EQ(transport.requests.size(), static_cast<size_t>(c.attempts));
     EXPECT_EQ(clock.NowMs(), 250u * c.attempts);
   }
@@ -314,22 +309,22 @@ TEST_F(MmcCommands, InformationAnswersOfLengthZeroCountAsFailedAttempts) {
     Reply(r, empty);
   };
   TDiscInformation disc;
-  EXPECT_TRUE(ReadDiscInformation(scsi, 0, 0, disc));
+  EXPECT_EQ(ReadDiscInformation(scsi, 0, 0, disc).outcome, ScsiOutcome::kBadAnswer);
   EXPECT_EQ(transport.requests.size(), 3u);
   EXPECT_EQ(clock.NowMs(), 750u);
   TTrackInformation track;
-  EXPECT_TRUE(ReadTrackInformation(scsi, 0, 0, 1, track));
+  EXPECT_EQ(ReadTrackInformation(scsi, 0, 0, 1, track).outcome, ScsiOutcome::kBadAnswer);
   EXPECT_EQ(transport.requests.size(), 6u);
 
   // A drive that succeeds without moving any data has not answered either.
   transport.answer = nullptr;
-  EXPECT_TRUE(ReadDiscInformation(scsi, 0, 0, disc));
+  EXPECT_TRUE(ReadDiscInformation(scsi, 0, 0, disc).failed());
 }
 
 TEST_F(MmcCommands, ReadDiscAndTrackInformationFillTheirRecords) {
   transport.answer = AnswerLikeADrive;
   TDiscInformation disc;
-  ASSERT_FALSE(ReadDiscInformation(scsi, 0, 0, disc));
+  ASSERT_TRUE(ReadDiscInformation(scsi, 0, 0, disc).ok());
   EXPECT_EQ(disc.DiscInfoLength, 0x20);
   EXPECT_EQ(disc.Raw[6], 1);
   EXPECT_EQ(disc.LastTrackInLastSession, 1);
@@ -339,7 +334,7 @@ TEST_F(MmcCommands, ReadDiscAndTrackInformationFillTheirRecords) {
   EXPECT_EQ(disc.ReturnedLength, 34);
 
   TTrackInformation track;
-  ASSERT_FALSE(ReadTrackInformation(scsi, 0, 0, 0xFF, track));
+  ASSERT_TRUE(ReadTrackInformation(scsi, 0, 0, 0xFF, track).ok());
   EXPECT_EQ(track.DataLength, 0x22);
   EXPECT_EQ(track.TrackMode, 4);
   EXPECT_TRUE(track.Blank);
@@ -351,10 +346,11 @@ TEST_F(MmcCommands, ABusyDriveIsWaitedForWithoutAnyBox) {
   transport.answer = [this](ScsiRequest& r) {
     if (clock.NowMs() < 2000) Fail(r, 0x02, 0x04, 0x01);
   };
-  EXPECT_FALSE(TestUnitReady(scsi, 0, 0));
+  const ScsiResult waited = TestUnitReady(scsi, 0, 0);
+  EXPECT_TRUE(waited.ok());
+  EXPECT_TRUE(waited.notices.empty());
   EXPECT_EQ(clock.Sleeps(), 20u);
   EXPECT_EQ(transport.requests.size(), 21u);
-  EXPECT_TRUE(ui.Boxes().empty());
 
   // "Insufficient time" is waited for the same way.
   clock.Reset();
@@ -362,63 +358,78 @@ TEST_F(MmcCommands, ABusyDriveIsWaitedForWithoutAnyBox) {
   transport.answer = [this](ScsiRequest& r) {
     if (clock.NowMs() < 500) Fail(r, 0x06, 0x2E, 0x00);
   };
-  EXPECT_FALSE(TestUnitReady(scsi, 0, 0));
+  EXPECT_TRUE(TestUnitReady(scsi, 0, 0).ok());
   EXPECT_EQ(transport.requests.size(), 6u);
 }
 
 TEST_F(MmcCommands, ADriveBusyForeverTimesOutAfter3000Waits) {
   transport.answer = [](ScsiRequest& r) { Fail(r, 0x02, 0x04, 0x08); };
   std::array<uint8_t, 36> answer{};
-  EXPECT_TRUE(Inquiry(scsi, 0, 0, answer));
+  const ScsiResult asked = Inquiry(scsi, 0, 0, answer);
+  EXPECT_TRUE(asked.timedOut());
   EXPECT_EQ(transport.requests.size(), 3001u);
   EXPECT_EQ(clock.NowMs(), 3000u * 100 + 250);  // the waits, then the pause of the one attempt
-  EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kOperationTimedOutText)));
-  EXPECT_EQ(ui.Boxes()[0].kind, BoxKind::kError);
+  EXPECT_THAT(NoticeBoxes(asked),
+              ElementsAre(BoxNotice{BoxKind::kError, std::string(kOperationTimedOutText)}));
 
   // A write reports the busy sense it gave up on.
-  ui.Clear();
-  TSenseInfo sense;
   std::array<uint8_t, 2352> data{};
-  EXPECT_TRUE(Write10(scsi, 0, 0, 0, 1, data, sense));
-  EXPECT_EQ(sense, (TSenseInfo{0x02, 0x04, 0x08}));
-  EXPECT_EQ(ui.Boxes().size(), 1u);
+  const ScsiResult written = Write10(scsi, 0, 0, 0, 1, data);
+  EXPECT_TRUE(written.timedOut());
+  EXPECT_EQ(written.sense, (TSenseInfo{0x02, 0x04, 0x08}));
+  EXPECT_THAT(written.notices, ElementsAre(ScsiNotice::kTimedOut));
+
+  // What was decided before the command went out comes before the time-out.
+  std::array<uint8_t, kTocBufferSize> toc{};
+  EXPECT_THAT(ReadTOC(scsi, 0, 0, TocFormat::kPma, false, true, toc, 0).notices,
+              ElementsAre(ScsiNotice::kLegacyTocFormat, ScsiNotice::kTimedOut));
+
+  // Every attempt that times out owes its own box: TEST UNIT READY makes three.
+  EXPECT_THAT(TestUnitReady(scsi, 0, 0).notices,
+              ElementsAre(ScsiNotice::kTimedOut, ScsiNotice::kTimedOut, ScsiNotice::kTimedOut));
 }
 
 TEST_F(MmcCommands, NoDiscIsNotWaitedFor) {
   transport.answer = [](ScsiRequest& r) { Fail(r, 0x02, 0x3A, 0x00); };
-  EXPECT_TRUE(TestUnitReady(scsi, 0, 0));
+  const ScsiResult tested = TestUnitReady(scsi, 0, 0);
+  EXPECT_EQ(tested.outcome, ScsiOutcome::kFailed);
+  EXPECT_TRUE(tested.notices.empty());
   EXPECT_EQ(transport.requests.size(), 3u);
   EXPECT_EQ(clock.NowMs(), 750u);
 }
 
 TEST_F(MmcCommands, AnAddressWithoutADeviceEndsAtOnce) {
   transport.answer = [](ScsiRequest& r) { r.status = kSrbStatusNoDevice; };
-  EXPECT_TRUE(SynchronizeCache(scsi, 0, 5));
+  EXPECT_EQ(SynchronizeCache(scsi, 0, 5).outcome, ScsiOutcome::kNoDevice);
   EXPECT_EQ(transport.requests.size(), 1u);
   EXPECT_EQ(clock.NowMs(), 0u);
 }
 
 TEST_F(MmcCommands, WritesHandBackTheirSense) {
   transport.answer = [](ScsiRequest& r) { Fail(r, 0x03, 0x0C, 0x09); };
-  TSenseInfo sense;
   std::array<uint8_t, 2352> data{};
-  EXPECT_TRUE(Write12(scsi, 0, 0, 0, 1, data, sense));
-  EXPECT_EQ(sense, (TSenseInfo{0x03, 0x0C, 0x09}));
+  const ScsiResult written = Write12(scsi, 0, 0, 0, 1, data);
+  EXPECT_TRUE(written.failed());
+  EXPECT_EQ(written.sense, (TSenseInfo{0x03, 0x0C, 0x09}));
   EXPECT_EQ(transport.requests[0].dataOut.size(), 2352u);
 }
 
 TEST_F(MmcCommands, RequestsThatCannotBeExpressedAreNotSent) {
-  TSenseInfo sense;
   std::array<uint8_t, 16> data{};
-  EXPECT_TRUE(Write10(scsi, 0, 0, 0, 65536, data, sense));
-  EXPECT_TRUE(Write10(scsi, 0, 0, 0, -1, data, sense));
-  EXPECT_TRUE(Write12(scsi, 0, 0, 0, -1, data, sense));
+  const ScsiOutcome notSent = ScsiOutcome::kNotSent;
+  EXPECT_EQ(Write10(scsi, 0, 0, 0, 65536, data).outcome, notSent);
+  EXPECT_EQ(Write10(scsi, 0, 0, 0, -1, data).outcome, notSent);
+  EXPECT_EQ(Write12(scsi, 0, 0, 0, -1, data).outcome, notSent);
   std::vector<uint8_t> hugeSheet(65536);
-  EXPECT_TRUE(SendCueSheet(scsi, 0, 0, hugeSheet));
+  EXPECT_EQ(SendCueSheet(scsi, 0, 0, hugeSheet).outcome, notSent);
+  std::vector<uint8_t> hugeBuffer(65536);
+  EXPECT_EQ(ModeSense10(scsi, 0, 0, 0, 0x2A, hugeBuffer).outcome, notSent);
   TDriveData drive = DriveWithWriteParameters();
   drive.WriteParametersLength = 0;
-  EXPECT_TRUE(ModeSelect10(scsi, drive, RecordingMethod::kDiscAtOnce, TrackMode::kAudio,
-                           SessionFormat::kCdDaOrCdRom, false, false));
+  EXPECT_EQ(ModeSelect10(scsi, drive, RecordingMethod::kDiscAtOnce, TrackMode::kAudio,
+                         SessionFormat::kCdDaOrCdRom, false, false)
+                .outcome,
+            notSent);
   EXPECT_TRUE(transport.requests.empty());
 }
 
@@ -436,16 +447,20 @@ TEST_F(MmcCommands, StartStopActionsAreKnownByTheirExactTexts) {
   }
 }
 
-TEST_F(MmcCommands, StartStopUnitWithAnUnknownActionOnlyShowsTheMisuseBox) {
-  EXPECT_FALSE(StartStopUnit(scsi, 0, 0, static_cast<StartStopAction>(4)));
+TEST_F(MmcCommands, StartStopUnitWithAnUnknownActionOnlyOwesTheMisuseBox) {
+  const ScsiResult result = StartStopUnit(scsi, 0, 0, static_cast<StartStopAction>(4));
+  EXPECT_TRUE(result.ok());
   EXPECT_TRUE(transport.requests.empty());
-  EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kIllegalStartStopText)));
+  EXPECT_THAT(NoticeBoxes(result),
+              ElementsAre(BoxNotice{BoxKind::kError, std::string(kIllegalStartStopText)}));
 }
 
 TEST_F(MmcCommands, ModeSenseAbove255BytesWarnsAndStillSendsTheFullLength) {
   std::vector<uint8_t> buffer(256);
-  EXPECT_FALSE(ModeSense10(scsi, 0, 0, 0, 0x2A, buffer));
-  EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kModeSenseBufferWarningText)));
+  const ScsiResult result = ModeSense10(scsi, 0, 0, 0, 0x2A, buffer);
+  EXPECT_TRUE(result.ok());
+  EXPECT_THAT(NoticeBoxes(result),
+              ElementsAre(BoxNotice{BoxKind::kError, std::string(kModeSenseBufferWarningText)}));
   ASSERT_EQ(transport.requests.size(), 1u);
   EXPECT_EQ(transport.requests[0].cdb[7], 0x01);
   EXPECT_EQ(transport.requests[0].cdb[8], 0x00);
@@ -453,7 +468,6 @@ TEST_F(MmcCommands, ModeSenseAbove255BytesWarnsAndStillSendsTheFullLength) {
 
 TEST_F(MmcCommands, ReadTocFormats) {
   std::array<uint8_t, kTocBufferSize> toc{};
-  TSenseInfo sense;
   struct Case {
     const char* text;  // as it comes in: any letter case
     bool legacy;
@@ -468,12 +482,11 @@ TEST_F(MmcCommands, ReadTocFormats) {
     const std::optional<TocFormat> format = ParseTocFormat(c.text);
     ASSERT_TRUE(format);
     transport.requests.clear();
-    ReadTOC(scsi, 0, 0, *format, false, c.legacy, toc, sense, 0);
+    EXPECT_TRUE(ReadTOC(scsi, 0, 0, *format, false, c.legacy, toc, 0).notices.empty());
     ASSERT_EQ(transport.requests.size(), 1u);
     EXPECT_EQ(transport.requests[0].cdb[2], c.byte2);
     EXPECT_EQ(transport.requests[0].cdb[9], c.byte9);
   }
-  EXPECT_TRUE(ui.Boxes().empty());
 }
 
 // A format text that names none of the five is refused where it comes in; it used to read the
@@ -498,20 +511,19 @@ TEST_F(MmcCommands, LegacyPmaOrAtipWarnsThenReadsThePlainToc) {
   transport.answer = [&](ScsiRequest& r) { Reply(r, answer); };
   std::array<uint8_t, kTocBufferSize> toc{};
   toc.fill(0xEE);
-  TSenseInfo sense;
-  uint32_t transferred = 0;
-  EXPECT_FALSE(ReadTOC(scsi, 0, 0, TocFormat::kAtip, true, true, toc, sense, 0, &transferred));
-  EXPECT_THAT(ui.BoxTexts(), ElementsAre(std::string(kLegacyReadTocText)));
+  const ScsiResult result = ReadTOC(scsi, 0, 0, TocFormat::kAtip, true, true, toc, 0);
+  EXPECT_TRUE(result.ok());
+  EXPECT_THAT(NoticeBoxes(result),
+              ElementsAre(BoxNotice{BoxKind::kPlain, std::string(kLegacyReadTocText)}));
   EXPECT_EQ(transport.requests[0].cdb[2], 0);
   EXPECT_EQ(transport.requests[0].cdb[9], 0);
-  EXPECT_EQ(transferred, 12u);
+  EXPECT_EQ(result.transferred, 12u);
   EXPECT_EQ(toc[1], 0x0A);
   EXPECT_EQ(toc[100], 0);  // the buffer was cleared before the read
 }
 
 TEST_F(MmcCommands, ReadCdFieldSelection) {
   std::array<uint8_t, 2448> buffer{};
-  TSenseInfo sense;
   struct Case {
     SectorMode type;
     bool raw;
@@ -525,7 +537,7 @@ TEST_F(MmcCommands, ReadCdFieldSelection) {
         Case{SectorMode::kUnknown, false, 0x10}}) {
     SCOPED_TRACE(std::string(SectorModeText(c.type)) + (c.raw ? " raw" : ""));
     transport.requests.clear();
-    ReadCD(scsi, 0, 0, c.type, c.raw, false, 0, 1, buffer, sense);
+    EXPECT_TRUE(ReadCD(scsi, 0, 0, c.type, c.raw, false, 0, 1, buffer).ok());
     EXPECT_EQ(transport.requests[0].cdb[9], c.byte9);
     EXPECT_EQ(transport.requests[0].cdb[10], 0);
   }
@@ -533,8 +545,9 @@ TEST_F(MmcCommands, ReadCdFieldSelection) {
 
 TEST_F(MmcCommands, ModeSelectSendsTheBuiltPage) {
   const TDriveData drive = DriveWithWriteParameters();
-  EXPECT_FALSE(ModeSelect10(scsi, drive, RecordingMethod::kDiscAtOnce, TrackMode::kMode1,
-                            SessionFormat::kCdDaOrCdRom, true, false));
+  EXPECT_TRUE(ModeSelect10(scsi, drive, RecordingMethod::kDiscAtOnce, TrackMode::kMode1,
+                           SessionFormat::kCdDaOrCdRom, true, false)
+                  .ok());
   ASSERT_EQ(transport.requests.size(), 1u);
   const std::vector<uint8_t>& list = transport.requests[0].dataOut;
   ASSERT_EQ(list.size(), 60u);  // as the CDB says, not the 155 bytes the list is built in

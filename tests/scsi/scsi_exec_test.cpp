@@ -8,7 +8,6 @@
 #include "scsi/fake_transport.h"
 #include "scsi/scsi_texts.h"
 #include "support/fake_clock.h"
-#include "support/scripted_ui_services.h"
 
 namespace kl {
 namespace {
@@ -54,8 +53,7 @@ TEST(ExecWaitReady, SenseDecidesBetweenWaitingResubmittingAndFailing) {
     SCOPED_TRACE(c.name);
     test::FakeTransport transport;
     FakeClock clock;
-    ScriptedUiServices ui;
-    const ScsiContext scsi{transport, clock, ui};
+    const ScsiContext scsi{transport, clock};
     std::deque<TSenseInfo> answers(c.answers.begin(), c.answers.end());
     transport.answer = [&answers](ScsiRequest& r) {
       if (answers.empty()) return;
@@ -64,34 +62,35 @@ TEST(ExecWaitReady, SenseDecidesBetweenWaitingResubmittingAndFailing) {
     };
     ScsiRequest request;
     request.cdb[0] = c.opcode;
-    TSenseInfo sense;
-    EXPECT_EQ(ExecSCSICommandWaitReady(scsi, request, sense), c.failed);
+    const ScsiResult result = ExecSCSICommandWaitReady(scsi, request);
+    EXPECT_EQ(result.failed(), c.failed);
     EXPECT_EQ(transport.requests.size(), c.submissions);
     EXPECT_EQ(clock.NowMs(), c.waitedMs);
     if (c.failed) {
-      EXPECT_EQ(sense, c.answers[c.submissions - 1]);
+      EXPECT_EQ(result.outcome, ScsiOutcome::kFailed);
+      EXPECT_EQ(result.sense, c.answers[c.submissions - 1]);
     }
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(result.notices.empty());
   }
 }
 
 TEST(ExecWaitReady, AFailureWithoutSenseCarriesItsErrno) {
   test::FakeTransport transport;
   FakeClock clock;
-  ScriptedUiServices ui;
-  const ScsiContext scsi{transport, clock, ui};
+  const ScsiContext scsi{transport, clock};
   transport.answer = [](ScsiRequest& r) {
     r.status = kSrbStatusError;
     r.systemError = EBUSY;
   };
   ScsiRequest request;
-  TSenseInfo sense;
-  EXPECT_TRUE(ExecSCSICommandWaitReady(scsi, request, sense));
-  EXPECT_EQ(sense, (TSenseInfo{0, 0, 0, EBUSY}));
+  const ScsiResult refused = ExecSCSICommandWaitReady(scsi, request);
+  EXPECT_EQ(refused.outcome, ScsiOutcome::kFailed);
+  EXPECT_EQ(refused.sense, (TSenseInfo{0, 0, 0, EBUSY}));
   // Nothing of it stays for the next submission.
   transport.answer = nullptr;
-  EXPECT_FALSE(ExecSCSICommand(scsi, request, sense));
-  EXPECT_EQ(sense, TSenseInfo{});
+  const ScsiResult good = ExecSCSICommand(scsi, request);
+  EXPECT_TRUE(good.ok());
+  EXPECT_EQ(good.sense, TSenseInfo{});
   EXPECT_EQ(request.systemError, 0);
 }
 

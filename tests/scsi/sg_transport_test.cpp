@@ -176,19 +176,21 @@ TEST_F(SgTransportTest, ASiblingThatCannotBeWrittenIsHeldForReading) {
 TEST_F(SgTransportTest, FailedCommandsKeepTheirErrno) {
   SgTransport transport(sysfs.Paths(), system);
   FakeClock clock;
-  ScriptedUiServices ui;
-  const ScsiContext scsi{transport, clock, ui};
+  const ScsiContext scsi{transport, clock};
   system.sgIo = [](const std::string&, sg_io_hdr_t&) { return EPERM; };
   std::array<uint8_t, 2352> data{};
-  TSenseInfo sense;
-  EXPECT_TRUE(Write10(scsi, 1, 0, 0, 1, data, sense));
+  ScsiResult written = Write10(scsi, 1, 0, 0, 1, data);
+  EXPECT_EQ(written.outcome, ScsiOutcome::kFailed);
+  TSenseInfo sense = written.sense;
   EXPECT_EQ(sense.SystemError, EPERM);
   EXPECT_EQ(SenseHexText(sense), "errno 1 (EPERM)");
   EXPECT_EQ(SenseDescription(sense), "Operation not permitted");
 
   // Another program took the drive since the start: the node does not even open.
   system.nodes[sysfs.Dev("sg1")].heldElsewhere = true;
-  EXPECT_TRUE(Write10(scsi, 1, 0, 0, 1, data, sense));
+  written = Write10(scsi, 1, 0, 0, 1, data);
+  EXPECT_TRUE(written.failed());
+  sense = written.sense;
   EXPECT_EQ(sense.SystemError, EBUSY);
   EXPECT_EQ(SenseDescription(sense), "Device or resource busy");
 }
@@ -264,7 +266,9 @@ TEST_F(SgTransportTest, ANodeThatWillNotOpenBesideAWorkingDriveIsNamed) {
 
     ScriptedUiServices ui;
     FakeClock clock;
-    auto layer = StartDeviceLayer(ui, clock, nullptr, machine.Paths(), kernel);
+    const StartedDeviceLayer started = StartDeviceLayer(clock, nullptr, machine.Paths(), kernel);
+    ui.Show(started.notices);
+    const auto& layer = started.layer;
     ASSERT_EQ(layer->DriveList().size(), 1u);
     EXPECT_EQ(layer->DriveList()[0].text, "01:00  VENDOR PRODUCT 1.00");
     const std::string named =
@@ -286,7 +290,9 @@ TEST_F(SgTransportTest, AReadOnlyRecorderIsListedAsAReaderWithAWarning) {
   system.nodes[sysfs.Dev("sg1")].readOnly = true;
   ScriptedUiServices ui;
   FakeClock clock;
-  auto layer = StartDeviceLayer(ui, clock, nullptr, sysfs.Paths(), system);
+  const StartedDeviceLayer started = StartDeviceLayer(clock, nullptr, sysfs.Paths(), system);
+  ui.Show(started.notices);
+  const auto& layer = started.layer;
   ASSERT_EQ(layer->DriveList().size(), 1u);
   EXPECT_TRUE(layer->RecorderList().empty());
   const std::string line = "01:00  VENDOR PRODUCT 1.00";
@@ -297,14 +303,11 @@ TEST_F(SgTransportTest, AReadOnlyRecorderIsListedAsAReaderWithAWarning) {
   for (const test::FakeOpen& open : system.opens) EXPECT_EQ(open.flags & O_ACCMODE, O_RDONLY);
   EXPECT_THAT(system.OpenPaths(), IsEmpty());
 
-  // A burn asking for it is told the same, in an error box.
-  ui.Clear();
+  // A burn asking for it is told the same, in the text of its error box.
   DriveClaim claim;
-  EXPECT_TRUE(ClaimDrive(layer->Context(), *layer->DriveList()[0].drive, claim));
+  EXPECT_EQ(ClaimDrive(layer->Context(), *layer->DriveList()[0].drive, claim),
+            DriveNotClaimedText(line, sysfs.Dev("sg1") + " could only be opened read-only"));
   EXPECT_FALSE(claim.Held());
-  EXPECT_THAT(ui.BoxTexts(), ElementsAre(DriveNotClaimedText(
-                                 line, sysfs.Dev("sg1") + " could only be opened read-only")));
-  EXPECT_EQ(ui.Boxes()[0].kind, BoxKind::kError);
 }
 
 // Real files standing in for the nodes: the sibling is the one sysfs names, and the claim holds
@@ -338,7 +341,9 @@ TEST(SgTransport, UnopenableDrivesDisableTheLayerWithOneBox) {
 
   ScriptedUiServices ui;
   FakeClock clock;
-  auto layer = StartDeviceLayer(ui, clock, nullptr, paths);
+  const StartedDeviceLayer started = StartDeviceLayer(clock, nullptr, paths);
+  ui.Show(started.notices);
+  const auto& layer = started.layer;
   EXPECT_THAT(ui.BoxTexts(), ElementsAre(SgUnavailableText(sysfs.Dev("sg1") +
                                                            ": Inappropriate ioctl for device")));
   EXPECT_EQ(ui.Boxes()[0].kind, BoxKind::kError);

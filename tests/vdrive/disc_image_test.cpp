@@ -81,11 +81,9 @@ TEST_F(DiscImageTest, APressedDiscReadsBackAsItsImage) {
   PressSheet();
   // Through the program's own commands, as the CD Explorer and the disc ripper read.
   FakeClock clock;
-  ScriptedUiServices ui;
-  const ScsiContext scsi{*adapter_, clock, ui};
+  const ScsiContext scsi{*adapter_, clock};
   std::array<uint8_t, kTocBufferSize> toc{};
-  TSenseInfo sense;
-  ASSERT_FALSE(ReadTOC(scsi, 0, 0, TocFormat::kToc, false, false, toc, sense, 0));
+  ASSERT_TRUE(ReadTOC(scsi, 0, 0, TocFormat::kToc, false, false, toc, 0).ok());
   EXPECT_EQ(std::vector<uint8_t>(toc.begin(), toc.begin() + 36),
             (std::vector<uint8_t>{0x00, 0x22, 0x01, 0x03, 0x00, 0x14, 0x01, 0x00, 0x00,
                                   0x00, 0x00, 0x00, 0x00, 0x10, 0x02, 0x00, 0x00, 0x00,
@@ -101,8 +99,7 @@ TEST_F(DiscImageTest, APressedDiscReadsBackAsItsImage) {
   std::vector<uint8_t> buffer(63504);
   for (int32_t lba = 0; lba < 1200; lba += 25) {
     const SectorMode type = lba < 300 ? SectorMode::kMode1 : SectorMode::kAudio;
-    ASSERT_FALSE(
-        ReadCD(scsi, 0, 0, type, true, true, static_cast<uint32_t>(lba), 25, buffer, sense))
+    ASSERT_TRUE(ReadCD(scsi, 0, 0, type, true, true, static_cast<uint32_t>(lba), 25, buffer).ok())
         << lba;
     for (int32_t i = 0; i < 25; ++i) {
       const int32_t at = lba + i;

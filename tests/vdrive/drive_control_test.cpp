@@ -3,7 +3,6 @@
 
 #include "scsi/mmc_commands.h"
 #include "support/fake_clock.h"
-#include "support/scripted_ui_services.h"
 #include "vdrive_support.h"
 
 namespace kl::test {
@@ -177,16 +176,18 @@ TEST_F(DriveControlTest, TheProgramWaitsWhileTheDriveBecomesReadyButNotForAMissi
   faults.notReadyCommands = 2;
   Drive().SetFaults(faults);
   FakeClock clock;
-  ScriptedUiServices ui;
-  const ScsiContext scsi{*adapter_, clock, ui};
-  EXPECT_FALSE(TestUnitReady(scsi, 0, 0));
+  const ScsiContext scsi{*adapter_, clock};
+  const ScsiResult waited = TestUnitReady(scsi, 0, 0);
+  EXPECT_TRUE(waited.ok());
+  EXPECT_TRUE(waited.notices.empty());
   EXPECT_EQ(clock.NowMs(), 2 * kBusyWaitMs);
 
   ASSERT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
   clock.Reset();
-  EXPECT_TRUE(TestUnitReady(scsi, 0, 0));
+  const ScsiResult noDisc = TestUnitReady(scsi, 0, 0);
+  EXPECT_EQ(noDisc.sense, kSenseNoDiscTrayOpen);
   EXPECT_EQ(clock.NowMs(), 3 * kAttemptPauseMs);  // three attempts, no busy waits
-  EXPECT_TRUE(ui.Boxes().empty());
+  EXPECT_TRUE(noDisc.notices.empty());
 }
 
 TEST_F(DriveControlTest, UnknownCommandsAndMisdirectedDataAreRefused) {

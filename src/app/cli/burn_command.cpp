@@ -109,7 +109,8 @@ int RunBurn(const CliContext& context) {
   options.debug = args.Has("--debug");
   if (args.Has("--verify")) {
     options.verifier = [&setup, &layer](const BurnedDisc& disc) {
-      return std::make_unique<BurnVerifier>(setup.uiThread, setup.status, layer->Context(), disc);
+      return std::make_unique<BurnVerifier>(setup.uiThread, setup.status, setup.ui,
+                                            layer->Context(), disc);
     };
   }
 

@@ -40,7 +40,9 @@ std::unique_ptr<DeviceLayer> OpenCliDeviceLayer(const GlobalOptions& globals, Ui
       return nullptr;
     }
   }
-  return StartDeviceLayer(ui, clock, std::move(emulated));
+  StartedDeviceLayer started = StartDeviceLayer(clock, std::move(emulated));
+  ui.Show(started.notices);
+  return std::move(started.layer);
 }
 
 std::string NoDriveLine(std::string_view address) {

@@ -84,7 +84,7 @@ int RunDiscSector(const CliContext& context, std::string_view drive, int32_t lba
     context.err << NoDriveLine(drive);
     return kExitFailed;
   }
-  TrackBrowser browser(layer->Context(), entry->drive->HaId, entry->drive->Target, {{"", lba}});
+  TrackBrowser browser(layer->Context(), ui, entry->drive->HaId, entry->drive->Target, {{"", lba}});
   SetUp(browser.Browser(), options);
   if (browser.Browser().Error().empty()) context.out << kLbaLine << lba << '\n';
   return PrintBrowser(browser.Browser(), context.out, context.err);

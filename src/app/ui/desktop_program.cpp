@@ -85,7 +85,8 @@ void DesktopProgram::CreateRecordingAndLayout() {
         std::make_unique<RecordingSetup>(*uiThread_, ui, *statusPage_, devices_->Context(),
                                          devices_->RecorderList(), services_.settings);
     recordingSetup_->Verifier = [this](const BurnedDisc& disc) {
-      return std::make_unique<BurnVerifier>(*uiThread_, *statusPage_, devices_->Context(), disc);
+      return std::make_unique<BurnVerifier>(*uiThread_, *statusPage_, *services_.ui,
+                                            devices_->Context(), disc);
     };
     selectorDialog_ = std::make_unique<DriveSelectorDialog>(*recordingSetup_, visualCue_.get());
     burner.SetRecorderCount(devices_->RecorderList().size());

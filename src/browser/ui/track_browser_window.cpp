@@ -17,8 +17,8 @@ TrackBrowserWindow::TrackBrowserWindow(UiServices& ui, const ScsiContext& scsi,
                                        std::vector<TrackBrowserEntry> entries, size_t row,
                                        QWidget* parent)
     : SectorBrowserWindow(ui, "TrackBrowserForm", parent),
-      track_(
-          std::make_unique<TrackBrowser>(scsi, drive.HaId, drive.Target, std::move(entries), row)) {
+      track_(std::make_unique<TrackBrowser>(scsi, ui, drive.HaId, drive.Target, std::move(entries),
+                                            row)) {
   changeTrackLabel_ = Named(new QLabel(ToQString(kChangeTrackLabel), this), "ChangeTrackLabel");
   changeTrackComboBox_ = Named(new QComboBox(this), "ChangeTrackComboBox");
   changeTrackLabel_->setBuddy(changeTrackComboBox_);

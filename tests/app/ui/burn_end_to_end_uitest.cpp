@@ -87,8 +87,8 @@ struct Program {
       std::string error;
       auto adapter = EmulatedAdapter::Open({dir.Path() / "disc"}, error);
       if (!adapter) qFatal("%s", error.c_str());
-      auto layer = std::make_unique<DeviceLayer>(std::move(adapter), clock, boxes);
-      layer->HostAdapterInquiry();
+      auto layer = std::make_unique<DeviceLayer>(std::move(adapter), clock);
+      boxes.Show(layer->HostAdapterInquiry());
       return layer;
     });
   }

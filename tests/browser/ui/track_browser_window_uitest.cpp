@@ -47,7 +47,7 @@ struct DiscInDrive {
     drive = MakeEmulatedAdapter({dir / "disc"}, &error);
     if (!drive) qFatal("%s", error.c_str());
   }
-  ScsiContext Scsi() { return {*drive, clock, ui}; }
+  ScsiContext Scsi() { return {*drive, clock}; }
 };
 
 // Rows as the Explorer would hand them; the browser needs only their start to be on the disc.

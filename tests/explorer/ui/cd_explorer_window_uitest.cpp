@@ -83,8 +83,8 @@ struct Rig {
       qFatal("exporting the disc failed: %s", error.c_str());
     }
     discBlocks = test::ReadFile(exported.bin.string());
-    layer = std::make_unique<DeviceLayer>(MakeEmulatedAdapter({folder}, &error), clock, ui);
-    layer->HostAdapterInquiry();
+    layer = std::make_unique<DeviceLayer>(MakeEmulatedAdapter({folder}, &error), clock);
+    ui.Show(layer->HostAdapterInquiry());
     statusWindow.SetPage(&status);
     explorer = std::make_unique<TCDExplorer>(uiThread, status, ui, layer->Context());
     window = std::make_unique<CDExplorerWindow>(*explorer, ui, layer->DriveList());

@@ -109,7 +109,7 @@ class DriveSelectorDialogTest : public QObject {
     bench.form->Plan = layout.Plan();
 
     // The tray is opened and the disc held elsewhere: loading cannot bring it back.
-    QVERIFY(!StartStopUnit(bench.layer->Context(), 0, 0, StartStopAction::kEject));
+    QVERIFY(StartStopUnit(bench.layer->Context(), 0, 0, StartStopAction::kEject).ok());
     std::string error;
     const auto holder = vdrive::DiscFolder::Open(bench.dir.Path() / "disc", 0, error);
     QVERIFY2(holder, error.c_str());
@@ -131,8 +131,8 @@ class DriveSelectorDialogTest : public QObject {
   void VerifyAfterBurningIsRememberedAndReadsTheDiscBack() {
     test::RecorderBench bench;
     bench.form->Verifier = [&bench](const BurnedDisc& disc) {
-      return std::make_unique<BurnVerifier>(bench.uiThread, bench.status, bench.layer->Context(),
-                                            disc);
+      return std::make_unique<BurnVerifier>(bench.uiThread, bench.status, bench.boxes,
+                                            bench.layer->Context(), disc);
     };
     const std::string audio = bench.dir / "song.pcm";
     std::vector<uint8_t> samples(400 * 2352);

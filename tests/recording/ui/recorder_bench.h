@@ -33,8 +33,8 @@ struct RecorderBench {
     std::string error;
     auto adapter = EmulatedAdapter::Open({dir.Path() / "disc"}, error);
     if (!adapter) qFatal("%s", error.c_str());
-    layer = std::make_unique<DeviceLayer>(std::move(adapter), clock, boxes);
-    layer->HostAdapterInquiry();
+    layer = std::make_unique<DeviceLayer>(std::move(adapter), clock);
+    boxes.Show(layer->HostAdapterInquiry());
     form = std::make_unique<RecordingSetup>(uiThread, boxes, status, layer->Context(),
                                             layer->RecorderList(), &settings);
   }

@@ -1,4 +1,4 @@
-#include "formats/cue.h"
+#include "layout/cue_import.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

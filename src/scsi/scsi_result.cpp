@@ -1,0 +1,30 @@
+#include "scsi/scsi_result.h"
+
+#include <string>
+
+#include "scsi/scsi_texts.h"
+
+namespace kl {
+
+BoxNotice NoticeBox(ScsiNotice notice) {
+  switch (notice) {
+    case ScsiNotice::kTimedOut:
+      return {BoxKind::kError, std::string(kOperationTimedOutText)};
+    case ScsiNotice::kIllegalStartStop:
+      return {BoxKind::kError, std::string(kIllegalStartStopText)};
+    case ScsiNotice::kModeSenseBufferOver255:
+      return {BoxKind::kError, std::string(kModeSenseBufferWarningText)};
+    case ScsiNotice::kLegacyTocFormat:
+      return {BoxKind::kPlain, std::string(kLegacyReadTocText)};
+  }
+  return {BoxKind::kError, std::string(kOperationTimedOutText)};
+}
+
+std::vector<BoxNotice> NoticeBoxes(const ScsiResult& result) {
+  std::vector<BoxNotice> boxes;
+  boxes.reserve(result.notices.size());
+  for (const ScsiNotice notice : result.notices) boxes.push_back(NoticeBox(notice));
+  return boxes;
+}
+
+}  // namespace kl
