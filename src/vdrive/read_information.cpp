@@ -25,15 +25,15 @@ Outcome DiscReader::ReadDiscInformation(ScsiRequest& request) const {
   StoreBe16(data, kDiscInformationSize - 2);
   const bool closed = disc.Closed();
   const int closedSessions = static_cast<int>(disc.sessions.size());
+  uint8_t state = 0x00;  // blank
   if (disc.spoilt) {
-    data[2] = 0x0A;  // damaged last session, no further writing
+    state = 0x0A;  // damaged last session, no further writing
   } else if (closed) {
-    data[2] = 0x0E;
-  } else if (disc.Blank()) {
-    data[2] = 0x00;
-  } else {
-    data[2] = disc.OpenTrackCount() > 0 ? 0x05 : 0x01;
+    state = 0x0E;
+  } else if (!disc.Blank()) {
+    state = disc.OpenTrackCount() > 0 ? 0x05 : 0x01;
   }
+  data[2] = static_cast<uint8_t>((disc.medium == Medium::kCdrw ? 0x10 : 0x00) | state);  // erasable
   const int nextTrack = disc.tracks.empty() ? 1 : disc.tracks.back().number + 1;
   int sessions = closedSessions + 1;
   int firstInLast = disc.OpenTrackCount() > 0 ? disc.FirstTrackOf(disc.OpenSession()) : nextTrack;
@@ -47,7 +47,7 @@ Outcome DiscReader::ReadDiscInformation(ScsiRequest& request) const {
   data[4] = static_cast<uint8_t>(sessions);
   data[5] = static_cast<uint8_t>(firstInLast);
   data[6] = static_cast<uint8_t>(lastInLast);
-  data[7] = disc.medium == Medium::kCdr ? 0x20 : 0x00;  // unrestricted use
+  data[7] = Recordable(disc.medium) ? 0x20 : 0x00;  // unrestricted use
   data[8] = disc.sessions.empty() ? 0xFF : disc.sessions.front().format;
   if (closed) {
     std::memset(data + 16, 0xFF, 8);
