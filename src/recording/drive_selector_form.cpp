@@ -1,5 +1,6 @@
 #include "recording/drive_selector_form.h"
 
+#include "platform/settings.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -13,8 +14,11 @@ bool Picks(const List& items, int index) {
 }  // namespace
 
 RecordingSetup::RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& status,
-                               ScsiContext scsi, const TDriveList& recorders)
-    : boxes_(boxes), recorders_(recorders), recording_(ui, boxes, status, scsi) {
+                               ScsiContext scsi, const TDriveList& recorders, Settings* settings)
+    : boxes_(boxes),
+      recorders_(recorders),
+      settings_(settings),
+      recording_(ui, boxes, status, scsi) {
   // The dialog closes once the disc is found ready, before the status window shows.
   recording_.OnStarting = [this] {
     if (OnClose) OnClose();
@@ -22,6 +26,7 @@ RecordingSetup::RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& sta
 }
 
 void RecordingSetup::FormCreate() {
+  if (settings_) AllowOverburning = settings_->Read(kAllowOverburningKey) == "1";
   RecorderItems.clear();
   RecorderIndex = -1;
   if (recorders_.empty()) {
@@ -64,11 +69,14 @@ RecordingOptions RecordingSetup::Options() const {
   options.softwareCache = EnableSoftwareCache;
   options.testBurn = TestBurn;
   options.debug = Debug;
+  options.overburn = AllowOverburning;
   options.ownerForm = OwnerForm;
   return options;
 }
 
 bool RecordingSetup::OKButtonClick() {
+  // A setting that cannot be stored costs only the box's state at the next start.
+  if (settings_) (void)settings_->Write(kAllowOverburningKey, AllowOverburning ? "1" : "0");
   return recording_.StartRecording(Plan, Choice(), Options());
 }
 

@@ -19,6 +19,7 @@
 
 namespace kl {
 
+class Settings;
 class UiServices;
 
 inline constexpr std::string_view kDriveSelectorCaption = "Drive Selector";
@@ -29,13 +30,18 @@ inline constexpr std::string_view kEjectCdCaption = "Eject CD";
 inline constexpr std::string_view kEnableSoftwareCacheCaption = "Enable Software Cache";
 inline constexpr std::string_view kTestBurnCaption = "Test Burn";
 inline constexpr std::string_view kDebugCaption = "Debug";
+inline constexpr std::string_view kAllowOverburningCaption = "Allow overburning";
+// The settings key under which the overburning box is kept from one run to the next ("1" or
+// "0").
+inline constexpr std::string_view kAllowOverburningKey = "AllowOverburning";
 
 class RecordingSetup {
  public:
-  // The lists and the scsi context must outlive the setup, which goes only when no recording
-  // runs.
+  // The lists, the scsi context and the settings must outlive the setup, which goes only when no
+  // recording runs. The settings keep the overburning box between runs; without them it starts
+  // unchecked.
   RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi,
-                 const TDriveList& recorders);
+                 const TDriveList& recorders, Settings* settings = nullptr);
   RecordingSetup(const RecordingSetup&) = delete;
   RecordingSetup& operator=(const RecordingSetup&) = delete;
 
@@ -43,7 +49,8 @@ class RecordingSetup {
   void FormCreate();
   void FormShow() { RecordersComboBoxChange(); }
   void RecordersComboBoxChange();
-  // True when the dialog closed because the recording has started.
+  // True when the dialog closed because the recording has started. The overburning box is
+  // remembered in the settings either way.
   bool OKButtonClick();
   void CancelButtonClick();
 
@@ -58,6 +65,8 @@ class RecordingSetup {
   bool EnableSoftwareCache = true;
   bool TestBurn = true;
   bool Debug = false;
+  // A layout longer than the disc is burned after a warning line instead of being refused.
+  bool AllowOverburning = false;
 
   // ---- inputs, set by the layout before each showing ----
   RecordingPlan Plan;
@@ -78,6 +87,7 @@ class RecordingSetup {
 
   UiServices& boxes_;
   const TDriveList& recorders_;
+  Settings* settings_;
   TDriveData drive_;
   Recording recording_;
 };

@@ -86,6 +86,12 @@ bool ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorMode se
 
 // --- Writing ---
 
+// The current profile of GET CONFIGURATION (bytes 6-7 of its feature header): 0009h for a CD-R,
+// 000Ah for a CD-RW, 0008h for a CD-ROM, 0000h when the drive names none. A drive made before
+// MMC-3 does not know the command (5/20/00 in sense).
+bool GetConfiguration(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                      uint16_t& currentProfile, TSenseInfo& sense);
+
 bool ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                          TDiscInformation& info);
 bool ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target, uint32_t track,

@@ -64,6 +64,11 @@ void AnswerLikeADrive(ScsiRequest& request) {
       Reply(request, info);
       break;
     }
+    case 0x46: {  // the feature header of a CD-R
+      std::array<uint8_t, 8> header{0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x09};
+      Reply(request, header);
+      break;
+    }
     default:
       break;
   }
@@ -88,6 +93,7 @@ std::vector<CommandCase> CommandCases() {
   static TSenseInfo sense;
   static TDiscInformation disc;
   static TTrackInformation track;
+  static uint16_t profile;
   const TDriveData drive = DriveWithWriteParameters();
   using D = DataDirection;
   return {
@@ -183,6 +189,15 @@ std::vector<CommandCase> CommandCases() {
        {0x43, 0x02, 0x04, 0, 0, 0, 0, 0x04, 0x00, 0},
        D::kFromDevice,
        1024,
+       1},
+      {"GetConfiguration",
+       [](const ScsiContext& s) {
+         // Fails too where the profile is not read out of the header.
+         return GetConfiguration(s, 1, 2, profile, sense) || profile != 0x0009;
+       },
+       {0x46, 0x02, 0, 0, 0, 0, 0, 0x00, 0x08, 0},
+       D::kFromDevice,
+       8,
        1},
       {"ReadTOC legacy full",
        [](const ScsiContext& s) {

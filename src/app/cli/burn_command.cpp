@@ -108,6 +108,7 @@ int RunBurn(const CliContext& context) {
   options.softwareCache = !args.Has("--no-cache");
   options.ejectCD = !args.Has("--no-eject");
   options.debug = args.Has("--debug");
+  options.overburn = args.Has("--overburn");
 
   Recording recording(setup.uiThread, setup.ui, setup.status, layer->Context());
   if (!recording.StartRecording(layout.Plan(), choice, options)) return kExitFailed;
@@ -121,7 +122,7 @@ CliCommand BurnCommand() {
   return {
       "burn",
       "INPUT... --drive DRIVE [--method dao|sao|tao] [--speed max|N] [--test] [--no-cache] "
-      "[--no-eject] [--debug]",
+      "[--no-eject] [--debug] [--overburn]",
       "record the layout the inputs make on a recorder (a real burn unless --test)",
       1,
       -1,
@@ -138,7 +139,10 @@ CliCommand BurnCommand() {
             "this on by default; here a burn is real unless --test is given)"),
        Flag("--no-cache", "write without the software write cache"),
        Flag("--no-eject", "leave the disc in the drive afterwards"),
-       Flag("--debug", "send no WRITE; log every packet instead")},
+       Flag("--debug", "send no WRITE; log every packet instead"),
+       Flag("--overburn",
+            "burn a layout longer than the disc's stated length (the burn fails where the "
+            "disc ends)")},
       [](const CliContext& context) { return RunBurn(context); }};
 }
 

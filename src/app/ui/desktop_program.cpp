@@ -80,8 +80,9 @@ void DesktopProgram::CreateRecordingAndLayout() {
   Created(*visualCue_);
   VisualCueBurner& burner = visualCue_->Burner();
   if (devices_) {
-    recordingSetup_ = std::make_unique<RecordingSetup>(
-        *uiThread_, ui, *statusPage_, devices_->Context(), devices_->RecorderList());
+    recordingSetup_ =
+        std::make_unique<RecordingSetup>(*uiThread_, ui, *statusPage_, devices_->Context(),
+                                         devices_->RecorderList(), services_.settings);
     selectorDialog_ = std::make_unique<DriveSelectorDialog>(*recordingSetup_, visualCue_.get());
     burner.SetRecorderCount(devices_->RecorderList().size());
     burner.BurnLayout = [this](RecordingPlan plan, QWidget* owner) {

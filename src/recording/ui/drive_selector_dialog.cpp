@@ -46,9 +46,11 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
                                        "EnableSoftwareCacheCheckBox");
   testBurnCheckBox_ = Named(new QCheckBox(ToQString(kTestBurnCaption), this), "TestBurnCheckBox");
   debugCheckBox_ = Named(new QCheckBox(ToQString(kDebugCaption), this), "DebugCheckBox");
+  allowOverburningCheckBox_ =
+      Named(new QCheckBox(ToQString(kAllowOverburningCaption), this), "AllowOverburningCheckBox");
   auto* options = new QHBoxLayout;
-  for (QCheckBox* box :
-       {ejectCdCheckBox_, enableSoftwareCacheCheckBox_, testBurnCheckBox_, debugCheckBox_}) {
+  for (QCheckBox* box : {ejectCdCheckBox_, enableSoftwareCacheCheckBox_, testBurnCheckBox_,
+                         debugCheckBox_, allowOverburningCheckBox_}) {
     options->addWidget(box);
   }
   options->addStretch();
@@ -89,6 +91,7 @@ void DriveSelectorDialog::StoreControls() {
   setup_.EnableSoftwareCache = enableSoftwareCacheCheckBox_->isChecked();
   setup_.TestBurn = testBurnCheckBox_->isChecked();
   setup_.Debug = debugCheckBox_->isChecked();
+  setup_.AllowOverburning = allowOverburningCheckBox_->isChecked();
 }
 
 void DriveSelectorDialog::LoadControls() {
@@ -113,6 +116,7 @@ void DriveSelectorDialog::LoadControls() {
   enableSoftwareCacheCheckBox_->setChecked(setup_.EnableSoftwareCache);
   testBurnCheckBox_->setChecked(setup_.TestBurn);
   debugCheckBox_->setChecked(setup_.Debug);
+  allowOverburningCheckBox_->setChecked(setup_.AllowOverburning);
   loading_ = false;
 }
 

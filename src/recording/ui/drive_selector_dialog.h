@@ -56,6 +56,7 @@ class DriveSelectorDialog : public QDialog {
   QCheckBox* enableSoftwareCacheCheckBox_ = nullptr;
   QCheckBox* testBurnCheckBox_ = nullptr;
   QCheckBox* debugCheckBox_ = nullptr;
+  QCheckBox* allowOverburningCheckBox_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
 };
