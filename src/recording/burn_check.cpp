@@ -5,6 +5,7 @@
 
 #include "platform/file_io.h"
 #include "recording/recording_tables.h"
+#include "recording/setup_texts.h"
 
 namespace kl {
 
@@ -42,6 +43,9 @@ std::optional<std::string> BurnRefusal(const std::vector<TTrackImageData>& track
     const TTrackImageData& track = tracks[i];
     const std::string number = std::to_string(i + 1);
     const TTrackImageData* next = i + 1 < tracks.size() ? &tracks[i + 1] : nullptr;
+    // Audio, Mode 1 and Mode 2 have block types of their own; a cue sheet's other modes (CDG,
+    // a word the program does not know) would be sent as something they are not.
+    if (track.Mode == TrackMode::kOther) return TrackModeNotWrittenBox(i + 1, track.ModeWord);
     if (CompleteShortTrack(track, next).refused) {
       return "Cannot burn: track " + number +
              " is shorter than 4 seconds (300 sectors), which recorders refuse, and cannot be "

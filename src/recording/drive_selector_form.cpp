@@ -27,6 +27,7 @@ RecordingSetup::RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& sta
 
 void RecordingSetup::FormCreate() {
   if (settings_) VerifyAfterBurning = settings_->Read(kVerifyAfterBurningKey) == "1";
+  if (settings_) AllowOverburning = settings_->Read(kAllowOverburningKey) == "1";
   RecorderItems.clear();
   RecorderIndex = -1;
   if (recorders_.empty()) {
@@ -70,13 +71,18 @@ RecordingOptions RecordingSetup::Options() const {
   options.testBurn = TestBurn;
   options.debug = Debug;
   if (VerifyAfterBurning) options.verifier = Verifier;
+  options.overburn = AllowOverburning;
   options.ownerForm = OwnerForm;
   return options;
 }
 
 bool RecordingSetup::OKButtonClick() {
-  // A box the settings cannot remember is no reason to hold the recording back.
-  if (settings_) settings_->Write(kVerifyAfterBurningKey, VerifyAfterBurning ? "1" : "0");
+  // A box the settings cannot remember is no reason to hold the recording back; it costs only
+  // the box's state at the next start.
+  if (settings_) {
+    (void)settings_->Write(kVerifyAfterBurningKey, VerifyAfterBurning ? "1" : "0");
+    (void)settings_->Write(kAllowOverburningKey, AllowOverburning ? "1" : "0");
+  }
   return recording_.StartRecording(Plan, Choice(), Options());
 }
 

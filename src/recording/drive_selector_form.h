@@ -33,11 +33,14 @@ inline constexpr std::string_view kDebugCaption = "Debug";
 inline constexpr std::string_view kVerifyAfterBurningCaption = "Verify after burning";
 // The settings key that remembers the Verify box: "1" checked, "0" not.
 inline constexpr std::string_view kVerifyAfterBurningKey = "VerifyAfterBurning";
+inline constexpr std::string_view kAllowOverburningCaption = "Allow overburning";
+// The settings key that remembers the overburning box: "1" checked, "0" not.
+inline constexpr std::string_view kAllowOverburningKey = "AllowOverburning";
 
 class RecordingSetup {
  public:
   // The lists, the scsi context and the settings must outlive the setup, which goes only when
-  // no recording runs. Without settings the Verify box is not remembered.
+  // no recording runs. Without settings the Verify and overburning boxes are not remembered.
   RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi,
                  const TDriveList& recorders, Settings* settings = nullptr);
   RecordingSetup(const RecordingSetup&) = delete;
@@ -47,7 +50,8 @@ class RecordingSetup {
   void FormCreate();
   void FormShow() { RecordersComboBoxChange(); }
   void RecordersComboBoxChange();
-  // True when the dialog closed because the recording has started.
+  // True when the dialog closed because the recording has started. The overburning box is
+  // remembered in the settings either way.
   bool OKButtonClick();
   void CancelButtonClick();
 
@@ -64,6 +68,8 @@ class RecordingSetup {
   bool Debug = false;
   // Read the disc back after a real burn; as the settings last kept it at OK.
   bool VerifyAfterBurning = false;
+  // A layout longer than the disc is burned after a warning line instead of being refused.
+  bool AllowOverburning = false;
 
   // ---- inputs, set by the layout before each showing ----
   RecordingPlan Plan;

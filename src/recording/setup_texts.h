@@ -2,6 +2,7 @@
 // command line's burn starts it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ inline constexpr std::string_view kLogCacheEnabled = "Software cache is enabled"
 inline constexpr std::string_view kLogCacheDisabled = "Software cache is disabled";
 inline constexpr std::string_view kLogSpeedNotSet =
     "Unable to set recording speed - Continuing at current setting";
+
+// A track whose mode gives the recorder no block type to write it in.
+inline std::string TrackModeNotWrittenBox(size_t trackNumber, std::string_view modeWord) {
+  return "Cannot burn: track " + std::to_string(trackNumber) + " is of mode " +
+         (modeWord.empty() ? std::string("(none)") : std::string(modeWord)) +
+         ", which no recorder writes.";
+}
 
 // The warning of a recorder with less than 512 KiB of buffer.
 inline std::string SmallBufferWarning(uint16_t bufferKiB) {

@@ -6,6 +6,7 @@
 #include "platform/thread_priority.h"
 #include "platform/ui_services.h"
 #include "recording/burn_check.h"
+#include "recording/disc_check.h"
 #include "recording/method_check.h"
 #include "recording/recording_tables.h"
 #include "recording/recording_texts.h"
@@ -72,6 +73,13 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
     boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kEject)));
     return false;
   }
+  // Asked before the speed or the write parameters change anything.
+  const DiscVerdict disc =
+      CheckDisc(scsi_, boxes_, drive_, plan_.tracks, method, options_.overburn);
+  if (disc.refusal) {
+    boxes_.Error(*disc.refusal);
+    return false;
+  }
   status_.SetOperation(options_.testBurn ? kOperationTestBurning : kOperationBurning);
   if (OnStarting) OnStarting();
 
@@ -81,6 +89,7 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   status_.Show();
   status_.Log(std::string(kLogRecordingDevice) + drive_.VendorId + " " + drive_.ProductId);
   status_.Log(cacheOn_ ? kLogCacheEnabled : kLogCacheDisabled);
+  if (disc.overburn) status_.Log(*disc.overburn);
   status_.Log("");
   CompleteShortTracks();
 

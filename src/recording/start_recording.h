@@ -41,6 +41,8 @@ struct RecordingOptions {
   bool testBurn = false;
   // No WRITE is sent; every packet is logged instead.
   bool debug = false;
+  // A layout longer than the disc promises to hold is burned all the same, after a log line.
+  bool overburn = false;
   // The window the status window hides while it shows; none from the command line.
   std::function<void(bool visible)> ownerForm;
   // Given, a recording that ended well is read back and compared with what was sent before the
@@ -60,7 +62,9 @@ class Recording {
   // True when the recording has started: its threads write the disc and the status window
   // reports until the closing report. False when it has not: silently for an empty plan or
   // while a recording runs, otherwise after the box that says why — a layout the method cannot
-  // burn (nothing sent to the recorder), or no disc ready after one load (the tray then opened).
+  // burn (nothing sent to the recorder), no disc ready after one load (the tray then opened), or
+  // a disc that cannot take the layout: not a CD-R or CD-RW, not blank, or too short for it
+  // (unless overburning; see disc_check.h). Nothing that changes the drive is sent before.
   [[nodiscard]] bool StartRecording(const RecordingPlan& plan, const RecorderChoice& choice,
                                     RecordingOptions options);
   bool Runs() const { return running_; }

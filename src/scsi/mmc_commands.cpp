@@ -321,6 +321,21 @@ ScsiResult ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorM
   return SubmitWithAttempts(scsi, request, 1);
 }
 
+ScsiResult GetConfiguration(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                            uint16_t& currentProfile) {
+  // The feature header alone: the profile list after it is not needed.
+  constexpr uint16_t kHeaderSize = 8;
+  std::array<uint8_t, kHeaderSize> answer{};
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kGetConfiguration, DataDirection::kFromDevice, answer);
+  request.cdb[1] = 0x02;  // only the feature the starting number names: the profile list
+  StoreBe16(&request.cdb[7], kHeaderSize);
+  ScsiResult result = SubmitWithAttempts(
+      scsi, request, 1, [](const ScsiRequest& done) { return done.transferred >= kHeaderSize; });
+  if (result.ok()) currentProfile = LoadBe16(&answer[6]);
+  return result;
+}
+
 ScsiResult ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                                TDiscInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};

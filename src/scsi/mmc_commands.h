@@ -89,6 +89,12 @@ ScsiResult ReadCD(const ScsiContext& scsi, uint8_t haId, uint8_t target, SectorM
 
 // --- Writing ---
 
+// The current profile of GET CONFIGURATION (bytes 6-7 of its feature header): 0009h for a CD-R,
+// 000Ah for a CD-RW, 0008h for a CD-ROM, 0000h when the drive names none; filled only when the
+// result is good. A drive made before MMC-3 does not know the command (5/20/00 in sense).
+ScsiResult GetConfiguration(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                            uint16_t& currentProfile);
+
 // `info` is filled only when the result is good.
 ScsiResult ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                                TDiscInformation& info);

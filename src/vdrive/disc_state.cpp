@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::string_view kHeader = "kestralune-virtual-disc 1";
 
-constexpr EnumTexts<Medium, 2> kMediumTexts = {
-    {{Medium::kCdr, "cd-r"}, {Medium::kPressed, "pressed"}}};
+constexpr EnumTexts<Medium, 3> kMediumTexts = {
+    {{Medium::kCdr, "cd-r"}, {Medium::kCdrw, "cd-rw"}, {Medium::kPressed, "pressed"}}};
 constexpr EnumTexts<TrackData, 4> kTrackDataTexts = {
     {{TrackData::kAudio, "audio"},
      {TrackData::kMode1, "mode1"},

@@ -10,10 +10,14 @@
 
 namespace kl::vdrive {
 
-enum class Medium : uint8_t { kCdr, kPressed };
-// "cd-r", "pressed": the words of the disc description.
+enum class Medium : uint8_t { kCdr, kCdrw, kPressed };
+// "cd-r", "cd-rw", "pressed": the words of the disc description.
 std::string_view MediumText(Medium medium);
 std::optional<Medium> ParseMedium(std::string_view text);
+// A disc a recorder writes: CD-R or CD-RW, with an ATIP.
+inline bool Recordable(Medium medium) {
+  return medium != Medium::kPressed;
+}
 
 // How a track's sectors are laid out; decides the fields READ CD can cut out of them.
 enum class TrackData : uint8_t { kAudio, kMode1, kMode2, kMode2Formless };

@@ -31,6 +31,10 @@ struct DriveContext {
   // Only while a disc is in.
   const DiscState& Disc() const { return folder->State(); }
 
+  // The first block the disc cannot take: its ATIP lead-out, and the blocks past it that the
+  // faults let it overburn.
+  int32_t WritableEnd() const { return Disc().atipLeadOut + faults.overburnBlocks; }
+
   void ApplyFaults(const DriveFaults& newFaults);
   void StartBusy() { readiness.StartBusy(faults); }
 

@@ -4,6 +4,7 @@
 
 #include "formats/byte_order.h"
 #include "scsi/mmc_opcodes.h"
+#include "vdrive/configuration.h"
 #include "vdrive/identity.h"
 #include "vdrive/sense.h"
 
@@ -35,6 +36,7 @@ constexpr CommandInfo kCommands[] = {
     {MmcOpcode::kWrite12, true},
     {MmcOpcode::kSetCdSpeed, false},
     {MmcOpcode::kReadCd, true},
+    {MmcOpcode::kGetConfiguration, false},
 };
 
 const CommandInfo* FindCommand(uint8_t opcode) {
@@ -109,6 +111,9 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
   }
   const CommandInfo* info = FindCommand(opcode);
   if (!info) return Fail(kSenseInvalidOpcode);
+  if (info->opcode == MmcOpcode::kGetConfiguration && context_.faults.getConfigurationRefused) {
+    return Fail(kSenseInvalidOpcode);
+  }
   if (info->needsDisc) {
     if (!Loaded()) return Fail(tray_.Open() ? kSenseNoDiscTrayOpen : kSenseNoDiscTrayClosed);
     if (const std::optional<TSenseInfo> notReady = context_.readiness.Admit()) {
@@ -121,6 +126,9 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
       return {};
     case MmcOpcode::kInquiry:
       return Inquiry(request);
+    case MmcOpcode::kGetConfiguration:
+      return GetConfiguration(request,
+                              Loaded() ? std::optional(context_.Disc().medium) : std::nullopt);
     case MmcOpcode::kStartStopUnit: {
       const Outcome outcome = tray_.StartStopUnit(request);
       if (tray_.Open()) recorders_.Eject();

@@ -162,6 +162,13 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
   if (key == "write-across-block-sizes") {
     return Choice(words, "refuse", "accept", faults.writeAcrossBlockSizes);
   }
+  if (key == "get-configuration") {
+    return Choice(words, "answer", "refuse", faults.getConfigurationRefused);
+  }
+  if (key == "overburn" && words.size() == 2 && Integer(words[1], 0, 45000, value)) {
+    faults.overburnBlocks = static_cast<int>(value);
+    return true;
+  }
   if (key == "test-write-nwa") return Choice(words, "keep", "advance", faults.testWriteAdvances);
   struct Count {
     std::string_view name;

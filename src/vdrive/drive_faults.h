@@ -95,6 +95,12 @@ struct DriveFaults {
   int minTrackBlocks = 300;
   bool refuseEmptyPregap = false;
   bool writeAcrossBlockSizes = false;
+  // Blocks past the ATIP's last possible lead-out start that the disc still takes, as many
+  // real discs take a little more than they promise: a write may run up to there, and the
+  // lead-out follows. Past it every WRITE fails, as on a disc that is full.
+  int overburnBlocks = 0;
+  // GET CONFIGURATION answers 5/20/00, as drives made before MMC-3 do.
+  bool getConfigurationRefused = false;
   // Track-at-once in simulation: the next writable address moves on after each track, as if it
   // had been written, until the disc is loaded again or the session closed.
   bool testWriteAdvances = false;

@@ -79,7 +79,7 @@ Outcome RawRecorder::Write(const ScsiRequest& request, int32_t lba, uint32_t cou
     const int32_t leadOut = recording.toc ? recording.toc->leadOut : disc.atipLeadOut;
     if (at >= leadOut) {
       // The lead-out: as long as the host likes, up to the end of the disc.
-      if (at >= std::max(leadOut, disc.atipLeadOut) + kFirstLeadOutBlocks) {
+      if (at >= std::max(leadOut, drive_.WritableEnd()) + kFirstLeadOutBlocks) {
         outcome = FailAt(kSenseInvalidWriteAddress, at);
         break;
       }
@@ -91,7 +91,7 @@ Outcome RawRecorder::Write(const ScsiRequest& request, int32_t lba, uint32_t cou
       ++recording.leadOutBlocks;
       continue;
     }
-    if (at >= disc.atipLeadOut) {
+    if (at >= drive_.WritableEnd()) {
       outcome = FailAt(kSenseLbaOutOfRange, at);
       break;
     }

@@ -26,18 +26,17 @@ Outcome DiscReader::ReadDiscInformation(ScsiRequest& request) const {
   StoreBe16(data, kDiscInformationSize - 2);
   const bool closed = disc.Closed();
   const int closedSessions = static_cast<int>(disc.sessions.size());
+  uint8_t state = DiscStatusByte(SessionState::kEmpty, DiscStatus::kBlank);
   if (disc.spoilt) {
-    // No further writing.
-    data[2] = DiscStatusByte(SessionState::kDamaged, DiscStatus::kComplete);
+    state = DiscStatusByte(SessionState::kDamaged, DiscStatus::kComplete);  // no further writing
   } else if (closed) {
-    data[2] = DiscStatusByte(SessionState::kComplete, DiscStatus::kComplete);
-  } else if (disc.Blank()) {
-    data[2] = DiscStatusByte(SessionState::kEmpty, DiscStatus::kBlank);
-  } else {
-    data[2] =
+    state = DiscStatusByte(SessionState::kComplete, DiscStatus::kComplete);
+  } else if (!disc.Blank()) {
+    state =
         DiscStatusByte(disc.OpenTrackCount() > 0 ? SessionState::kIncomplete : SessionState::kEmpty,
                        DiscStatus::kIncomplete);
   }
+  data[2] = static_cast<uint8_t>((disc.medium == Medium::kCdrw ? 0x10 : 0x00) | state);  // erasable
   const int nextTrack = disc.tracks.empty() ? 1 : disc.tracks.back().number + 1;
   int sessions = closedSessions + 1;
   int firstInLast = disc.OpenTrackCount() > 0 ? disc.FirstTrackOf(disc.OpenSession()) : nextTrack;
@@ -51,7 +50,7 @@ Outcome DiscReader::ReadDiscInformation(ScsiRequest& request) const {
   data[4] = static_cast<uint8_t>(sessions);
   data[5] = static_cast<uint8_t>(firstInLast);
   data[6] = static_cast<uint8_t>(lastInLast);
-  data[7] = disc.medium == Medium::kCdr ? 0x20 : 0x00;  // unrestricted use
+  data[7] = Recordable(disc.medium) ? 0x20 : 0x00;  // unrestricted use
   data[8] = disc.sessions.empty() ? 0xFF : disc.sessions.front().format;
   if (closed) {
     std::memset(data + 16, 0xFF, 8);

@@ -104,7 +104,7 @@ Outcome DiscReader::ReadToc(ScsiRequest& request) const {
         // B0: where the next session's program area starts (FF:FF:FF when none may follow)
         // and the outermost lead-out; C0, on the first session of a recordable disc, the
         // start of its first lead-in.
-        const bool withC0 = session.number == 1 && disc.medium == Medium::kCdr;
+        const bool withC0 = session.number == 1 && Recordable(disc.medium);
         uint8_t next[3] = {0xFF, 0xFF, 0xFF};
         if (session.multiSession == kMultiNext) {
           const int32_t leadOutBlocks =
@@ -134,11 +134,11 @@ Outcome DiscReader::ReadToc(ScsiRequest& request) const {
       }
       break;
     case 4: {
-      if (disc.medium != Medium::kCdr) return Fail(kSenseInvalidFieldInCdb);
+      if (!Recordable(disc.medium)) return Fail(kSenseInvalidFieldInCdb);
       answer.resize(28, 0);
-      answer[4] = 0xD0;  // writing power, reference speed
-      answer[5] = 0x40;  // unrestricted use
-      answer[6] = 0x80;  // CD-R
+      answer[4] = 0xD0;                                        // writing power, reference speed
+      answer[5] = 0x40;                                        // unrestricted use
+      answer[6] = disc.medium == Medium::kCdrw ? 0xC0 : 0x80;  // disc type bit: CD-RW
       PutMsfAddress(&answer[7], disc.atipLeadIn);
       PutMsfAddress(&answer[11], disc.atipLeadOut);
       break;

@@ -1,5 +1,7 @@
 #include "vdrive/sao_recorder.h"
 
+#include <algorithm>
+
 #include "formats/byte_order.h"
 #include "formats/subchannel.h"
 #include "vdrive/sector_build.h"
@@ -26,8 +28,10 @@ Outcome SaoRecorder::SendCueSheet(const ScsiRequest& request, bool otherRecordin
     return Fail(kSenseParameterListLength);
   }
   if (!CanTakeData(request, size)) return TransportError();
+  // Like the recorders that overburn, the drive takes a sheet longer than the disc promises to
+  // hold: the WRITE that runs past its end fails instead, and the lead-in is burnt by then.
   CuePlan plan;
-  const TSenseInfo verdict = ParseCueSheet(request.buffer, size, disc.atipLeadOut,
+  const TSenseInfo verdict = ParseCueSheet(request.buffer, size, kLastProgramLba,
                                            faults.minTrackBlocks, plan, faults.refuseEmptyPregap);
   Outcome outcome = Moved(size);
   outcome.sense = verdict;
@@ -43,6 +47,9 @@ Outcome SaoRecorder::Write(const ScsiRequest& request, int32_t lba, uint32_t cou
   const CuePlan& plan = recording.plan;
   if (lba != recording.next || static_cast<int64_t>(lba) + count > plan.leadOut) {
     return FailAt(kSenseInvalidWriteAddress, lba);
+  }
+  if (const int32_t end = drive_.WritableEnd(); static_cast<int64_t>(lba) + count > end) {
+    return FailAt(kSenseLbaOutOfRange, std::max(lba, end));
   }
   // Each block comes in the form of its region of the cue sheet. Most drives take a WRITE in
   // one block size only.

@@ -68,7 +68,8 @@ Outcome TaoRecorder::Write(const ScsiRequest& request, int32_t lba, uint32_t cou
   if (!type) return Fail(kSenseCommandSequence);
   const std::optional<int32_t> expected = recording_ ? recording_->next : NextWritable();
   if (!expected || lba != *expected) return FailAt(kSenseInvalidWriteAddress, lba);
-  if (static_cast<int64_t>(lba) + count + kRunOutBlocks > disc.atipLeadOut) {
+  // The track's run-out must fit on the disc too.
+  if (static_cast<int64_t>(lba) + count + kRunOutBlocks > drive_.WritableEnd()) {
     return FailAt(kSenseLbaOutOfRange, lba);
   }
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(type->size);

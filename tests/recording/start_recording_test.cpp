@@ -87,6 +87,12 @@ TEST_F(StartRecordingTest, RefusesWhatCannotBeBurnedBeforeSendingAnything) {
   const TTrackImageData oneSecond = AudioTrack("album.bin", 75, 475 * 2352);
   TTrackImageData albumNext = AudioTrack("album.bin", 400, 475 * 2352);
   albumNext.StartOffset = 75 * 2352;
+  // Modes with no block type: a cue sheet's CD+G, a track no import gave a mode.
+  TTrackImageData cdg = AudioTrack("cdg.bin", 400);
+  cdg.Mode = TrackMode::kOther;
+  cdg.ModeWord = "Cdg";
+  TTrackImageData modeless = cdg;
+  modeless.ModeWord.clear();
   TTrackImageData missing = AudioTrack("gone.bin", 400);
   missing.FileName = dir_ / "not-there.bin";
   const std::vector<Case> cases = {
@@ -100,6 +106,13 @@ TEST_F(StartRecordingTest, RefusesWhatCannotBeBurnedBeforeSendingAnything) {
        {AudioTrack("a.bin", 400), oneSecond, albumNext},
        "Cannot burn: track 2 is shorter than 4 seconds (300 sectors), which recorders refuse, and "
        "cannot be completed: the next track follows it in the same file."},
+      {"CD+G track",
+       {AudioTrack("a.bin", 400), cdg},
+       "Cannot burn: track 2 is of mode Cdg, which no recorder writes."},
+      {"track without a mode",
+       {modeless},
+       "Cannot burn: track 1 is of mode (none), which no recorder writes.",
+       RecordingMethod::kTrackAtOnce},
       {"100 tracks", std::vector<TTrackImageData>(100, AudioTrack("t.bin", 300)),
        "Cannot burn: a CD holds at most 99 tracks, and the layout has 100."},
   };

@@ -63,6 +63,11 @@ void AnswerLikeADrive(ScsiRequest& request) {
       Reply(request, info);
       break;
     }
+    case 0x46: {  // the feature header of a CD-R
+      std::array<uint8_t, 8> header{0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x09};
+      Reply(request, header);
+      break;
+    }
     default:
       break;
   }
@@ -86,6 +91,7 @@ std::vector<CommandCase> CommandCases() {
   static std::array<uint8_t, 48> cueSheet{};
   static TDiscInformation disc;
   static TTrackInformation track;
+  static uint16_t profile;
   const TDriveData drive = DriveWithWriteParameters();
   using D = DataDirection;
   return {
@@ -177,6 +183,17 @@ std::vector<CommandCase> CommandCases() {
        {0x43, 0x02, 0x04, 0, 0, 0, 0, 0x04, 0x00, 0},
        D::kFromDevice,
        1024,
+       1},
+      {"GetConfiguration",
+       [](const ScsiContext& s) {
+         // Fails too where the profile is not read out of the header.
+         ScsiResult read = GetConfiguration(s, 1, 2, profile);
+         if (read.ok() && profile != 0x0009) read.outcome = ScsiOutcome::kBadAnswer;
+         return read;
+       },
+       {0x46, 0x02, 0, 0, 0, 0, 0, 0x00, 0x08, 0},
+       D::kFromDevice,
+       8,
        1},
       {"ReadTOC legacy full",
        [](const ScsiContext& s) {

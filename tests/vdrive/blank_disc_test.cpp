@@ -75,5 +75,65 @@ TEST(BlankDisc74Test, ReportsItsOwnLeadOut) {
             (std::vector<uint8_t>{0x00, 0x4A, 0x2D, 0x00}));  // 74:45:00
 }
 
+// GET CONFIGURATION: the current profile is the disc's (none without one), listed among the
+// drive's profiles with its current bit; a CD-RW is erasable in its disc information and ATIP. A
+// drive older than MMC-3 does not know the command.
+TEST(DiscProfileTest, GetConfigurationNamesTheDiscInTheDrive) {
+  const Cdb getConfiguration = {0x46, 0x00, 0, 0, 0, 0, 0, 0, 100, 0};
+  struct Case {
+    const char* description;
+    uint16_t profile;
+    uint8_t erasable;  // disc information byte 2 bit 4, ATIP byte 6 bit 6
+  };
+  const Case cases[] = {
+      {"medium cd-r\n", 0x0009, 0},
+      {"medium cd-rw\n", 0x000A, 1},
+      {"medium pressed\nsession number=1 lead-out=1000 format=00 multi=0\ntrack number=1 "
+       "session=1 control=4 data=mode1 first=-150 start=0 end=1000 head=0 tail=0 tao=0\n",
+       0x0008, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "d");
+    const std::string text = std::string("kestralune-virtual-disc 1\n") + c.description;
+    WriteFile(dir / "d/disc.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    std::string error;
+    auto adapter = EmulatedAdapter::Open({dir.Path() / "d"}, error);
+    ASSERT_TRUE(adapter) << error;
+    std::vector<uint8_t> buffer(100);
+    Answer answer = Execute(*adapter, getConfiguration, DataDirection::kFromDevice, buffer);
+    ASSERT_TRUE(answer.Good());
+    ASSERT_EQ(answer.data.size(), 24u);
+    EXPECT_EQ(Get32(answer.data, 0), 20u);
+    EXPECT_EQ(answer.data[6] << 8 | answer.data[7], c.profile);
+    EXPECT_EQ(answer.data[11], 12);  // three profiles
+    for (size_t at = 12; at < 24; at += 4) {
+      const int profile = answer.data[at] << 8 | answer.data[at + 1];
+      EXPECT_EQ(answer.data[at + 2], profile == c.profile ? 1 : 0) << profile;
+    }
+    answer = Execute(*adapter, kDiscInfo, DataDirection::kFromDevice, buffer);
+    EXPECT_EQ(answer.data.at(2) >> 4 & 1, c.erasable);
+    buffer.assign(1024, 0);
+    answer = Execute(*adapter, ReadToc(4), DataDirection::kFromDevice, buffer);
+    if (c.profile != 0x0008) {
+      EXPECT_EQ(answer.data.at(6) >> 6 & 1, c.erasable);
+    }
+
+    std::vector<uint8_t> none;
+    ASSERT_TRUE(Execute(*adapter, {0x1B, 0, 0, 0, 0x02, 0}, DataDirection::kNone, none).Good());
+    buffer.assign(100, 0);
+    answer = Execute(*adapter, getConfiguration, DataDirection::kFromDevice, buffer);
+    ASSERT_TRUE(answer.Good());
+    EXPECT_EQ(answer.data.at(6) << 8 | answer.data.at(7), 0);
+
+    vdrive::DriveFaults faults;
+    faults.getConfigurationRefused = true;
+    adapter->Drive(0).SetFaults(faults);
+    answer = Execute(*adapter, getConfiguration, DataDirection::kFromDevice, buffer);
+    EXPECT_EQ(answer.sense, kSenseInvalidOpcode);
+  }
+}
+
 }  // namespace
 }  // namespace kl::test

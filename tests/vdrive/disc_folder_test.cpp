@@ -162,6 +162,7 @@ TEST(DiscStateTest, WordsOfTheDescription) {
     EXPECT_EQ(vdrive::ParseTrackData(word), value) << word;
   }
   const std::pair<vdrive::Medium, std::string> media[] = {{vdrive::Medium::kCdr, "cd-r"},
+                                                          {vdrive::Medium::kCdrw, "cd-rw"},
                                                           {vdrive::Medium::kPressed, "pressed"}};
   for (const auto& [value, word] : media) {
     EXPECT_EQ(vdrive::MediumText(value), word);

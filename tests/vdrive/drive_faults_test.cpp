@@ -110,7 +110,9 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "mcn 0123456789012\n"
                                             "isrc 2 USABC9912345\n"
                                             "subchannel-shift -1\n"
-                                            "full-toc-times bcd\n";
+                                            "full-toc-times bcd\n"
+                                            "overburn 900\n"
+                                            "get-configuration refuse\n";
   Open();
   const vdrive::DriveFaults faults = Drive().Faults();
   EXPECT_EQ(faults.notReadyCommands, 2);
@@ -149,6 +151,8 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(faults.codes.isrc, (std::map<int, std::string>{{2, "USABC9912345"}}));
   EXPECT_EQ(faults.subchannelShift, -1);
   EXPECT_TRUE(faults.fullTocBcd);
+  EXPECT_EQ(faults.overburnBlocks, 900);
+  EXPECT_TRUE(faults.getConfigurationRefused);
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
 
   // Without the file every setting is the common behaviour of drives.
@@ -158,7 +162,8 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(common.linkSense, kSenseLecUncorrectable);
   EXPECT_EQ(common.pastEndSense, kSenseLbaOutOfRange);
   EXPECT_FALSE(common.rawPqCrcAsSent || common.refuseEmptyPregap || common.writeAcrossBlockSizes ||
-               common.testWriteAdvances || common.fullTocBcd);
+               common.testWriteAdvances || common.fullTocBcd || common.getConfigurationRefused);
+  EXPECT_EQ(common.overburnBlocks, 0);
 
   Close();
   for (const char* bad :

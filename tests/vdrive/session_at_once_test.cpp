@@ -131,7 +131,7 @@ TEST_F(SessionAtOnceTest, RefusesMalformedCueSheets) {
        kSenseInvalidFieldInList},
       {"CD-TEXT in the lead-in", [](auto& s) { s[3] = 0x41; }, kSenseInvalidFieldInList},
       {"track shorter than 4 s", [](auto& s) { s[46] = 0x14; }, kSenseInvalidFieldInList},
-      {"lead-out beyond the disc", [](auto& s) { s[45] = 80; }, kSenseInvalidFieldInList},
+      {"lead-out in lead-in time", [](auto& s) { s[45] = 90; }, kSenseInvalidFieldInList},
       {"no lead-out", [](auto& s) { s.resize(40); }, kSenseInvalidFieldInList},
   };
   ASSERT_TRUE(Select({2, 0, 0}).Good());
@@ -275,6 +275,42 @@ TEST_F(SessionAtOnceTest, TestWriteRecordsNothing) {
   Close();
   Open();
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);
+}
+
+// A sheet whose lead-out lies past the disc's last possible lead-out is taken, as by recorders
+// that overburn; the WRITE that reaches past what the disc holds fails, and the lead-in burnt for
+// the sheet spoils the disc. A disc that holds a little more than its ATIP says takes it all.
+TEST_F(SessionAtOnceTest, AWritePastTheDiscsEndSpoilsIt) {
+  // The two audio tracks, the second running to 01:02:01 (LBA 4501).
+  std::vector<uint8_t> sheet = kTwoAudioTracks;
+  sheet[45] = 1;
+  sheet[46] = 2;
+  sheet[47] = 1;
+  const std::string shortDisc =
+      "kestralune-virtual-disc 1\nmedium cd-r\natip lead-in=-11634 lead-out=4500\n";
+  for (const int overburn : {0, 1}) {
+    SCOPED_TRACE(overburn);
+    Close();
+    WriteFile(Folder() / "disc.txt", std::vector<uint8_t>(shortDisc.begin(), shortDisc.end()));
+    Open();
+    vdrive::DriveFaults faults;
+    faults.overburnBlocks = overburn;
+    Drive().SetFaults(faults);
+    ASSERT_TRUE(Select({2, 0, 0}).Good());
+    ASSERT_TRUE(SendCue(sheet).Good());
+    const Answer last = WriteBlocks(-150, 4651, 2352, AudioBlock);
+    const Answer synced = None(kSyncCache);
+    if (overburn == 0) {
+      EXPECT_EQ(last.sense, kSenseLbaOutOfRange);
+      EXPECT_EQ(last.information, 4500);
+      EXPECT_EQ(synced.sense, kSenseCommandSequence);
+      EXPECT_EQ(In(kDiscInfo, 100).data.at(2), 0x0A);
+    } else {
+      EXPECT_TRUE(last.Good()) << last.sense;
+      EXPECT_TRUE(synced.Good()) << synced.sense;
+      EXPECT_EQ(In(kDiscInfo, 100).data.at(2), 0x0E);
+    }
+  }
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ int RunBurn(const CliContext& context) {
                                             layer->Context(), disc);
     };
   }
+  options.overburn = args.Has("--overburn");
 
   Recording recording(setup.uiThread, setup.ui, setup.status, layer->Context());
   if (!recording.StartRecording(layout.Plan(), choice, options)) return kExitFailed;
@@ -126,7 +127,7 @@ CliCommand BurnCommand() {
   return {
       "burn",
       "INPUT... --drive DRIVE [--method dao|sao|tao] [--speed max|N] [--test] [--no-cache] "
-      "[--no-eject] [--debug] [--verify]",
+      "[--no-eject] [--debug] [--verify] [--overburn]",
       "record the layout the inputs make on a recorder (a real burn unless --test)",
       1,
       -1,
@@ -146,7 +147,10 @@ CliCommand BurnCommand() {
        Flag("--debug", "send no WRITE; log every packet instead"),
        Flag("--verify",
             "after a real burn that ended well, read the disc back and compare every sector "
-            "with what was sent")},
+            "with what was sent"),
+       Flag("--overburn",
+            "burn a layout longer than the disc's stated length (the burn fails where the "
+            "disc ends)")},
       [](const CliContext& context) { return RunBurn(context); }};
 }
 

@@ -48,9 +48,11 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
   debugCheckBox_ = Named(new QCheckBox(ToQString(kDebugCaption), this), "DebugCheckBox");
   verifyCheckBox_ = Named(new QCheckBox(ToQString(kVerifyAfterBurningCaption), this),
                           "VerifyAfterBurningCheckBox");
+  allowOverburningCheckBox_ =
+      Named(new QCheckBox(ToQString(kAllowOverburningCaption), this), "AllowOverburningCheckBox");
   auto* options = new QHBoxLayout;
-  for (QCheckBox* box :
-       {ejectCdCheckBox_, enableSoftwareCacheCheckBox_, testBurnCheckBox_, debugCheckBox_}) {
+  for (QCheckBox* box : {ejectCdCheckBox_, enableSoftwareCacheCheckBox_, testBurnCheckBox_,
+                         debugCheckBox_, allowOverburningCheckBox_}) {
     options->addWidget(box);
   }
   options->addStretch();
@@ -96,6 +98,7 @@ void DriveSelectorDialog::StoreControls() {
   setup_.TestBurn = testBurnCheckBox_->isChecked();
   setup_.Debug = debugCheckBox_->isChecked();
   setup_.VerifyAfterBurning = verifyCheckBox_->isChecked();
+  setup_.AllowOverburning = allowOverburningCheckBox_->isChecked();
 }
 
 void DriveSelectorDialog::LoadControls() {
@@ -121,6 +124,7 @@ void DriveSelectorDialog::LoadControls() {
   testBurnCheckBox_->setChecked(setup_.TestBurn);
   debugCheckBox_->setChecked(setup_.Debug);
   verifyCheckBox_->setChecked(setup_.VerifyAfterBurning);
+  allowOverburningCheckBox_->setChecked(setup_.AllowOverburning);
   loading_ = false;
 }
 

@@ -57,6 +57,7 @@ class DriveSelectorDialog : public QDialog {
   QCheckBox* testBurnCheckBox_ = nullptr;
   QCheckBox* debugCheckBox_ = nullptr;
   QCheckBox* verifyCheckBox_ = nullptr;
+  QCheckBox* allowOverburningCheckBox_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
 };

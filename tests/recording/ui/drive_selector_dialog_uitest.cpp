@@ -8,6 +8,7 @@
 
 #include "explorer/burn_verifier.h"
 #include "layout/visual_cue_layout.h"
+#include "platform/settings.h"
 #include "recording/drive_selector_form.h"
 #include "recording/recording_texts.h"
 #include "recording/ui/drive_selector_dialog.h"
@@ -76,12 +77,41 @@ class DriveSelectorDialogTest : public QObject {
     QVERIFY(test::Find<QCheckBox>(dialog, "EnableSoftwareCacheCheckBox")->isChecked());
     QVERIFY(test::Find<QCheckBox>(dialog, "TestBurnCheckBox")->isChecked());
     QVERIFY(!test::Find<QCheckBox>(dialog, "DebugCheckBox")->isChecked());
+    QVERIFY(!test::Find<QCheckBox>(dialog, "AllowOverburningCheckBox")->isChecked());
     QVERIFY(bench.boxes.BoxTexts().empty());
     if (methods.size() == 3) test::SaveScreenshot(dialog, "drive_selector.png");
 
     QTest::mouseClick(test::Find<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+  }
+
+  // "Allow overburning" is kept in the settings when OK is clicked, and the next run's dialog
+  // starts with it so.
+  void OverburningBoxIsRememberedInTheSettings() {
+    test::RecorderBench bench;
+    MemorySettings settings;
+    for (const bool allow : {true, false}) {
+      for (int run = 0; run < 2; ++run) {
+        RecordingSetup setup(bench.uiThread, bench.boxes, bench.status, bench.layer->Context(),
+                             bench.layer->RecorderList(), &settings);
+        DriveSelectorDialog dialog(setup);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* box = test::Find<QCheckBox>(dialog, "AllowOverburningCheckBox");
+        QCOMPARE(box->text(), Q(kAllowOverburningCaption));
+        if (run == 0) {
+          box->setChecked(allow);
+          // An empty layout: OK starts nothing, but the choice is kept.
+          QTest::mouseClick(test::Find<QPushButton>(dialog, "OKButton"), Qt::LeftButton);
+          QCOMPARE(settings.Read(kAllowOverburningKey),
+                   std::optional<std::string>(allow ? "1" : "0"));
+        } else {
+          QCOMPARE(box->isChecked(), allow);
+        }
+      }
+    }
+    QVERIFY(bench.boxes.BoxTexts().empty());
   }
 
   // A drive that accepts no write method is a reader: the scan finds no recorder.
