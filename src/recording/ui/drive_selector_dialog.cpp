@@ -51,12 +51,14 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
   allowOverburningCheckBox_ =
       Named(new QCheckBox(ToQString(kAllowOverburningCaption), this), "AllowOverburningCheckBox");
   auto* options = new QHBoxLayout;
-  for (QCheckBox* box : {ejectCdCheckBox_, enableSoftwareCacheCheckBox_, testBurnCheckBox_,
-                         debugCheckBox_, allowOverburningCheckBox_}) {
+  for (QCheckBox* box :
+       {ejectCdCheckBox_, enableSoftwareCacheCheckBox_, testBurnCheckBox_, debugCheckBox_}) {
     options->addWidget(box);
   }
   options->addStretch();
+  // What concerns the disc itself: whether it may be filled past its length, and read back.
   auto* afterBurning = new QHBoxLayout;
+  afterBurning->addWidget(allowOverburningCheckBox_);
   afterBurning->addWidget(verifyCheckBox_);
   afterBurning->addStretch();
 
