@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "explorer/explorer_texts.h"
 #include "formats/cue.h"
@@ -82,35 +84,33 @@ struct AudioDisc {
     image = audio;
   }
 
-  // Tracks 2 and 3 moved into a second session, as a disc written session by session has them.
-  void SplitSessions() {
+  // Replaces each line of the disc's description with its edit, as a disc written session by
+  // session would describe it.
+  void EditDisc(const std::vector<std::pair<std::string, std::string>>& edits) {
     std::string text = ReadText(folder / "disc.txt");
-    const auto replace = [&text](const std::string& from, const std::string& to) {
+    for (const auto& [from, to] : edits) {
       const size_t at = text.find(from);
       ASSERT_NE(at, std::string::npos) << from;
       text.replace(at, from.size(), to);
-    };
-    replace("session number=1 lead-out=1300 format=00 multi=0",
-            "session number=1 lead-out=500 format=00 multi=3\n"
-            "session number=2 lead-out=1300 format=00 multi=0");
-    replace("track number=2 session=1", "track number=2 session=2");
-    replace("track number=3 session=1", "track number=3 session=2");
+    }
     WriteText(folder / "disc.txt", text);
+  }
+
+  // Tracks 2 and 3 moved into a second session.
+  void SplitSessions() {
+    EditDisc({{"session number=1 lead-out=1300 format=00 multi=0",
+               "session number=1 lead-out=500 format=00 multi=3\n"
+               "session number=2 lead-out=1300 format=00 multi=0"},
+              {"track number=2 session=1", "track number=2 session=2"},
+              {"track number=3 session=1", "track number=3 session=2"}});
   }
 
   // Track 3 moved into a second session: track 2 ends the first.
   void SplitBeforeTrack3() {
-    std::string text = ReadText(folder / "disc.txt");
-    const auto replace = [&text](const std::string& from, const std::string& to) {
-      const size_t at = text.find(from);
-      ASSERT_NE(at, std::string::npos) << from;
-      text.replace(at, from.size(), to);
-    };
-    replace("session number=1 lead-out=1300 format=00 multi=0",
-            "session number=1 lead-out=950 format=00 multi=3\n"
-            "session number=2 lead-out=1300 format=00 multi=0");
-    replace("track number=3 session=1", "track number=3 session=2");
-    WriteText(folder / "disc.txt", text);
+    EditDisc({{"session number=1 lead-out=1300 format=00 multi=0",
+               "session number=1 lead-out=950 format=00 multi=3\n"
+               "session number=2 lead-out=1300 format=00 multi=0"},
+              {"track number=3 session=1", "track number=3 session=2"}});
   }
 
   // The explorer on the folder's drive, once the folder holds its disc; its commands wait with
