@@ -10,7 +10,7 @@
 namespace kl {
 namespace {
 
-constexpr std::array<TSenseEntry, 69> kSenseTable = {{
+constexpr std::array<TSenseEntry, 76> kSenseTable = {{
     // 2: not ready
     {0x02, 0x04, 0x00, "LOGICAL DRIVE NOT READY - CAUSE NOT REPORTABLE"},
     {0x02, 0x04, 0x01, "LOGICAL DRIVE NOT READY - IN PROGRESS OR BECOMING READY"},
@@ -44,6 +44,13 @@ constexpr std::array<TSenseEntry, 69> kSenseTable = {{
     {0x03, 0x11, 0x0F, "ERROR READING UPC/EAN NUMBER"},
     {0x03, 0x11, 0x10, "ERROR READING ISRC NUMBER"},
     {0x03, 0x39, kAnyAscq, "UNABLE TO RECOVER TABLE OF CONTENTS"},
+    // A recorder that could not close a session: the disc is left open or spoilt.
+    {0x03, 0x72, 0x00, "SESSION FIXATION ERROR"},
+    {0x03, 0x72, 0x01, "SESSION FIXATION ERROR WRITING LEAD-IN"},
+    {0x03, 0x72, 0x02, "SESSION FIXATION ERROR WRITING LEAD-OUT"},
+    {0x03, 0x72, 0x03, "SESSION FIXATION ERROR - INCOMPLETE TRACK IN SESSION"},
+    {0x03, 0x72, 0x04, "EMPTY OR PARTIALLY WRITTEN RESERVED TRACK"},
+    {0x03, 0x72, 0x05, "NO MORE TRACK RESERVATIONS ALLOWED"},
     {0x03, 0x73, 0x00, "CD CONTROL ERROR"},
     {0x03, 0x73, 0x01, "POWER CALIBRATION AREA ALMOST FULL"},
     {0x03, 0x73, 0x02, "POWER CALIBRATION AREA IS FULL"},
@@ -60,6 +67,9 @@ constexpr std::array<TSenseEntry, 69> kSenseTable = {{
     {0x05, 0x00, 0x11, "PLAY OPERATION IN PROGRESS"},
     {0x05, 0x1A, kAnyAscq, "PARAMETER LIST LENGTH ERROR"},
     {0x05, 0x20, kAnyAscq, "INVALID COMMAND OPERATION CODE"},
+    // A WRITE to any address but the next writable one; before the rest of 21h, which would
+    // shadow it.
+    {0x05, 0x21, 0x02, "INVALID ADDRESS FOR WRITE"},
     {0x05, 0x21, kAnyAscq, "LOGICAL BLOCK ADDRESS OUT OF RANGE"},
     {0x05, 0x24, kAnyAscq, "INVALID FIELD IN COMMAND PACKET"},
     {0x05, 0x26, 0x00, "INVALID FIELD IN PARAMETER LIST"},

@@ -34,6 +34,11 @@ TEST(SenseTexts, Descriptions) {
       {{0x03, 0x11, 0x03}, "Unknown Error"},
       {{0x03, 0x11, 0x05}, "L-EC UNCORRECTABLE ERROR"},
       {{0x05, 0x24, 0x00}, "INVALID FIELD IN COMMAND PACKET"},
+      {{0x05, 0x21, 0x00}, "LOGICAL BLOCK ADDRESS OUT OF RANGE"},
+      {{0x05, 0x21, 0x02}, "INVALID ADDRESS FOR WRITE"},
+      {{0x03, 0x72, 0x00}, "SESSION FIXATION ERROR"},
+      {{0x03, 0x72, 0x03}, "SESSION FIXATION ERROR - INCOMPLETE TRACK IN SESSION"},
+      {{0x03, 0x72, 0x06}, "Unknown Error"},
       {{0x05, 0x64, 0x00}, "ILLEGAL MODE FOR THIS TRACK OR INCOMPATIBLE MEDIUM"},
       {{0x06, 0x29, 0x01}, "POWER ON, RESET OR BUS DEVICE RESET OCURRED"},
       {{0x0B, 0xBF, 0x00}, "LOSS OF STREAMING"},
@@ -56,7 +61,7 @@ TEST(SenseTexts, AFailureWithoutSenseShowsItsErrno) {
 }
 
 TEST(SenseTexts, OnlyTheTabledKeysHaveTexts) {
-  EXPECT_EQ(SenseTable().size(), 69u);
+  EXPECT_EQ(SenseTable().size(), 76u);
   std::set<std::tuple<int, int, int>> seen;
   for (const TSenseEntry& entry : SenseTable()) {
     EXPECT_TRUE(seen.insert({entry.senseKey, entry.asc, entry.ascq}).second) << entry.text;
