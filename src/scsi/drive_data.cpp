@@ -11,14 +11,18 @@ uint16_t SpeedFactor(uint16_t kbPerSecond) {
   return static_cast<uint16_t>(RoundHalfEven(kbPerSecond, kKBPerSpeedFactor));
 }
 
+uint16_t SpeedKbPerSecond(uint32_t factor) {
+  const uint64_t kb = (uint64_t{factor} * 1764 + 9) / 10;
+  return static_cast<uint16_t>(std::min<uint64_t>(kb, kSpeedUnknown));
+}
+
 void FillSpeedList(uint16_t factor, TSpeedList& list) {
   list.clear();
   list.push_back({"Max", kSpeedUnknown});
   auto add = [&list](uint32_t n) {
-    // Factors above 372 cannot come from a 16-bit kB/s figure; should one be passed anyway, it
+    // Factors above 371 cannot come from a 16-bit kB/s figure; should one be passed anyway, it
     // carries the maximum rather than a wrapped-round speed.
-    const uint32_t kb = std::min<uint32_t>(n * kKBPerSpeedFactor, kSpeedUnknown);
-    list.push_back({std::to_string(n) + "x", static_cast<uint16_t>(kb)});
+    list.push_back({std::to_string(n) + "x", SpeedKbPerSecond(n)});
   };
   if (factor > 40 && factor != kSpeedUnknown) add(factor);
   for (uint16_t n : {40, 30, 20, 10, 8, 4, 2, 1}) {

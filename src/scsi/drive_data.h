@@ -95,6 +95,11 @@ struct TDriveData {
 
 // kB/s ÷ 176, rounded to the nearest factor with halves to even.
 uint16_t SpeedFactor(uint16_t kbPerSecond);
+// The kB/s SET CD SPEED is sent for a factor: ⌈N × 176.4⌉ (1× is 75 sectors of 2352 bytes a
+// second), kSpeedUnknown where that does not fit in 16 bits. Drives take the fastest of their
+// speeds not above the one asked, and report N× as ⌈N × 176.4⌉ or near it: N × 176 would get
+// the next speed down (52× → 48×).
+uint16_t SpeedKbPerSecond(uint32_t factor);
 
 // "Max", then the factor itself when above 40, then 40, 30, 20, 10, 8, 4, 2, 1 as far as the
 // factor reaches.

@@ -40,12 +40,14 @@ TEST(FillSpeedList, EntriesCarryTheirKilobytesPerSecond) {
   FillSpeedList(52, list);
   ASSERT_EQ(list.size(), 10u);
   EXPECT_EQ(list[0], (TSpeedEntry{"Max", 0xFFFF}));
-  EXPECT_EQ(list[1], (TSpeedEntry{"52x", 9152}));
-  EXPECT_EQ(list[2], (TSpeedEntry{"40x", 7040}));
-  EXPECT_EQ(list[9], (TSpeedEntry{"1x", 176}));
+  EXPECT_EQ(list[1], (TSpeedEntry{"52x", 9173}));
+  EXPECT_EQ(list[2], (TSpeedEntry{"40x", 7056}));
+  EXPECT_EQ(list[9], (TSpeedEntry{"1x", 177}));
   // The largest factor a 16-bit speed gives still fits; a larger one asks for the maximum.
+  FillSpeedList(371, list);
+  EXPECT_EQ(list[1], (TSpeedEntry{"371x", 65445}));
   FillSpeedList(372, list);
-  EXPECT_EQ(list[1], (TSpeedEntry{"372x", 65472}));
+  EXPECT_EQ(list[1], (TSpeedEntry{"372x", 0xFFFF}));
   FillSpeedList(400, list);
   EXPECT_EQ(list[1], (TSpeedEntry{"400x", 0xFFFF}));
 }

@@ -1,8 +1,10 @@
 // Identity, mode pages, MODE SELECT validation, speeds, and the tray.
 #include <algorithm>
 
+#include "scsi/drive_data.h"
 #include "scsi/mmc_commands.h"
 #include "support/fake_clock.h"
+#include "vdrive/mode_pages.h"
 #include "vdrive_support.h"
 
 namespace kl::test {
@@ -129,6 +131,23 @@ TEST_F(DriveControlTest, SpeedsRoundDownToOnesTheDriveHas) {
     const Answer page = In(ModeSense(0x2A), 255);
     EXPECT_EQ(LoadBe16(&page.data[8 + 20]), c.set) << c.requested;
     EXPECT_EQ(LoadBe16(&page.data[8 + 28]), c.set) << c.requested;
+  }
+}
+
+// The speed the program's list sends for a factor the drive reports gets that factor: a drive
+// takes the fastest of its speeds not above the one asked, and 52 × 176 kB/s would be 48×.
+TEST_F(DriveControlTest, TheProgramsSpeedForAFactorSelectsThatFactor) {
+  // 52×, 48×, 40×: the drive's speeds that head the program's list as themselves.
+  for (const uint16_t drives : {vdrive::kSpeeds[0], vdrive::kSpeeds[1], vdrive::kSpeeds[2]}) {
+    TSpeedList list;
+    FillSpeedList(SpeedFactor(drives), list);
+    ASSERT_GE(list.size(), 2u);
+    const uint16_t asked = list[1].kbPerSecond;
+    ASSERT_TRUE(None({0xBB, 0, 0xFF, 0xFF, static_cast<uint8_t>(asked >> 8),
+                      static_cast<uint8_t>(asked), 0, 0, 0, 0, 0, 0})
+                    .Good());
+    const Answer page = In(ModeSense(0x2A), 255);
+    EXPECT_EQ(LoadBe16(&page.data[8 + 28]), drives) << list[1].text << " sent as " << asked;
   }
 }
 

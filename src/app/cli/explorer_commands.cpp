@@ -71,8 +71,7 @@ std::optional<std::string> ApplySpeed(const CliContext& context, TCDExplorer& ex
   const auto factor = ParseInt<int>(value, 1, kSpeedUnknown / kKBPerSpeedFactor);
   if (!factor)
     return std::string(kSpeedOption) + ": \"" + value + "\" is not max or a speed factor";
-  explorer.SelectSpeed(
-      {std::to_string(*factor) + "x", static_cast<uint16_t>(*factor * kKBPerSpeedFactor)});
+  explorer.SelectSpeed({std::to_string(*factor) + "x", SpeedKbPerSecond(*factor)});
   return std::nullopt;
 }
 
