@@ -96,23 +96,13 @@ bool SaoSource::Prepare() {
                          status_)) {
     return true;
   }
-  log_(kLogReadingDiscInfo);
-  TDiscInformation info;
-  if (ShownTo(boxes_, ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)).failed()) {
-    status_.SetError();
-    log_(kLogErrorReadingDiscInfo);
-    return true;
-  }
-  trackNumber_ = info.LastTrackInLastSession;
-  log_(kLogReadingNextTrackInfo);
-  TTrackInformation next;
-  if (ShownTo(boxes_, ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next))
-          .failed()) {
-    status_.SetError();
-    log_(kLogErrorReadingNextTrackInfo);
-    return true;
-  }
-  lba_ = static_cast<int32_t>(next.TrackStart) - kMsfOffset;
+  const auto info = ReadDiscInformationStep(scsi_, boxes_, drive, log_, status_);
+  if (!info) return true;
+  trackNumber_ = info->LastTrackInLastSession;
+  const auto next =
+      ReadNextTrackStep(scsi_, boxes_, drive, kLogErrorReadingNextTrackInfo, log_, status_);
+  if (!next) return true;
+  lba_ = static_cast<int32_t>(next->TrackStart) - kMsfOffset;
   log_(std::string(kLogStartLba) + std::to_string(lba_));
   log_(kLogSendingCueSheet);
   if (ShownTo(boxes_, SendCueSheet(scsi_, drive.HaId, drive.Target, cueSheet_)).failed()) {

@@ -29,14 +29,9 @@ bool TaoSource::Prepare() {
   log_(kLogExecuting);
   const int32_t trackSize = file_.Size();
   const TDriveData& drive = params_.drive;
-  log_(kLogReadingDiscInfo);
-  TDiscInformation info;
-  if (ShownTo(boxes_, ReadDiscInformation(scsi_, drive.HaId, drive.Target, info)).failed()) {
-    status_.SetError();
-    log_(kLogErrorReadingDiscInfo);
-    return true;
-  }
-  trackNumber_ = info.LastTrackInLastSession;
+  const auto info = ReadDiscInformationStep(scsi_, boxes_, drive, log_, status_);
+  if (!info) return true;
+  trackNumber_ = info->LastTrackInLastSession;
   status_.SetCaption(StatusCaption::kTrackProgress,
                      std::string(queued_ ? kCaptionBufferingTrack : kCaptionWritingTrack) +
                          std::to_string(trackNumber_));
@@ -44,15 +39,10 @@ bool TaoSource::Prepare() {
                                               track_.Mode, log_, status_)) {
     return true;
   }
-  log_(kLogReadingNextTrackInfo);
-  TTrackInformation next;
-  if (ShownTo(boxes_, ReadTrackInformation(scsi_, drive.HaId, drive.Target, kInvisibleTrack, next))
-          .failed()) {
-    status_.SetError();
-    log_(kLogErrorReadingNextTrackInfoTao);
-    return true;
-  }
-  startLba_ = static_cast<int32_t>(next.NextWritable);
+  const auto next =
+      ReadNextTrackStep(scsi_, boxes_, drive, kLogErrorReadingNextTrackInfoTao, log_, status_);
+  if (!next) return true;
+  startLba_ = static_cast<int32_t>(next->NextWritable);
   log_(std::string(kLogStartLba) + std::to_string(startLba_));
   if (params_.debug && trackSize != track_.SizeInSectors) {
     log_(std::string(kLogOriginalSize) + std::to_string(track_.SizeInSectors));
