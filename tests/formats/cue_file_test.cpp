@@ -14,16 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void MakeFile(const fs::path& path, int64_t size) {
-  fs::create_directories(path.parent_path());
-  test::WriteFile(path.string(), {});
-  fs::resize_file(path, static_cast<uintmax_t>(size));
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  test::WriteFile(path.string(), std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 std::vector<int32_t> Sizes(const CueSheetImport& imported) {
   std::vector<int32_t> sizes;
   for (const TTrackList& list : imported.lists) {
@@ -34,15 +24,15 @@ std::vector<int32_t> Sizes(const CueSheetImport& imported) {
 
 TEST(CueSheetFile, MissingImagesComeBackAsQuestionsAnsweredInOrder) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "first.bin", 4 * 2352);
-  MakeFile(dir.Path() / "elsewhere" / "moved.bin", 6 * 2352);
-  MakeFile(dir.Path() / "elsewhere" / "other.bin", 2 * 2352);
+  test::MakeSizedFile(dir.Path() / "first.bin", 4 * 2352);
+  test::MakeSizedFile(dir.Path() / "elsewhere" / "moved.bin", 6 * 2352);
+  test::MakeSizedFile(dir.Path() / "elsewhere" / "other.bin", 2 * 2352);
   const std::string sheet = dir / "three.cue";
   // The same missing name twice: each FILE line is a question of its own.
-  WriteText(sheet,
-            "FILE \"first.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
-            "FILE \"C:\\Rips\\gone.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n"
-            "FILE \"gone.bin\" BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n");
+  test::WriteText(sheet,
+                  "FILE \"first.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                  "FILE \"C:\\Rips\\gone.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n"
+                  "FILE \"gone.bin\" BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n");
   const fs::path folder = fs::absolute(dir.Path()).lexically_normal();
 
   const CueSheetImport unanswered = ReadCueSheet(sheet, {});
@@ -75,9 +65,9 @@ TEST(CueSheetFile, MissingImagesComeBackAsQuestionsAnsweredInOrder) {
 // Asking goes on until every image is found, and stops as soon as the user gives up.
 TEST(CueSheetFile, AskingReadsAgainWithEachAnswer) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "elsewhere" / "a.bin", 3 * 2352);
+  test::MakeSizedFile(dir.Path() / "elsewhere" / "a.bin", 3 * 2352);
   const std::string sheet = dir / "one.cue";
-  WriteText(sheet, "FILE \"lost.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  test::WriteText(sheet, "FILE \"lost.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
   std::vector<std::string> asked;
   const CueSheetImport found = ReadCueSheetAsking(sheet, [&](const FilePrompt& prompt) {
     asked.push_back(prompt.fileName);

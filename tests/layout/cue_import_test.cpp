@@ -17,17 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file of that many bytes, sparse: its contents are never read by the importer.
-void MakeFile(const fs::path& path, int64_t size) {
-  fs::create_directories(path.parent_path());
-  test::WriteFile(path.string(), {});
-  fs::resize_file(path, static_cast<uintmax_t>(size));
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  test::WriteFile(path.string(), std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 struct ExpectedTrack {
   int number;
   std::string mode;
@@ -87,7 +76,7 @@ TEST_P(CueFixtures, ImportsAsExpected) {
   const SheetCase& c = GetParam();
   test::TempDir dir;
   fs::copy_file(test::Fixture("cue/" + c.fixture), dir.Path() / c.fixture);
-  for (const auto& [name, size] : c.files) MakeFile(dir.Path() / name, size);
+  for (const auto& [name, size] : c.files) test::MakeSizedFile(dir.Path() / name, size);
   ScriptedUiServices ui;
   std::vector<TTrackList> lists;
   EXPECT_FALSE(ImportCueSheet((dir.Path() / c.fixture).string(), lists, ui));
@@ -142,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The worked example over a sparse file of 112,896,000 bytes (48,000 raw sectors).
 TEST(Cue, WorkedExampleSizesAndIndexLengths) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "image.bin", 112896000);
+  test::MakeSizedFile(dir.Path() / "image.bin", 112896000);
   const std::string head =
       "FILE \"image.bin\" BINARY\n"
       "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
@@ -180,7 +169,7 @@ TEST(Cue, WorkedExampleSizesAndIndexLengths) {
         {3, "Audio", 2352, 0, 0, 109720800, 1350, {{1, 46650, 1350}}, "image.bin"}}},
   };
   for (const Variant& v : variants) {
-    WriteText(dir.Path() / "image.cue", v.sheet);
+    test::WriteText(dir.Path() / "image.cue", v.sheet);
     ScriptedUiServices ui;
     std::vector<TTrackList> lists;
     ASSERT_FALSE(ImportCueSheet((dir.Path() / "image.cue").string(), lists, ui));
@@ -194,8 +183,9 @@ TEST(Cue, WorkedExampleSizesAndIndexLengths) {
 // size describe the same sectors.
 TEST(Cue, FirstTrackStartsAtItsFirstIndex) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "a.bin", 10 * 2352);
-  WriteText(dir.Path() / "a.cue", "FILE a.bin BINARY\nTRACK 1 MODE1/2352\nINDEX 1 00:00:02\n");
+  test::MakeSizedFile(dir.Path() / "a.bin", 10 * 2352);
+  test::WriteText(dir.Path() / "a.cue",
+                  "FILE a.bin BINARY\nTRACK 1 MODE1/2352\nINDEX 1 00:00:02\n");
   ScriptedUiServices ui;
   std::vector<TTrackList> lists;
   ASSERT_FALSE(ImportCueSheet((dir.Path() / "a.cue").string(), lists, ui));
@@ -228,9 +218,9 @@ TEST(Cue, LastTrackOfAFileThatEndsInPartOfASector) {
   test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.extraBytes));
-    WriteText(dir.Path() / "p.cue",
-              std::string("FILE p.bin BINARY\nTRACK 01 ") + c.mode + "\nINDEX 01 00:00:00\n");
-    MakeFile(dir.Path() / "p.bin", 10 * 2352 + c.extraBytes);
+    test::WriteText(dir.Path() / "p.cue",
+                    std::string("FILE p.bin BINARY\nTRACK 01 ") + c.mode + "\nINDEX 01 00:00:00\n");
+    test::MakeSizedFile(dir.Path() / "p.bin", 10 * 2352 + c.extraBytes);
     ScriptedUiServices ui;
     std::vector<TTrackList> lists;
     ASSERT_FALSE(ImportCueSheet((dir.Path() / "p.cue").string(), lists, ui));
@@ -328,11 +318,11 @@ TEST(Cue, RefusesBrokenSheetsNamingTheLine) {
        kCueModeNotWritable},
   };
   test::TempDir dir;
-  MakeFile(dir.Path() / "a.bin", 10 * 2352);
+  test::MakeSizedFile(dir.Path() / "a.bin", 10 * 2352);
   const std::string sheet = (dir.Path() / "bad.cue").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sheet.substr(0, 80));
-    WriteText(sheet, c.sheet);
+    test::WriteText(sheet, c.sheet);
     ScriptedUiServices ui;
     std::vector<TTrackList> lists;
     EXPECT_TRUE(ImportCueSheet(sheet, lists, ui));
@@ -366,12 +356,12 @@ TEST(Cue, UnreadableSheet) {
 // a further box, and nothing of the sheet is added, earlier groups included.
 TEST(Cue, MissingImageAsksTheUser) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "first.bin", 4 * 2352);
-  MakeFile(dir.Path() / "elsewhere" / "moved.bin", 6 * 2352);
+  test::MakeSizedFile(dir.Path() / "first.bin", 4 * 2352);
+  test::MakeSizedFile(dir.Path() / "elsewhere" / "moved.bin", 6 * 2352);
   const std::string sheet = dir / "two.cue";
-  WriteText(sheet,
-            "FILE \"first.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
-            "FILE \"C:\\Rips\\gone.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
+  test::WriteText(sheet,
+                  "FILE \"first.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                  "FILE \"C:\\Rips\\gone.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
   const std::string title = CueImageNotFoundTitle((dir.Path() / "gone.bin").string());
   EXPECT_EQ(title, (dir.Path() / "gone.bin").string() +
                        " not found.  Please specify location of image file.");
@@ -406,8 +396,8 @@ TEST(Cue, MissingImageAsksTheUser) {
 // A FILE line without a type word names its file all the same.
 TEST(Cue, FileLineWithoutTypeWordNamesTheFile) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "a b.bin", 2352);
-  WriteText(dir.Path() / "a.cue", "FILE \"a b.bin\"\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  test::MakeSizedFile(dir.Path() / "a b.bin", 2352);
+  test::WriteText(dir.Path() / "a.cue", "FILE \"a b.bin\"\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
   ScriptedUiServices ui;
   std::vector<TTrackList> lists;
   ASSERT_FALSE(ImportCueSheet(dir / "a.cue", lists, ui));
@@ -423,9 +413,10 @@ TEST(Cue, FileLineWithoutTypeWordNamesTheFile) {
 // has given up root first.
 TEST(Cue, UnopenableImageNamesTheCause) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "locked.bin", 4 * 2352);
-  MakeFile(dir.Path() / "elsewhere" / "locked.bin", 4 * 2352);
-  WriteText(dir.Path() / "s.cue", "FILE locked.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  test::MakeSizedFile(dir.Path() / "locked.bin", 4 * 2352);
+  test::MakeSizedFile(dir.Path() / "elsewhere" / "locked.bin", 4 * 2352);
+  test::WriteText(dir.Path() / "s.cue",
+                  "FILE locked.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
   fs::permissions(dir.Path(), fs::perms::all);
   fs::permissions(dir.Path() / "s.cue", fs::perms::owner_all | fs::perms::others_read);
   fs::permissions(dir.Path() / "locked.bin", fs::perms::none);
@@ -451,13 +442,13 @@ TEST(Cue, UnopenableImageNamesTheCause) {
 // case-insensitive match comes after both.
 TEST(Cue, SheetFolderBeforeCurrentDirectory) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "sheet" / "x.bin", 3 * 2352);
-  MakeFile(dir.Path() / "cwd" / "x.bin", 5 * 2352);
-  MakeFile(dir.Path() / "cwd" / "sub" / "y.bin", 7 * 2352);
-  MakeFile(dir.Path() / "sheet" / "SUB" / "Y.BIN", 9 * 2352);
-  WriteText(dir.Path() / "sheet" / "s.cue",
-            "FILE x.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
-            "FILE sub/y.bin BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
+  test::MakeSizedFile(dir.Path() / "sheet" / "x.bin", 3 * 2352);
+  test::MakeSizedFile(dir.Path() / "cwd" / "x.bin", 5 * 2352);
+  test::MakeSizedFile(dir.Path() / "cwd" / "sub" / "y.bin", 7 * 2352);
+  test::MakeSizedFile(dir.Path() / "sheet" / "SUB" / "Y.BIN", 9 * 2352);
+  test::WriteText(dir.Path() / "sheet" / "s.cue",
+                  "FILE x.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                  "FILE sub/y.bin BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
   const fs::path previous = fs::current_path();
   fs::current_path(dir.Path() / "cwd");
   ScriptedUiServices ui;
@@ -473,8 +464,9 @@ TEST(Cue, SheetFolderBeforeCurrentDirectory) {
 
 TEST(Cue, RefusesImagesOverTwoGigabytes) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "big.bin", int64_t{2147483647} + 1);
-  WriteText(dir.Path() / "big.cue", "FILE big.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  test::MakeSizedFile(dir.Path() / "big.bin", int64_t{2147483647} + 1);
+  test::WriteText(dir.Path() / "big.cue",
+                  "FILE big.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
   ScriptedUiServices ui;
   std::vector<TTrackList> lists;
   EXPECT_TRUE(ImportCueSheet(dir / "big.cue", lists, ui));
@@ -484,9 +476,9 @@ TEST(Cue, RefusesImagesOverTwoGigabytes) {
 
 TEST(Cue, FindFileIgnoringCaseWalksEachComponent) {
   test::TempDir dir;
-  MakeFile(dir.Path() / "Disc One" / "Track01.BIN", 1);
+  test::MakeSizedFile(dir.Path() / "Disc One" / "Track01.BIN", 1);
   fs::create_directories(dir.Path() / "disc one");  // an exact match wins over a case variant
-  MakeFile(dir.Path() / "disc one" / "other.bin", 1);
+  test::MakeSizedFile(dir.Path() / "disc one" / "other.bin", 1);
   EXPECT_EQ(FindFileIgnoringCase("DISC ONE\\track01.bin", dir.Path()),
             dir.Path() / "Disc One" / "Track01.BIN");
   EXPECT_EQ(FindFileIgnoringCase("disc one/OTHER.BIN", dir.Path()),

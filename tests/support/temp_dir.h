@@ -38,6 +38,18 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
             static_cast<std::streamsize>(bytes.size()));
 }
 
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  WriteFile(path.string(), std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A file of that many bytes, sparse, its folders made first: for readers that look only at its
+// size.
+inline void MakeSizedFile(const std::filesystem::path& path, int64_t size) {
+  std::filesystem::create_directories(path.parent_path());
+  WriteFile(path.string(), {});
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
+}
+
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
