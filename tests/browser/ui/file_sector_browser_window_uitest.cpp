@@ -2,7 +2,6 @@
 // the sector controls, and the dump in a fixed-pitch font.
 #include <QApplication>
 #include <QDir>
-#include <QFontInfo>
 #include <QTest>
 
 #include <string>
@@ -112,7 +111,7 @@ class FileSectorBrowserWindowTest : public QObject {
     QCOMPARE(window.windowTitle(), QString::fromUtf8(kBrowserCaption.data()));
     QCOMPARE(test::Find<QLabel>(window, "ImageFileLabel")->text(),
              "Image File: " + QString::fromStdString(name));
-    QVERIFY(QFontInfo(c.dump->font()).fixedPitch());
+    QVERIFY(test::EqualAdvances(c.dump->font()));
     QVERIFY(c.dump->toPlainText().startsWith("Sync\n(0000)  00 FF FF"));
     QVERIFY(c.dump->toPlainText().contains("Data\n(0016)  4B 65 73"));
 

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +12,15 @@
 #include "support/ui/find_widget.h"
 
 namespace kl::test {
+
+// Whether the dump's columns line up as the user sees them: a narrow, a wide letter and a digit
+// take the same room. QFontInfo::fixedPitch() is not asked: some monospaced fonts report false.
+inline bool EqualAdvances(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const qreal narrow = metrics.horizontalAdvance(QChar('i'));
+  return narrow > 0 && metrics.horizontalAdvance(QChar('W')) == narrow &&
+         metrics.horizontalAdvance(QChar('0')) == narrow;
+}
 
 struct SectorBrowserControls {
   explicit SectorBrowserControls(const QWidget& window)

@@ -2,7 +2,6 @@
 // chosen row's track, "Change Track" moves to another, the sector controls, and the Explorer's
 // hook that opens the browser beside its window.
 #include <QApplication>
-#include <QFontInfo>
 #include <QPointer>
 #include <QTest>
 
@@ -79,7 +78,7 @@ class TrackBrowserWindowTest : public QObject {
     QCOMPARE(test::Find<QComboBox>(window, "ChangeTrackComboBox")->currentIndex(), 2);
     QCOMPARE(c.sector->text(), QString("30"));
     QCOMPARE(c.mode->currentText(), QString("M1"));
-    QVERIFY(QFontInfo(c.dump->font()).fixedPitch());
+    QVERIFY(test::EqualAdvances(c.dump->font()));
     // The block's own header (00:02:30) and user data.
     QVERIFY2(Dump(window).contains("Header\n(0012)  00 02 30 01"), qPrintable(Dump(window)));
     QVERIFY(Dump(window).contains("Data\n(0016)  1E 1E 1E"));
