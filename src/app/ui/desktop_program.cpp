@@ -1,6 +1,5 @@
 #include "app/ui/desktop_program.h"
 
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <utility>
@@ -67,8 +66,9 @@ void DesktopProgram::CreateWindows() {
   fileSystemBuilder_ = std::make_unique<FileSystemBuilderWindow>(*services_.ui, *uiThread_);
   Created(*fileSystemBuilder_);
   statusWindow_ = std::make_unique<StatusWindow>();
-  statusPage_ = std::make_unique<TStatusPage>(
-      *uiThread_, *statusWindow_, QGuiApplication::applicationDisplayName().toStdString());
+  // The page's title is the status window's own, which it gets back after every operation.
+  statusPage_ =
+      std::make_unique<TStatusPage>(*uiThread_, *statusWindow_, std::string(kStatusWindowCaption));
   statusWindow_->SetPage(statusPage_.get());
   Created(*statusWindow_);
 }

@@ -91,8 +91,9 @@ void FsbStatusWindow::SetCaption(StatusCaption caption, std::string_view text) {
   (caption == StatusCaption::kOperation ? operation_ : progressLabel_)->setText(ToQString(text));
 }
 
+// This window's own title, never the application's: other windows keep theirs.
 void FsbStatusWindow::SetTitle(std::string_view title) {
-  QGuiApplication::setApplicationDisplayName(ToQString(title));
+  setWindowTitle(ToQString(title));
 }
 
 void FsbStatusWindow::CancelBtnClick() {

@@ -172,10 +172,10 @@ void StatusWindow::SetCaption(StatusCaption caption, std::string_view text) {
   target->setText(ToQString(text));
 }
 
-// The application title: on X11 it follows every window's own title, so a running operation's
-// percentage shows in the task bar.
+// This window's own title: the running operation's percentage shows in the task bar. The
+// application's display name stays, or every other window's title would carry it too.
 void StatusWindow::SetTitle(std::string_view title) {
-  QGuiApplication::setApplicationDisplayName(ToQString(title));
+  setWindowTitle(ToQString(title));
 }
 
 void StatusWindow::CancelBtnClick() {

@@ -19,7 +19,7 @@ namespace {
 struct Rig {
   QtUiThread ui;
   StatusWindow window;
-  TStatusPage page{ui, window, "Kestralune"};
+  TStatusPage page{ui, window, std::string(kStatusWindowCaption)};
   QWidget starter;
   Rig() {
     window.SetPage(&page);
@@ -88,7 +88,11 @@ class StatusWindowTest : public QObject {
     });
     QTRY_COMPARE(totalBar->value(), 25);
     worker.join();
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Burn [25%]"));
+    // The percentage is the status window's title alone: the application's name, which every
+    // other window's title shows, does not change.
+    const QString appName = QGuiApplication::applicationDisplayName();
+    QCOMPARE(w.windowTitle(), QString("Burn [25%]"));
+    QVERIFY(!appName.contains('%'));
     // tools/screenshots.sh collects the windows of the tests that name a folder.
     test::SaveScreenshot(w, "status-window.png");
     QTest::mouseClick(c.copy, Qt::LeftButton);
@@ -106,7 +110,8 @@ class StatusWindowTest : public QObject {
     QVERIFY(!c.cancel->isVisible());
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Kestralune"));
+    QCOMPARE(w.windowTitle(), QString("Kestralune - Status"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), appName);
     QVERIFY(rig.starter.isVisible());
     QVERIFY(!w.ScreenSaverInhibited());
 
