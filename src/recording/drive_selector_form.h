@@ -30,6 +30,9 @@ inline constexpr std::string_view kEjectCdCaption = "Eject CD";
 inline constexpr std::string_view kEnableSoftwareCacheCaption = "Enable Software Cache";
 inline constexpr std::string_view kTestBurnCaption = "Test Burn";
 inline constexpr std::string_view kDebugCaption = "Debug";
+inline constexpr std::string_view kDebugTip =
+    "Goes through the whole recording and logs every step and packet, but sends no data to the "
+    "recorder: nothing is written to the disc";
 inline constexpr std::string_view kVerifyAfterBurningCaption = "Verify after burning";
 // The settings key that remembers the Verify box: "1" checked, "0" not.
 inline constexpr std::string_view kVerifyAfterBurningKey = "VerifyAfterBurning";

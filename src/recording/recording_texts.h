@@ -41,6 +41,12 @@ inline constexpr std::string_view kCaptionBufferingTrack = "Buffering Track ";
 inline constexpr std::string_view kLogRecordingAborted = "Recording aborted due to error";
 inline constexpr std::string_view kLogRecordingCancelled = "Recording cancelled";
 inline constexpr std::string_view kLogRecordingComplete = "Recording complete";
+// After the closing line of a run that recorded nothing: a test burn has the recorder go through
+// the motions with the laser off, a debug run sends no data at all.
+inline constexpr std::string_view kLogTestNothingWritten =
+    "This was a test burn: nothing was written to the disc";
+inline constexpr std::string_view kLogDebugNothingWritten =
+    "This was a debug run: nothing was written to the disc";
 inline constexpr std::string_view kLogBeginningTaoBurn = "Beginning TAO Burn";
 
 // The setup's line for a track shorter than four seconds that it completes:

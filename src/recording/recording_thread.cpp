@@ -48,7 +48,9 @@ void RecordingThread::Execute() {
 std::unique_ptr<PacketSink> MakeSink(const RecordingContext& context, const RecordingParams& params,
                                      bool cache, PacketWriter& writer,
                                      ThreadPriority readingPriority) {
-  const std::string_view title = params.testWrite ? kTitleTest : kTitleBurn;
+  const std::string_view title = params.testWrite ? kTitleTest
+                                 : params.debug   ? kTitleDebug
+                                                  : kTitleBurn;
   if (cache) {
     return std::make_unique<QueuedSink>(context.ui, context.status, writer, title, readingPriority,
                                         params.debug);

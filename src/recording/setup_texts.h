@@ -16,6 +16,7 @@ inline constexpr std::string_view kTestUnitReadyFailedBox =
     "Test Unit Ready failed - Please make sure CD is in drive";
 inline constexpr std::string_view kOperationTestBurning = "[Test Burning]";
 inline constexpr std::string_view kOperationBurning = "[Burning]";
+inline constexpr std::string_view kOperationDebug = "[Debug]";
 inline constexpr std::string_view kLogRecordingDevice = "Recording Device is ";
 inline constexpr std::string_view kLogCacheEnabled = "Software cache is enabled";
 inline constexpr std::string_view kLogCacheDisabled = "Software cache is disabled";

@@ -80,7 +80,9 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
     boxes_.Error(*disc.refusal);
     return false;
   }
-  status_.SetOperation(options_.testBurn ? kOperationTestBurning : kOperationBurning);
+  status_.SetOperation(options_.testBurn ? kOperationTestBurning
+                       : options_.debug  ? kOperationDebug
+                                         : kOperationBurning);
   if (OnStarting) OnStarting();
 
   cacheOn_ = options_.softwareCache;
@@ -175,6 +177,12 @@ void Recording::Finish() {
   const bool cancelled = status_.CancelRequested() && !verifying_;
   if (cancelled) status_.Log(kLogRecordingCancelled);
   if (!status_.ErrorOccurred() && !cancelled) status_.Log(kLogRecordingComplete);
+  // Whatever the end, the disc is as it was: said, as the bars went full all the same.
+  if (options_.testBurn) {
+    status_.Log(kLogTestNothingWritten);
+  } else if (options_.debug) {
+    status_.Log(kLogDebugNothingWritten);
+  }
   if (options_.ejectCD) {
     boxes_.Show(
         NoticeBoxes(StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject)));

@@ -28,6 +28,7 @@ inline constexpr std::string_view kCopyToClipboardCaption = "Copy to Clipboard";
 // The application title while an operation runs: prefix + total percentage + "%]".
 inline constexpr std::string_view kTitleBurn = "Burn [";
 inline constexpr std::string_view kTitleTest = "Test [";
+inline constexpr std::string_view kTitleDebug = "Debug [";
 inline constexpr std::string_view kTitleCheck = "Check [";
 inline constexpr std::string_view kTitleChunk = "Chunk [";
 inline constexpr std::string_view kTitleCopy = "Copy [";

@@ -46,6 +46,7 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
                                        "EnableSoftwareCacheCheckBox");
   testBurnCheckBox_ = Named(new QCheckBox(ToQString(kTestBurnCaption), this), "TestBurnCheckBox");
   debugCheckBox_ = Named(new QCheckBox(ToQString(kDebugCaption), this), "DebugCheckBox");
+  debugCheckBox_->setToolTip(ToQString(kDebugTip));
   verifyCheckBox_ = Named(new QCheckBox(ToQString(kVerifyAfterBurningCaption), this),
                           "VerifyAfterBurningCheckBox");
   allowOverburningCheckBox_ =

@@ -26,6 +26,7 @@
 #include "platform/settings.h"
 #include "recording/drive_selector_form.h"
 #include "recording/recording_texts.h"
+#include "recording/setup_texts.h"
 #include "recording/ui/drive_selector_dialog.h"
 #include "scsi/device_layer.h"
 #include "status/ui/status_window.h"
@@ -105,9 +106,15 @@ struct Program {
   std::unique_ptr<DesktopProgram> program;
 };
 
-// Burn from the window's menu; in the "Drive Selector" DAO with the cache and without Test Burn,
+// The Drive Selector's Test Burn and Debug boxes.
+struct BurnBoxes {
+  bool test = false;
+  bool debug = false;
+};
+
+// Burn from the window's menu; in the "Drive Selector" DAO with the cache and the boxes given,
 // then OK. `whileRunning` is called on the user-interface thread as the status window shows.
-void Burn(Program& desktop, const std::function<void()>& whileRunning = {}) {
+void Burn(Program& desktop, const std::function<void()>& whileRunning = {}, BurnBoxes boxes = {}) {
   VisualCueBurner& burner = desktop.VisualCue().Burner();
   DriveSelectorDialog& selector = *desktop.program->DriveSelector();
   bool chosen = false;
@@ -118,7 +125,10 @@ void Burn(Program& desktop, const std::function<void()>& whileRunning = {}) {
     QVERIFY(dao >= 0);
     methods->setCurrentIndex(dao);
     test::Find<QCheckBox>(selector, "EnableSoftwareCacheCheckBox")->setChecked(true);
-    test::Find<QCheckBox>(selector, "TestBurnCheckBox")->setChecked(false);
+    test::Find<QCheckBox>(selector, "TestBurnCheckBox")->setChecked(boxes.test);
+    auto* debug = test::Find<QCheckBox>(selector, "DebugCheckBox");
+    debug->setChecked(boxes.debug);
+    QVERIFY(debug->toolTip().contains("nothing is written"));
     chosen = true;
     if (whileRunning) {
       QTimer::singleShot(0, &desktop.Status(), [&desktop, whileRunning] {
@@ -240,6 +250,48 @@ class BurnEndToEndTest : public QObject {
     QVERIFY(std::memcmp(bin.data() + bin.size() - song.size(), song.data(), song.size()) == 0);
     QCOMPARE(bin.size(), (kDataSectors + 150 + static_cast<size_t>(songSectors)) * 2352);
     QCOMPARE(desktop.boxes.BoxTexts(), std::vector<std::string>{});
+  }
+
+  // A run that records nothing says so after its closing line, and its window says which run it
+  // is, in the caption and in the title, where a burn says "[Burning]".
+  void RunsThatRecordNothingSaySo_data() {
+    QTest::addColumn<bool>("test");
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("debug") << false << true << Q(kOperationDebug) << "Debug [100%]"
+                           << Q(kLogDebugNothingWritten);
+    QTest::newRow("test burn") << true << false << Q(kOperationTestBurning) << "Test [100%]"
+                               << Q(kLogTestNothingWritten);
+    QTest::newRow("test burn with debug")
+        << true << true << Q(kOperationTestBurning) << "Test [100%]" << Q(kLogTestNothingWritten);
+  }
+  void RunsThatRecordNothingSaySo() {
+    QFETCH(bool, test);
+    QFETCH(bool, debug);
+    QFETCH(QString, operation);
+    QFETCH(QString, title);
+    QFETCH(QString, lastLine);
+    Program desktop;
+    const std::string cue = WriteLayout(desktop.dir, 300);
+    VisualCueWindow& window = desktop.VisualCue();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(cue))});
+    if (QTest::currentTestFailed()) return;
+    Burn(desktop, {}, BurnBoxes{test, debug});
+    if (QTest::currentTestFailed()) return;
+    StatusWindow& status = desktop.Status();
+    const test::StatusControls controls(status);
+    QTRY_VERIFY_WITH_TIMEOUT(controls.ok->isVisible(), 90000);
+    const QStringList lines = controls.log->toPlainText().trimmed().split('\n');
+    QCOMPARE(lines.last(), lastLine);
+    QCOMPARE(lines[lines.size() - 2], Q(kLogRecordingComplete));
+    QCOMPARE(controls.operation->text(), operation);
+    QCOMPARE(status.windowTitle(), title);
+    QTest::mouseClick(controls.ok, Qt::LeftButton);
+    QCOMPARE(status.windowTitle(), Q(kStatusWindowCaption));
   }
 
   // Cancel in the status window while the recorder writes: the burn stops, says so, and the
