@@ -33,6 +33,9 @@ inline constexpr std::string_view kMenuMoveDown = "Move Track Down";
 inline constexpr std::string_view kMenuDelete = "Delete Track";
 inline constexpr std::string_view kMenuClear = "Clear CD Layout";
 
+inline constexpr std::string_view kClearLayoutQuestion =
+    "Remove every track from the CD Layout?  The track image files stay where they are.";
+
 inline constexpr std::string_view kVisualCueCaption = "Visual Cue";
 inline constexpr std::string_view kVisualCueDropHint =
     "Use your file manager to drag and drop Track Image Files into the layout";

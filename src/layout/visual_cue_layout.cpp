@@ -74,7 +74,7 @@ int64_t TrackDataSectors(const TTrackImageData& track) {
 VisualCueLayout::VisualCueLayout(UiServices& ui) : ui_(ui) {}
 
 void VisualCueLayout::AddTrack(const TTrackImageData& track) {
-  rows_.push_back(LayoutRow{track, static_cast<int>(rows_.size()) + 1, false, track.Pregap});
+  rows_.push_back(LayoutRow{track, false, track.Pregap});
   RefreshLayout();
 }
 
@@ -183,6 +183,9 @@ void VisualCueLayout::RefreshLayout() {
       track.Pregap = kDiscLeadPause + rows_[i].ownPregap;
       continue;
     }
+    // Set afresh from the track's own pregap at every refresh: a row moved away from a mode
+    // change gives back the pregap the rule added to it.
+    track.Pregap = rows_[i].ownPregap;
     if (!track.ModeChange) continue;
     // A later mode run starts with at least 150 sectors of pregap, an INDEX 00 in the file
     // counted: that part of the file is pregap on the disc too.
@@ -240,9 +243,8 @@ void VisualCueLayout::MoveTrackDown() {
 }
 
 void VisualCueLayout::DeleteTrack() {
-  const int row = FirstSelectedRow();
-  if (row < 0) return;
-  rows_.erase(rows_.begin() + row);
+  if (FirstSelectedRow() < 0) return;
+  std::erase_if(rows_, [](const LayoutRow& row) { return row.selected; });
   RefreshLayout();
 }
 
@@ -273,7 +275,8 @@ std::array<std::string, 8> VisualCueLayout::ColumnTexts(size_t row) const {
   const LayoutRow& r = rows_.at(row);
   const TTrackImageData& t = r.track;
   const int64_t pregap = int64_t{t.Pregap} + (t.HasIndexZero ? t.Indexes[0].Length : 0);
-  return {std::to_string(r.number),
+  // The disc numbers its tracks by their place, whatever order they were added in.
+  return {std::to_string(row + 1),
           std::string(TrackModeName(t)),
           std::to_string(pregap),
           std::to_string(t.Postgap),
@@ -298,10 +301,14 @@ std::string VisualCueLayout::TotalSectorsText() const {
 
 LayoutMenuState VisualCueLayout::MenuState(size_t recorderCount) const {
   LayoutMenuState state;
-  if (FirstSelectedRow() < 0) {
+  const int first = FirstSelectedRow();
+  if (first < 0) {
     state.sectorBrowser = state.chunker = state.checker = false;
     state.moveUp = state.moveDown = state.deleteTrack = false;
   }
+  // The moves act on the first selected row: none past either end.
+  if (first == 0) state.moveUp = false;
+  if (first + 1 >= static_cast<int>(rows_.size())) state.moveDown = false;
   if (rows_.empty() || recorderCount == 0) state.burn = false;
   return state;
 }

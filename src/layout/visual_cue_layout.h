@@ -25,7 +25,6 @@ inline constexpr int32_t kDiscLeadPause = kMsfOffset;
 
 struct LayoutRow {
   TTrackImageData track;
-  int number = 0;  // the row count right after the row was added; moves keep it
   bool selected = false;
   int32_t ownPregap = 0;  // the pregap the track came with (a sheet's PREGAP), before any rule
 };
@@ -60,7 +59,7 @@ class VisualCueLayout {
   bool ImportCueFile(const std::string& sheetName);
   void RefreshLayout();
 
-  // Row commands on the first selected row.
+  // Moves act on the first selected row; Delete removes every selected row.
   void MoveTrackUp();
   void MoveTrackDown();
   void DeleteTrack();

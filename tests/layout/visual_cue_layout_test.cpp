@@ -277,40 +277,44 @@ TEST(VisualCueLayout, ColumnTexts) {
   EXPECT_EQ(layout.DiscTypeLabel(), "DiscType: CD-ROM XA");
 }
 
-// Row commands work on the first selected row; rows keep their number; the refresh follows.
+// Moves work on the first selected row, Delete on every selected row; the refresh follows.
 TEST(VisualCueLayout, RowCommands) {
   ScriptedUiServices ui;
   VisualCueLayout layout(ui);
   layout.AddTrack(Track(TrackMode::kAudio, 10));
   layout.AddTrack(Track(TrackMode::kMode2, 20));
   layout.AddTrack(Track(TrackMode::kAudio, 30));
-  auto numbers = [&] {
+  // The rows told apart by their sizes.
+  auto sizes = [&] {
     std::vector<int> n;
-    for (const LayoutRow& r : layout.Rows()) n.push_back(r.number);
+    for (const LayoutRow& r : layout.Rows()) n.push_back(r.track.SizeInSectors);
     return n;
   };
   layout.SelectRow(1, true);
   layout.MoveTrackUp();
-  EXPECT_EQ(numbers(), (std::vector<int>{2, 1, 3}));
+  EXPECT_EQ(sizes(), (std::vector<int>{20, 10, 30}));
   EXPECT_EQ(layout.FirstSelectedRow(), 0);
   layout.MoveTrackUp();  // already first
-  EXPECT_EQ(numbers(), (std::vector<int>{2, 1, 3}));
+  EXPECT_EQ(sizes(), (std::vector<int>{20, 10, 30}));
   layout.MoveTrackDown();
   layout.MoveTrackDown();
-  EXPECT_EQ(numbers(), (std::vector<int>{1, 3, 2}));
+  EXPECT_EQ(sizes(), (std::vector<int>{10, 30, 20}));
   layout.MoveTrackDown();  // already last
-  EXPECT_EQ(numbers(), (std::vector<int>{1, 3, 2}));
-  // Two audio rows in a row now: the second keeps the pregap it was given as a run's start.
-  EXPECT_EQ(layout.Rows()[1].track.Pregap, 150);
+  EXPECT_EQ(sizes(), (std::vector<int>{10, 30, 20}));
+  // Two audio rows in a row now: the second gives back the pregap it had as a run's start.
+  EXPECT_EQ(layout.Rows()[1].track.Pregap, 0);
   EXPECT_FALSE(layout.Rows()[1].track.ModeChange);
   EXPECT_EQ(layout.DiscType(), SessionFormat::kCdRomXa);
   layout.DeleteTrack();
-  EXPECT_EQ(numbers(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(sizes(), (std::vector<int>{10, 30}));
   EXPECT_EQ(layout.DiscTypeLabel(), "DiscType: CD-DA or CD-ROM");
   layout.DeleteTrack();  // nothing selected
   EXPECT_EQ(layout.Rows().size(), 2u);
   layout.AddTrack(Track(TrackMode::kAudio, 5));
-  EXPECT_EQ(numbers(), (std::vector<int>{1, 3, 3}));
+  layout.SelectAll(true);
+  layout.SelectRow(1, false);
+  layout.DeleteTrack();
+  EXPECT_EQ(sizes(), (std::vector<int>{30}));
   layout.ClearLayout();
   EXPECT_TRUE(layout.Rows().empty());
   EXPECT_EQ(layout.TotalSectorsText(), "Total Sectors: 0");
@@ -332,7 +336,13 @@ TEST(VisualCueLayout, MenuStates) {
   EXPECT_EQ(layout.BurnRefusal(0), kBurnNoRecorder);
   EXPECT_EQ(layout.BurnRefusal(2), "");
   layout.SelectAll(true);
-  EXPECT_EQ(on(layout.MenuState(2)), (V{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  // One row: nowhere to move it.
+  EXPECT_EQ(on(layout.MenuState(2)), (V{1, 1, 1, 1, 1, 1, 0, 0, 1, 1}));
+  layout.AddTrack(Track(TrackMode::kAudio, 10));
+  EXPECT_EQ(on(layout.MenuState(2)), (V{1, 1, 1, 1, 1, 1, 0, 1, 1, 1}));
+  layout.SelectRow(1, true);
+  layout.SelectRow(0, false);
+  EXPECT_EQ(on(layout.MenuState(2)), (V{1, 1, 1, 1, 1, 1, 1, 0, 1, 1}));
 }
 
 }  // namespace

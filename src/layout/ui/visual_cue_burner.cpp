@@ -98,6 +98,10 @@ VisualCueBurner::VisualCueBurner(UiServices& ui, QWidget* parent)
   moveUpItem_ = AddItem("MoveUpItem", kMenuMoveUp, &VisualCueBurner::MoveUpClick);
   moveDownItem_ = AddItem("MoveDownItem", kMenuMoveDown, &VisualCueBurner::MoveDownClick);
   deleteItem_ = AddItem("DeleteItem", kMenuDelete, &VisualCueBurner::DeleteClick);
+  // The Delete key removes the selected rows while the list has the focus.
+  deleteItem_->setShortcut(QKeySequence::Delete);
+  deleteItem_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  trackList_->addAction(deleteItem_);
   contextMenu_->addSeparator();
   clearItem_ = AddItem("ClearItem", kMenuClear, &VisualCueBurner::ClearClick);
   connect(contextMenu_, &QMenu::aboutToShow, this, &VisualCueBurner::UpdateMenu);
@@ -148,6 +152,7 @@ void VisualCueBurner::Reload() {
   discTypeLabel_->setText(QString::fromStdString(layout_.DiscTypeLabel()));
   discTypeLabel_->adjustSize();
   ShowTotals();
+  UpdateMenu();
   reloading_ = false;
 }
 
@@ -162,6 +167,8 @@ void VisualCueBurner::SelectionChanged() {
     layout_.SelectRow(static_cast<size_t>(i), trackList_->topLevelItem(i)->isSelected());
   }
   ShowTotals();
+  // The Delete key follows the same rules as the menu.
+  UpdateMenu();
 }
 
 void VisualCueBurner::UpdateMenu() {
@@ -248,6 +255,8 @@ void VisualCueBurner::DeleteClick() {
 }
 
 void VisualCueBurner::ClearClick() {
+  // A whole layout is a lot to put together again: asked first.
+  if (!layout_.Rows().empty() && !ui_.Ask(BoxKind::kWarning, kClearLayoutQuestion)) return;
   layout_.ClearLayout();
   Reload();
 }

@@ -230,7 +230,7 @@ class VisualCueWindowTest : public QObject {
   }
 
   // The row commands act on the selected row, the selection goes with a moved row, and the list
-  // and totals show the layout after each.
+  // and totals show the layout after each. The Track column is the row's place on the disc.
   void RowCommands() {
     test::TempDir dir;
     ScriptedUiServices boxes;
@@ -244,7 +244,7 @@ class VisualCueWindowTest : public QObject {
     list->topLevelItem(0)->setSelected(true);
     burner.MoveDownClick();
     QCOMPARE(Column(list, 7), (QStringList{"b.iso", "a.iso", "c.iso"}));
-    QCOMPARE(Column(list, 0), (QStringList{"2", "1", "3"}));
+    QCOMPARE(Column(list, 0), (QStringList{"1", "2", "3"}));
     QVERIFY(list->topLevelItem(1)->isSelected());
     QCOMPARE(burner.Layout().FirstSelectedRow(), 1);
     burner.MoveUpClick();
@@ -255,11 +255,74 @@ class VisualCueWindowTest : public QObject {
     // Pregap 150 on the first row only: the rows are all Mode 1.
     QCOMPARE(test::Find<QLabel>(burner, "TotalSectorsPanel")->text(),
              QString("Total Sectors: 750"));
+    // Clear asks first: No keeps the layout, Yes empties it.
+    boxes.QueueAnswer(BoxAnswer::kNo);
+    boxes.QueueAnswer(BoxAnswer::kYes);
     burner.ClearClick();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    burner.ClearClick();
+    QCOMPARE(boxes.BoxTexts(), (std::vector<std::string>(2, std::string(kClearLayoutQuestion))));
     QCOMPARE(list->topLevelItemCount(), 0);
     QCOMPARE(test::Find<QLabel>(burner, "TotalSectorsPanel")->text(), QString("Total Sectors: 0"));
     QCOMPARE(test::Find<QLabel>(burner, "DiscTypeLabel")->text(),
              QString("DiscType: CD-DA or CD-ROM"));
+  }
+
+  // As a user edits a layout: rows numbered by place after deletes and moves, the pregaps the
+  // mode rule adds given back when a data track moves past audio, several rows removed at once
+  // with the Delete key, and no move past either end.
+  void EditingKeepsTheLayoutConsistent() {
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    VisualCueWindow window(boxes);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    VisualCueBurner& burner = window.Burner();
+    test::WriteFile(dir / "data.iso", IsoImage(300));
+    burner.ImportTrackFiles({dir / "data.iso"});
+    for (const char* name : {"one.pcm", "two.pcm", "three.pcm", "four.pcm"}) {
+      test::WriteFile(dir / name, std::vector<uint8_t>(2352 * 300, 0));
+      burner.ImportTrackFiles({dir / name});
+    }
+    QTreeWidget* list = test::Find<QTreeWidget>(burner, "TrackList");
+    const auto select = [list](std::initializer_list<int> rows) {
+      list->clearSelection();
+      for (int row : rows) list->topLevelItem(row)->setSelected(true);
+    };
+    // The data track moves down past audio tracks: the one it passed gets its 0 back.
+    select({0});
+    burner.MoveDownClick();
+    burner.MoveDownClick();
+    QCOMPARE(Column(list, 7),
+             (QStringList{"one.pcm", "two.pcm", "data.iso", "three.pcm", "four.pcm"}));
+    QCOMPARE(Column(list, 2), (QStringList{"150", "0", "150", "150", "0"}));
+    burner.MoveDownClick();
+    burner.MoveDownClick();
+    QCOMPARE(Column(list, 2), (QStringList{"150", "0", "0", "0", "150"}));
+    QCOMPARE(test::Find<QLabel>(burner, "TotalSectorsPanel")->text(),
+             QString("Total Sectors: 1800"));
+
+    // Two rows selected, the Delete key: both go, the rest are numbered 1 to 3.
+    select({1, 3});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(Column(list, 7), (QStringList{"one.pcm", "three.pcm", "data.iso"}));
+    QCOMPARE(Column(list, 0), (QStringList{"1", "2", "3"}));
+
+    // Move Track Up is off on the first row, Move Track Down on the last.
+    QMenu* menu = test::Find<QMenu>(burner, "ContextMenu");
+    const auto moves = [&](int row) {
+      select({row});
+      menu->popup(window.mapToGlobal(QPoint(20, 60)));
+      const QString state = QString("%1%2")
+                                .arg(int(test::Find<QAction>(burner, "MoveUpItem")->isEnabled()))
+                                .arg(int(test::Find<QAction>(burner, "MoveDownItem")->isEnabled()));
+      menu->hide();
+      return state;
+    };
+    QCOMPARE(moves(0), QString("01"));
+    QCOMPARE(moves(1), QString("11"));
+    QCOMPARE(moves(2), QString("10"));
     QVERIFY(boxes.BoxTexts().empty());
   }
 
