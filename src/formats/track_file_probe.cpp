@@ -61,6 +61,13 @@ std::string_view AudioContainerName(std::span<const uint8_t> head, std::string_v
   return {};
 }
 
+bool LooksLikeText(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return false;
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) {
+    return b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b != 0x7F);
+  });
+}
+
 TrackFileProbe ProbeTrackFile(const std::string& fileName, int64_t fileSize,
                               const WavReadAt& readAt) {
   uint8_t bytes[kHeadBytes] = {};

@@ -30,6 +30,11 @@ struct TrackFileProbe {
 // frame sync raw samples can show as well.
 std::string_view AudioContainerName(std::span<const uint8_t> head, std::string_view extension);
 
+// Whether the bytes read as text (printable ASCII, tabs, line ends or UTF-8), as a cue sheet, a
+// playlist or a note does; samples and sectors hold control bytes and zeros within a few
+// hundred bytes. Empty bytes are no text.
+bool LooksLikeText(std::span<const uint8_t> bytes);
+
 // CD audio comes in frames of four bytes (two 16-bit channels): a stray byte at the end of an
 // audio file is no sample.
 inline int64_t WholeAudioFrames(int64_t bytes) {

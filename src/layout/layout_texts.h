@@ -63,6 +63,19 @@ inline std::string SectorSizeQuestion(const std::string& name) {
          " may be corrupt.  Sector size is not a multiple of 2048, 2336, or 2352.  Do you wish to "
          "continue importing this file as a track?";
 }
+inline std::string AudioSectorSizeQuestion(const std::string& name) {
+  return "Warning!  " + name +
+         " may not be CD audio.  Its size is not a multiple of the 2352 bytes of an audio sector.  "
+         "Do you wish to continue importing this file as a track?";
+}
+inline std::string NotATrackImage(const std::string& name) {
+  return name +
+         " is a text file, not a track image.  Add only track image files: ISO or BIN images, "
+         "WAV or raw CD audio.";
+}
+inline std::string EmptyTrackFile(const std::string& name) {
+  return name + " is empty: there is nothing in it to burn.";
+}
 // The file's format could not be looked at.
 inline std::string TrackFileReadError(const std::string& name, std::string_view why) {
   return "Unable to read " + name + ": " + std::string(why) + ".";

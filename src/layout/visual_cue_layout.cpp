@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "formats/calculations.h"
 #include "formats/cue.h"
@@ -65,6 +67,28 @@ bool DetectIsoFormat(const std::string& name, const IsoProbe*& hit, std::string&
   return true;
 }
 
+// Enough of a file to tell text from samples.
+constexpr size_t kTextProbeBytes = 4096;
+
+// The first `count` bytes of the file, or fewer when it is shorter; nothing when it cannot be
+// read, with `why`.
+std::optional<std::vector<uint8_t>> ReadHead(const std::string& name, size_t count,
+                                             std::string& why) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
+  if (!file) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(count);
+  const size_t got = std::fread(bytes.data(), 1, count, file.get());
+  if (got < count && std::ferror(file.get())) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 }  // namespace
 
 int64_t TrackDataSectors(const TTrackImageData& track) {
@@ -108,6 +132,10 @@ bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {
     ui_.Error(ImageTooLargeText(fileName));
     return true;
   }
+  if (size == 0) {
+    ui_.Error(EmptyTrackFile(fileName));
+    return true;
+  }
 
   TTrackImageData track;
   track.SourceBPS = kRawSectorSize;
@@ -137,6 +165,24 @@ bool VisualCueLayout::ImportTrackFile(const std::string& fileName) {
     if (!probe.region) {
       ui_.Error(probe.error);
       return true;
+    }
+    if (!probe.region->wav) {
+      // Plainly no sectors: a note, a playlist, a sheet under another name.
+      std::string why;
+      const std::optional<std::vector<uint8_t>> head = ReadHead(fileName, kTextProbeBytes, why);
+      if (!head) {
+        ui_.Error(TrackFileReadError(fileName, why));
+        return true;
+      }
+      if (LooksLikeText(*head)) {
+        ui_.Error(NotATrackImage(fileName));
+        return true;
+      }
+      // Raw audio comes in whole sectors of 2352 bytes; anything else may be no audio at all.
+      if (size % kRawSectorSize != 0 &&
+          !ui_.Ask(BoxKind::kWarning, AudioSectorSizeQuestion(fileName))) {
+        return true;
+      }
     }
     track.StartOffset = static_cast<int32_t>(probe.region->offset);
     const int64_t held = WholeAudioFrames(probe.region->size);

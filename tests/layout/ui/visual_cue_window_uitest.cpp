@@ -123,7 +123,7 @@ class VisualCueWindowTest : public QObject {
     const std::string image = dir / "second.iso";
     const std::string folder = dir / "folder";
     const std::string gone = dir / "gone.pcm";
-    test::WriteFile(audio, std::vector<uint8_t>(1'000'001, 0));
+    test::WriteFile(audio, std::vector<uint8_t>(426 * 2352, 0));
     test::WriteFile(image, IsoImage(300));
     std::filesystem::create_directory(folder);
 
@@ -155,6 +155,58 @@ class VisualCueWindowTest : public QObject {
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     QVERIFY(!enter.isAccepted());
+  }
+
+  // Dropped files that are plainly no track image are refused with a box that says why; audio
+  // that is not in whole sectors is asked about, as data is. Nothing refused joins the layout.
+  void DropsThatAreNoTrackImages_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("answer");  // to a Yes/No question, -1 when none is asked
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("rows");
+    const QByteArray noise = [] {
+      QByteArray b(5000, 0);
+      for (int i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 7919 + 13) % 251);
+      return b;
+    }();
+    QTest::newRow("text") << QByteArray("Shopping list\neggs\nmilk\n") << "notes.txt" << -1
+                          << "text" << 0;
+    QTest::newRow("UTF-8 playlist")
+        << QByteArray("#EXTM3U\n/music/Caf\xc3\xa9.flac\n") << "list.m3u" << -1 << "text" << 0;
+    QTest::newRow("random bytes, No")
+        << noise << "noise.dat" << int(BoxAnswer::kNo) << "audio sector" << 0;
+    QTest::newRow("random bytes, Yes")
+        << noise << "noise.dat" << int(BoxAnswer::kYes) << "audio sector" << 1;
+    QTest::newRow("odd data track")
+        << (QByteArray(16 * 2048 + 1, 0) + QByteArray("CD001") + QByteArray(3000, 0)) << "odd.iso"
+        << int(BoxAnswer::kNo) << "2048, 2336, or 2352" << 0;
+    QTest::newRow("FLAC") << (QByteArray("fLaC") + noise) << "song.flac" << -1 << "FLAC" << 0;
+    QTest::newRow("MP3") << (QByteArray("ID3\x04\0\0\0\0\0\0", 10) + noise) << "song.mp3" << -1
+                         << "MP3" << 0;
+    QTest::newRow("Ogg") << (QByteArray("OggS") + noise) << "song.ogg" << -1 << "Ogg" << 0;
+    QTest::newRow("empty") << QByteArray() << "empty.pcm" << -1 << "empty" << 0;
+  }
+  void DropsThatAreNoTrackImages() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(int, answer);
+    QFETCH(QString, box);
+    QFETCH(int, rows);
+    test::TempDir dir;
+    ScriptedUiServices boxes;
+    if (answer >= 0) boxes.QueueAnswer(static_cast<BoxAnswer>(answer));
+    const std::string file = dir / name.toStdString();
+    test::WriteFile(file, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    VisualCueWindow window(boxes);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(file))});
+    const std::vector<RecordedBox> shown = boxes.Boxes();
+    QCOMPARE(shown.size(), size_t{1});
+    QVERIFY2(Q(shown[0].text).contains(box), shown[0].text.c_str());
+    QCOMPARE(shown[0].buttons, answer >= 0 ? BoxButtons::kYesNo : BoxButtons::kOk);
+    QCOMPARE(test::Find<QTreeWidget>(window, "TrackList")->topLevelItemCount(), rows);
   }
 
   // The title strip and the totals bar are as high as their text plus 10 and the columns as
