@@ -548,7 +548,10 @@ std::string CueSheetErrorText(const std::string& sheet, int lineNumber, std::str
   if (lineNumber > 0) {
     text += "Line " + std::to_string(lineNumber) + ": \"" + std::string(line) + "\" - ";
   }
-  text += std::string(why) + ".  The import tracks from Cue operation has been aborted.";
+  // A fault of the whole sheet is a sentence of its own, after the full stop.
+  std::string reason(why);
+  if (lineNumber <= 0 && !reason.empty()) reason[0] = AsciiUpper(reason[0]);
+  text += reason + ".  The import tracks from Cue operation has been aborted.";
   return text;
 }
 

@@ -21,7 +21,7 @@ inline constexpr int64_t kMaxImageFileSize = 2147483647;
 inline constexpr int kMaxCueTracks = 99;
 
 inline constexpr std::string_view kCueOpenErrorPrefix =
-    "Unable to load Cue file.  An error has trying to open ";
+    "Unable to load Cue file.  An error occurred while trying to open ";
 inline constexpr std::string_view kCueImageNotFoundSuffix =
     " not found.  Please specify location of image file.";
 inline constexpr std::string_view kCueImageNotFoundByUser =

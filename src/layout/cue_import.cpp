@@ -3,8 +3,12 @@
 namespace kl {
 
 bool ImportCueSheet(const std::string& sheetName, std::vector<TTrackList>& result, UiServices& ui) {
-  CueSheetImport imported = ReadCueSheetAsking(
-      sheetName, [&ui](const FilePrompt& prompt) { return ui.PromptOpenFile(prompt); });
+  // The message first, then the chooser: a file chooser's title is easily missed, and some
+  // desktops show none.
+  CueSheetImport imported = ReadCueSheetAsking(sheetName, [&ui](const FilePrompt& prompt) {
+    ui.Warning(prompt.title);
+    return ui.PromptOpenFile(prompt);
+  });
   if (!imported.Failed()) {
     result = std::move(imported.lists);
     return false;

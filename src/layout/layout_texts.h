@@ -56,7 +56,7 @@ inline std::string BinFileQuestion(const std::string& name) {
          "to open its Cue file.  Do you wish to continue loading this file as a track?";
 }
 inline std::string TrackFileNotFound(const std::string& name) {
-  return "Unable to track image file.  An error has trying to open " + name + ".";
+  return "Unable to find the track image file " + name + ".";
 }
 inline std::string SectorSizeQuestion(const std::string& name) {
   return "Warning!  " + name +

@@ -338,6 +338,10 @@ TEST(Cue, ErrorTextNamesSheetLineAndLine) {
   EXPECT_EQ(CueSheetErrorText("/x/a.cue", 3, "INDEX 01 0:00:00", kCueBadNumber),
             "Unable to load Cue file /x/a.cue.  Line 3: \"INDEX 01 0:00:00\" - a number does not "
             "convert.  The import tracks from Cue operation has been aborted.");
+  // A fault of the whole sheet, with no line to name, starts a sentence of its own.
+  EXPECT_EQ(CueSheetErrorText("/x/a.cue", 0, "", kCueNoFileLine),
+            "Unable to load Cue file /x/a.cue.  The sheet has no FILE line.  The import tracks "
+            "from Cue operation has been aborted.");
 }
 
 TEST(Cue, UnreadableSheet) {
@@ -346,14 +350,15 @@ TEST(Cue, UnreadableSheet) {
     ScriptedUiServices ui;
     std::vector<TTrackList> lists;
     EXPECT_TRUE(ImportCueSheet(sheet, lists, ui));
-    EXPECT_EQ(ui.BoxTexts(),
-              std::vector<std::string>{"Unable to load Cue file.  An error has trying to open " +
-                                       sheet + "."});
+    EXPECT_EQ(
+        ui.BoxTexts(),
+        std::vector<std::string>{
+            "Unable to load Cue file.  An error occurred while trying to open " + sheet + "."});
   }
 }
 
-// The image is not where the sheet says: the user is asked; cancelling ends the import without
-// a further box, and nothing of the sheet is added, earlier groups included.
+// The image is not where the sheet says: the user is told, then asked; cancelling ends the
+// import without a further box, and nothing of the sheet is added, earlier groups included.
 TEST(Cue, MissingImageAsksTheUser) {
   test::TempDir dir;
   test::MakeSizedFile(dir.Path() / "first.bin", 4 * 2352);
@@ -370,7 +375,7 @@ TEST(Cue, MissingImageAsksTheUser) {
     std::vector<TTrackList> lists;
     EXPECT_TRUE(ImportCueSheet(sheet, lists, ui));
     EXPECT_TRUE(lists.empty());
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{title});
     ASSERT_EQ(ui.Prompts().size(), 1u);
     EXPECT_EQ(ui.Prompts()[0].prompt.title, title);
   }
@@ -379,7 +384,8 @@ TEST(Cue, MissingImageAsksTheUser) {
     ui.QueueFiles({dir / "no-such.bin"});
     std::vector<TTrackList> lists;
     EXPECT_TRUE(ImportCueSheet(sheet, lists, ui));
-    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{std::string(kCueImageNotFoundByUser)});
+    EXPECT_EQ(ui.BoxTexts(),
+              (std::vector<std::string>{title, std::string(kCueImageNotFoundByUser)}));
   }
   {
     ScriptedUiServices ui;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "browser/ui/file_sector_browser_window.h"
+#include "formats/cue.h"
 #include "layout/bin_chunker.h"
 #include "layout/layout_texts.h"
 #include "layout/ui/chunker_dialog.h"
@@ -52,7 +53,20 @@ QStringList Column(const QTreeWidget* list, int column) {
   return texts;
 }
 
-// The window's picture for the documentation, when a folder is named for it.
+// Boxes and prompts in the order the user meets them.
+class OrderedUi : public ScriptedUiServices {
+ public:
+  BoxAnswer ShowBox(BoxKind kind, std::string_view text, BoxButtons buttons) override {
+    events << "box: " + Q(text);
+    return ScriptedUiServices::ShowBox(kind, text, buttons);
+  }
+  std::optional<std::string> PromptOpenFile(const FilePrompt& prompt) override {
+    events << "chooser";
+    return ScriptedUiServices::PromptOpenFile(prompt);
+  }
+  QStringList events;
+};
+
 }  // namespace
 
 class VisualCueWindowTest : public QObject {
@@ -207,6 +221,28 @@ class VisualCueWindowTest : public QObject {
     QVERIFY2(Q(shown[0].text).contains(box), shown[0].text.c_str());
     QCOMPARE(shown[0].buttons, answer >= 0 ? BoxButtons::kYesNo : BoxButtons::kOk);
     QCOMPARE(test::Find<QTreeWidget>(window, "TrackList")->topLevelItemCount(), rows);
+  }
+
+  // A cue sheet whose image is not where it says: the user reads why before the file chooser
+  // opens, not only in the chooser's title; the import's other messages read as sentences.
+  void MissingImageIsToldBeforeTheChooser() {
+    test::TempDir dir;
+    OrderedUi ui;
+    const std::string sheet = dir / "disc.cue";
+    test::WriteText(sheet, "FILE \"gone.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    test::WriteText(dir / "empty.cue", "REM nothing\n");
+    VisualCueWindow window(ui);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    test::DropUrls(window, {QUrl::fromLocalFile(QString::fromStdString(sheet)),
+                            QUrl::fromLocalFile(QString::fromStdString(dir / "gone.iso")),
+                            QUrl::fromLocalFile(QString::fromStdString(dir / "empty.cue"))});
+    QCOMPARE(ui.events.size(), 4);
+    QCOMPARE(ui.events[0], "box: " + Q(CueImageNotFoundTitle(dir / "gone.bin")));
+    QCOMPARE(ui.events[1], QString("chooser"));
+    QCOMPARE(ui.events[2], "box: Unable to find the track image file " + Q(dir / "gone.iso") + ".");
+    QVERIFY2(ui.events[3].contains(".  The sheet has no FILE line.  "), qPrintable(ui.events[3]));
+    QCOMPARE(test::Find<QTreeWidget>(window, "TrackList")->topLevelItemCount(), 0);
   }
 
   // The title strip and the totals bar are as high as their text plus 10 and the columns as
