@@ -43,9 +43,6 @@ inline constexpr std::string_view kChangeSkinCaption = "&Change Skin";
 inline constexpr std::string_view kSkinOpenTitle = "Open ";
 inline constexpr std::string_view kSkinOpenFilter = "*.KLS";
 
-inline constexpr std::string_view kSkinRevertedText =
-    "Kestralune's graphics have been reset to the default skin.  You will now need to exit and "
-    "re-enter KL for the changes to take effect.";
 // "Error loading skin!  Unable to find " + path + "!" + CR + "Press OK to continue with the
 // previous skin."
 inline constexpr std::string_view kSkinNotFoundStart = "Error loading skin!  Unable to find ";

@@ -129,8 +129,14 @@ void DesktopProgram::OpenFileAtStart(const std::string& file) {
   MainWindow& main = *mainWindow_;
   if (main.CommandLineDone) return;
   main.CommandLineDone = true;
+  // The Visual Cue window comes in the main window's place: the main window is not to be seen
+  // behind it, not even for the moment before the file is imported.
+  main.hide();
   QTimer::singleShot(0, &main, [this, &main, file] {
-    if (visualCue_->Burner().Layout().ImportTrackFile(file)) return;
+    if (visualCue_->Burner().Layout().ImportTrackFile(file)) {
+      main.show();
+      return;
+    }
     visualCue_->Burner().Reload();
     main.VisualCueClick();
   });

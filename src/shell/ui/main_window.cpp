@@ -344,14 +344,28 @@ void MainWindow::ExitClick() {
   close();
 }
 
+// Closing the main window, by Exit or by its title bar, ends the program whatever else is open:
+// About, which is not modal, would otherwise keep it running without its main window.
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) services_.endProgram();
+}
+
 void MainWindow::SkinWebsiteClick() {
   services_.desktop->OpenWebAddress(skinInfo_.Website);
 }
 
+// Applied at once, as a chosen skin is: the built-in pictures and the default skin's captions.
 void MainWindow::ResetToDefaultSkinClick() {
-  services_.settings->Write(kCurrentSkinKey, kDefaultSkinFile);
-  services_.ui->Information(kSkinRevertedText);
-  services_.endProgram();
+  Settings& settings = *services_.settings;
+  settings.Write(kCurrentSkinKey, kDefaultSkinFile);
+  skinInfo_ = DefaultSkinInfo(
+      settings.Read(kDefaultSkinAuthorKey).value_or(std::string(kDefaultSkinAuthor)),
+      settings.Read(kDefaultSkinWebsiteKey).value_or(std::string(kDefaultSkinWebsite)));
+  for (size_t i = 0; i < kSkinPictures.size(); ++i) {
+    SetPicture(int(i), QPixmap(kSkinPictures[i].builtIn));
+  }
+  SetMenuCaptions();
 }
 
 void MainWindow::ChangeSkinClick() {

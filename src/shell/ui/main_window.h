@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
@@ -94,6 +95,9 @@ class MainWindow : public QWidget {
   void SkinWebsiteClick();
   void ResetToDefaultSkinClick();
   void ChangeSkinClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   FlatPictureButton* AddButton(const char* objectName, std::string_view name, const QRect& place);

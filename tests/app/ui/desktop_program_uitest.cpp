@@ -140,6 +140,8 @@ class DesktopProgramTest : public QObject {
     test::WriteFile(file, iso);
     Program p;
     p.program->OpenFileAtStart(file);
+    // Not shown behind the Visual Cue window, not even before the file is imported.
+    QVERIFY(!p.program->Main().isVisible());
     p.program->OpenFileAtStart(file);
     int rows = -1;
     QCOMPARE(VisualCueShowings(*p.program, &rows), 1);
@@ -158,6 +160,7 @@ class DesktopProgramTest : public QObject {
     int rows = -1;
     QCOMPARE(VisualCueShowings(*p.program, &rows), 0);
     QCOMPARE(p.boxes.BoxTexts(), std::vector<std::string>{TrackFileNotFound(gone)});
+    QVERIFY(p.program->Main().isVisible());
   }
 };
 

@@ -223,17 +223,38 @@ class SkinTest : public QObject {
     QCOMPARE(again.SkinInfo().SkinFile, dir / "Light.Kls");
   }
 
-  void RevertStoresDefaultAndEndsTheProgram() {
+  // Revert applies the built-in skin at once, as Change Skin applies another, and the program
+  // goes on.
+  void RevertAppliesTheDefaultAtOnce() {
     Fixture f;
+    test::TempDir dir;
+    const std::string path = MakeSkin(dir, "Light.KLS");
     MainWindow form(f.Services());
-    f.settings.Write("CurrentSkin", "/somewhere/Light.Kls");
+    const Look builtIn = LookOf(form);
+    QVERIFY(form.LoadSkin(path));
+    QVERIFY(!(LookOf(form) == builtIn));
     Choose(form, "ResettoDefaultSkin1");
     QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), std::string("Default"));
-    const std::vector<std::string> expected{
-        "Kestralune's graphics have been reset to the default skin.  You will now need to exit "
-        "and re-enter KL for the changes to take effect."};
-    QCOMPARE(f.ui.BoxTexts(), expected);
-    QCOMPARE(f.ui.Boxes()[0].kind, BoxKind::kInformation);
+    QVERIFY(LookOf(form) == builtIn);
+    QCOMPARE(form.SkinInfo().Name, std::string("ZAZ (Default Skin)"));
+    QVERIFY(f.ui.Boxes().empty());
+    QCOMPARE(f.ended, 0);
+  }
+
+  // Exit ends the program even with the About window open beside the main window.
+  void ExitEndsTheProgramWithAboutOpen() {
+    Fixture f;
+    MainWindow form(f.Services());
+    QWidget about;
+    ToolWindows tools;
+    tools.about = &about;
+    form.SetToolWindows(tools);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "AboutBtn"), Qt::LeftButton);
+    QVERIFY(about.isVisible());
+    QTest::mouseClick(test::Find<QAbstractButton>(form, "ExitBtn"), Qt::LeftButton);
+    QVERIFY(!form.isVisible());
     QCOMPARE(f.ended, 1);
   }
 };
