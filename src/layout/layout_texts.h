@@ -24,6 +24,10 @@ inline constexpr std::string_view kCueDialogFilter = "Cue files (*.cue *.CUE)";
 inline constexpr std::string_view kMenuLoadCue = "Load Tracks from *.CUE";
 // Opens the folder of the selected track (or the home folder) in the desktop's file manager.
 inline constexpr std::string_view kMenuOpenExplorer = "Open File Manager";
+inline std::string FileManagerNotOpened(const std::string& folder) {
+  return "Unable to open the folder " + folder +
+         ": no file manager could be started.  Open the folder in a file manager yourself.";
+}
 inline constexpr std::string_view kMenuSectorBrowser = "Track Sector Browser";
 inline constexpr std::string_view kMenuChunker = "Save Track As (BINChunker)";
 inline constexpr std::string_view kMenuChecker = "Scan Track for Corruption";

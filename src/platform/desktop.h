@@ -15,6 +15,12 @@ class Desktop {
   [[nodiscard]] virtual bool OpenWebAddress(std::string_view address) = 0;
 };
 
+// The box of an address the desktop did not open: no browser is set up, or none started.
+inline std::string WebAddressNotOpenedText(std::string_view address) {
+  return "Unable to open " + std::string(address) +
+         ": no web browser could be started.  Open the address in a browser yourself.";
+}
+
 // Only http and https addresses go to the desktop: a skin file is untrusted, and its "web
 // site" could otherwise name a local program or file for the desktop to open.
 bool IsWebAddress(std::string_view address);

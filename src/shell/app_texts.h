@@ -22,9 +22,10 @@ inline constexpr std::string_view kHomePageName = "Home page";
 inline constexpr std::string_view kAboutCredits =
     "Kestralune V1.02\nCD burning and copying\nby the Kestralune developers\n"
     "JPEG decoding: libjpeg (IJG)";
-// The product's web site is a setting; this is the address used while none is set.
+// The product's web site is a setting. The project has no page of its own: without the setting
+// the About window shows no home page button.
 inline constexpr std::string_view kHomePageKey = "HomePage";
-inline constexpr std::string_view kDefaultHomePage = "https://kestralune.example.org/";
+inline constexpr std::string_view kDefaultHomePage = "";
 
 inline constexpr std::string_view kNoDrivesText = "No CD drives are detected in this system";
 

@@ -26,7 +26,8 @@ inline constexpr std::string_view kDefaultSkinNotes = "remix of the original ski
 inline constexpr std::string_view kDefaultSkinAuthorKey = "DefaultSkinAuthor";
 inline constexpr std::string_view kDefaultSkinWebsiteKey = "DefaultSkinWebsite";
 inline constexpr std::string_view kDefaultSkinAuthor = "The Kestralune developers";
-inline constexpr std::string_view kDefaultSkinWebsite = "https://kestralune.example.org/skins";
+// None: the project has no page for skins, and a skin without a web address has no menu item.
+inline constexpr std::string_view kDefaultSkinWebsite = "";
 
 inline constexpr std::string_view kCurrentSkinKey = "CurrentSkin";
 inline constexpr std::string_view kDefaultSkinFile = "Default";

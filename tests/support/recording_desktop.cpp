@@ -3,7 +3,7 @@
 namespace kl {
 
 bool RecordingDesktop::OpenWebAddress(std::string_view address) {
-  if (!IsWebAddress(address)) return true;
+  if (!IsWebAddress(address) || noBrowser) return true;
   opened.emplace_back(address);
   return false;
 }

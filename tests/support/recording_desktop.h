@@ -14,6 +14,8 @@ class RecordingDesktop : public Desktop {
  public:
   bool OpenWebAddress(std::string_view address) override;
   std::vector<std::string> opened;
+  // As a desktop without a browser: every address fails, and none is recorded.
+  bool noBrowser = false;
 };
 
 }  // namespace kl

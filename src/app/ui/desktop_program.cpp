@@ -61,7 +61,7 @@ void DesktopProgram::CreateWindows() {
   Created(*deviceInformation_);
   const std::string homePage =
       services_.settings->Read(kHomePageKey).value_or(std::string(kDefaultHomePage));
-  about_ = std::make_unique<AboutWindow>(*services_.desktop, homePage);
+  about_ = std::make_unique<AboutWindow>(*services_.desktop, *services_.ui, homePage);
   Created(*about_);
   fileSystemBuilder_ = std::make_unique<FileSystemBuilderWindow>(*services_.ui, *uiThread_);
   Created(*fileSystemBuilder_);

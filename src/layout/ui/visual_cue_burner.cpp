@@ -40,7 +40,7 @@ VisualCueBurner::VisualCueBurner(UiServices& ui, QWidget* parent)
   setObjectName("VisualCueBurner");
   setMinimumSize(200, 120);
   OpenFolder = [](const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return !QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };
 
   titleStrip_ = new QFrame(this);
@@ -205,7 +205,8 @@ void VisualCueBurner::OpenExplorerClick() {
         QString::fromStdString(layout_.Rows()[static_cast<size_t>(row)].track.FileName));
     if (file.absoluteDir().exists()) folder = file.absolutePath();
   }
-  if (OpenFolder) OpenFolder(folder);
+  // Where the desktop has no handler for folders, nothing would happen at all: said instead.
+  if (OpenFolder && OpenFolder(folder)) ui_.Error(FileManagerNotOpened(folder.toStdString()));
 }
 
 void VisualCueBurner::SectorBrowserClick() {

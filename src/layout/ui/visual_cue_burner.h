@@ -51,8 +51,8 @@ class VisualCueBurner : public QWidget {
   std::function<void(const VisualCueLayout& layout)> ScanTrack;
   // The chunker's options dialog "Save Track As (BINChunker)" opens; nothing without one.
   void SetChunkerDialog(ChunkerDialog* dialog) { chunkerDialog_ = dialog; }
-  // Opens a folder in the desktop's file manager.
-  std::function<void(const QString& folder)> OpenFolder;
+  // Opens a folder in the desktop's file manager; true when none could be started.
+  std::function<bool(const QString& folder)> OpenFolder;
   // The sector browser over one track's image, modal over `owner`, which hides meanwhile; the
   // program gives the window it has.
   std::function<void(const TTrackImageData& track, QWidget* owner)> OpenSectorBrowser;

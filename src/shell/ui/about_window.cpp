@@ -70,10 +70,11 @@ QPixmap HomePagePicture() {
 
 }  // namespace
 
-AboutWindow::AboutWindow(Desktop& desktop, std::string homePage, QWidget* parent)
+AboutWindow::AboutWindow(Desktop& desktop, UiServices& ui, std::string homePage, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       desktop_(desktop),
+      ui_(ui),
       homePage_(std::move(homePage)) {
   setObjectName("AboutForm");
   setWindowTitle(ToQString(kAboutName));
@@ -111,6 +112,8 @@ AboutWindow::AboutWindow(Desktop& desktop, std::string homePage, QWidget* parent
   const int left = static_cast<int>(std::lround((kClientWidth - 75) / 2.0));
   homePageButton_->setGeometry(left, 236, 75, 75);
   connect(homePageButton_, &QAbstractButton::clicked, this, &AboutWindow::HomePageButtonClick);
+  // No address, no button: a link that leads nowhere is worse than none.
+  homePageButton_->setVisible(IsWebAddress(homePage_));
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
@@ -118,7 +121,7 @@ AboutWindow::AboutWindow(Desktop& desktop, std::string homePage, QWidget* parent
 }
 
 void AboutWindow::HomePageButtonClick() {
-  desktop_.OpenWebAddress(homePage_);
+  if (desktop_.OpenWebAddress(homePage_)) ui_.Error(WebAddressNotOpenedText(homePage_));
 }
 
 }  // namespace kl

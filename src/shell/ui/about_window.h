@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/desktop.h"
+#include "platform/ui_services.h"
 #include "shell/ui/main_window.h"
 
 namespace kl {
@@ -18,14 +19,16 @@ class AboutWindow : public QWidget {
   static constexpr int kClientWidth = 254;
   static constexpr int kClientHeight = 328;
 
-  // `homePage` is the product's web address (a setting); `desktop` must outlive the window.
-  AboutWindow(Desktop& desktop, std::string homePage, QWidget* parent = nullptr);
+  // `homePage` is the product's web address (a setting), none when it is no web address;
+  // `desktop` and `ui`, which tells of an address not opened, must outlive the window.
+  AboutWindow(Desktop& desktop, UiServices& ui, std::string homePage, QWidget* parent = nullptr);
 
  public slots:
   void HomePageButtonClick();
 
  private:
   Desktop& desktop_;
+  UiServices& ui_;
   std::string homePage_;
 
   QLabel* logo_ = nullptr;

@@ -227,6 +227,8 @@ void MainWindow::SetMenuCaptions() {
   skinVersionItem_->setText(ToQString(std::string(kSkinVersionPrefix) + skinInfo_.Version));
   skinAuthorItem_->setText(ToQString(std::string(kSkinAuthorPrefix) + skinInfo_.Author));
   skinWebsiteItem_->setText(ToQString(std::string(kSkinWebsitePrefix) + skinInfo_.Website));
+  // Only an address that can be opened is offered.
+  skinWebsiteItem_->setVisible(IsWebAddress(skinInfo_.Website));
 }
 
 void MainWindow::SetupSkin() {
@@ -352,7 +354,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::SkinWebsiteClick() {
-  services_.desktop->OpenWebAddress(skinInfo_.Website);
+  if (services_.desktop->OpenWebAddress(skinInfo_.Website)) {
+    services_.ui->Error(WebAddressNotOpenedText(skinInfo_.Website));
+  }
 }
 
 // Applied at once, as a chosen skin is: the built-in pictures and the default skin's captions.

@@ -2,6 +2,7 @@
 // start (the drive scan's boxes before any window, the windows in their order, the main
 // window's tool buttons) and the file named on the command line.
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include "platform/desktop.h"
 #include "platform/settings.h"
 #include "scsi/device_layer.h"
+#include "shell/app_texts.h"
 #include "shell/ui/about_window.h"
 #include "shell/ui/main_window.h"
 #include "support/recording_desktop.h"
@@ -30,7 +32,9 @@ namespace {
 
 // The program without drives (the command-line file needs none), boxes scripted.
 struct Program {
-  Program() {
+  // `homePage`: the setting of that name, none when empty.
+  explicit Program(const std::string& homePage = "") {
+    if (!homePage.empty()) settings.Write(kHomePageKey, homePage);
     ShellServices services;
     services.ui = &boxes;
     services.settings = &settings;
@@ -124,10 +128,32 @@ class DesktopProgramTest : public QObject {
     QCOMPARE(about.size(), QSize(254, 328));
     // tools/screenshots.sh collects the windows of the tests that name a folder.
     test::SaveScreenshot(about, "about.png");
+    // The project has no home page: no button that leads nowhere.
+    QVERIFY(!test::Find<QAbstractButton>(about, "HomePageButton")->isVisible());
+  }
+
+  // A home page set in the settings gets its button; an address no browser opens, and a folder
+  // no file manager opens, are said in a box rather than nothing happening.
+  void DesktopHandlersThatFailAreReported() {
+    Program withPage("https://home.invalid/");
+    AboutWindow& about = withPage.program->About();
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
     auto* homePage = test::Find<QAbstractButton>(about, "HomePageButton");
-    QCOMPARE(homePage->geometry(), QRect(90, 236, 75, 75));
+    QVERIFY(homePage->isVisible());
     QTest::mouseClick(homePage, Qt::LeftButton);
-    QCOMPARE(desktop.opened, std::vector<std::string>{"https://kestralune.example.org/"});
+    QCOMPARE(withPage.webBrowser.opened, std::vector<std::string>{"https://home.invalid/"});
+    withPage.webBrowser.noBrowser = true;
+    QTest::mouseClick(homePage, Qt::LeftButton);
+    QCOMPARE(withPage.boxes.BoxTexts(),
+             std::vector<std::string>{WebAddressNotOpenedText("https://home.invalid/")});
+    withPage.boxes.Clear();
+
+    VisualCueBurner& burner = withPage.program->VisualCue().Burner();
+    burner.OpenFolder = [](const QString&) { return true; };
+    burner.OpenExplorerClick();
+    QCOMPARE(withPage.boxes.BoxTexts(),
+             std::vector<std::string>{FileManagerNotOpened(QDir::homePath().toStdString())});
   }
 
   // `kestralune FILE`: the file joins the layout as the main window first shows and the Visual

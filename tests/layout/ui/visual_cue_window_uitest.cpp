@@ -422,7 +422,10 @@ class VisualCueWindowTest : public QObject {
     test::WriteFile(image, IsoImage(300));
     VisualCueWindow window(boxes);
     QStringList opened;
-    window.Burner().OpenFolder = [&opened](const QString& folder) { opened << folder; };
+    window.Burner().OpenFolder = [&opened](const QString& folder) {
+      opened << folder;
+      return false;
+    };
     window.Burner().ImportTrackFiles({image});
     window.Burner().OpenExplorerClick();
     test::Find<QTreeWidget>(window, "TrackList")->topLevelItem(0)->setSelected(true);

@@ -105,7 +105,7 @@ class SkinTest : public QObject {
                                "Name: ZAZ (Default Skin)",
                                "Version: 1.2",
                                "Author: The Kestralune developers",
-                               "&Website: https://kestralune.example.org/skins",
+                               "&Website: ",
                                "Revert to &Default Skin",
                                "&Change Skin"};
     QCOMPARE(captions, expected);
@@ -213,14 +213,35 @@ class SkinTest : public QObject {
       QCOMPARE(form.SkinInfo().KLVersion, std::string("NoKLVersionFound"));
       QCOMPARE(form.SkinInfo().SkinFile, std::string("Default"));
       QCOMPARE(f.settings.Read("CurrentSkin").value_or(""), (dir / "Light.Kls"));
-      Choose(form, "SkinWebsite");
-      QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://kestralune.example.org/skins"});
     }
     // The next start finds Light.KLS through the stored Light.Kls.
     MainWindow again(f.Services());
     QVERIFY(f.ui.Boxes().empty());
     QCOMPARE(again.SkinInfo().Name, std::string("Light"));
     QCOMPARE(again.SkinInfo().SkinFile, dir / "Light.Kls");
+  }
+
+  // The Website item is there for a skin with a web address only, and an address no browser
+  // opens is said in a box.
+  void SkinWebsite() {
+    Fixture f;
+    test::TempDir dir;
+    MainWindow form(f.Services());
+    QAction* website = test::Find<QAction>(form, "SkinWebsite");
+    QVERIFY(!website->isVisible());
+    QVERIFY(form.LoadSkin(MakeSkin(dir, "Light.KLS")));
+    QVERIFY(!website->isVisible());
+    QVERIFY(form.LoadSkin(MakeSkin(dir, "Site.KLS", [](std::string& text) {
+      Replace(text, "[Filenames]", "Website=https://skins.invalid/site\n[Filenames]");
+    })));
+    QVERIFY(website->isVisible());
+    Choose(form, "SkinWebsite");
+    QCOMPARE(f.desktop.opened, std::vector<std::string>{"https://skins.invalid/site"});
+    QVERIFY(f.ui.Boxes().empty());
+    f.desktop.noBrowser = true;
+    Choose(form, "SkinWebsite");
+    QCOMPARE(f.ui.BoxTexts(),
+             std::vector<std::string>{WebAddressNotOpenedText("https://skins.invalid/site")});
   }
 
   // Revert applies the built-in skin at once, as Change Skin applies another, and the program
