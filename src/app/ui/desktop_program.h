@@ -48,6 +48,7 @@ class DesktopProgram {
   MainWindow& Main() { return *mainWindow_; }
   DeviceInformationWindow& DeviceInformation() { return *deviceInformation_; }
   AboutWindow& About() { return *about_; }
+  FileSystemBuilderWindow& FileSystemBuilder() { return *fileSystemBuilder_; }
   StatusWindow& Status() { return *statusWindow_; }
   TStatusPage& StatusPage() { return *statusPage_; }
   VisualCueWindow& VisualCue() { return *visualCue_; }

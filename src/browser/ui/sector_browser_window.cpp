@@ -10,6 +10,7 @@
 #include "browser/browser_texts.h"
 #include "browser/sector_browser.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -107,6 +108,7 @@ SectorBrowserWindow::SectorBrowserWindow(UiServices& ui, const char* objectName,
           &SectorBrowserWindow::ModeComboBoxChange);
   connect(autoModeCheckBox_, &QCheckBox::clicked, this,
           &SectorBrowserWindow::AutoSectorModeCheckBoxClick);
+  InstallWindowKeys(*this);
 }
 
 SectorBrowserWindow::~SectorBrowserWindow() = default;

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 
 namespace kl {
 
@@ -87,6 +88,7 @@ DeviceInformationWindow::DeviceInformationWindow(const TDriveList& drives, QWidg
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  InstallWindowKeys(*this);
 }
 
 void DeviceInformationWindow::showEvent(QShowEvent* event) {

@@ -18,6 +18,7 @@
 #include "explorer/explorer_texts.h"
 #include "explorer/ui/explorer_window_texts.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -163,6 +164,7 @@ CDExplorerWindow::CDExplorerWindow(TCDExplorer& explorer, UiServices& ui, const 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  InstallWindowKeys(*this);
 }
 
 CDExplorerWindow::~CDExplorerWindow() {

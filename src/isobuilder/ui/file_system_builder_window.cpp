@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 
 namespace kl {
 
@@ -74,6 +75,7 @@ FileSystemBuilderWindow::FileSystemBuilderWindow(UiServices& ui, UiThread& uiThr
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  InstallWindowKeys(*this);
 }
 
 FileSystemBuilderWindow::~FileSystemBuilderWindow() = default;

@@ -8,6 +8,7 @@
 
 #include "isobuilder/iso_texts.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 #include "status/status_page.h"
 
 namespace kl {
@@ -56,6 +57,7 @@ FsbStatusWindow::FsbStatusWindow(QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  InstallWindowKeys(*this);
 }
 
 void FsbStatusWindow::Start(QWidget* hidden) {

@@ -11,6 +11,7 @@
 #include "layout/bin_chunker.h"
 #include "layout/layout_texts.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -67,6 +68,7 @@ ChunkerDialog::ChunkerDialog(BinChunker& chunker, QWidget* parent)
 
   connect(okButton_, &QPushButton::clicked, this, &ChunkerDialog::OKButtonClick);
   connect(cancelButton_, &QPushButton::clicked, this, &ChunkerDialog::CancelButtonClick);
+  InstallWindowKeys(*this);
 }
 
 void ChunkerDialog::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "layout/layout_texts.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 
 namespace kl {
 
@@ -46,6 +47,7 @@ VisualCueWindow::VisualCueWindow(UiServices& ui, QWidget* parent)
   // Wide enough for every column caption and a file name.
   const int width = 20 + burner_->ColumnsWidth();
   resize(std::max(width + 120, 640), 400);
+  InstallWindowKeys(*this);
 }
 
 std::vector<std::string> VisualCueWindow::DroppedFiles(const QList<QUrl>& urls) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 #include "platform/ui_services.h"
 #include "recording/drive_selector_form.h"
 
@@ -86,6 +87,7 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
 
   setup_.FormCreate();
   LoadControls();
+  InstallWindowKeys(*this);
 }
 
 DriveSelectorDialog::~DriveSelectorDialog() {

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 #include "shell/app_texts.h"
 
 namespace kl {
@@ -118,6 +119,7 @@ AboutWindow::AboutWindow(Desktop& desktop, UiServices& ui, std::string homePage,
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  InstallWindowKeys(*this);
 }
 
 void AboutWindow::HomePageButtonClick() {

@@ -17,6 +17,7 @@
 #include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/qt_ui_services.h"
+#include "platform/ui/window_keys.h"
 #include "shell/app_texts.h"
 #include "shell/skin_texts.h"
 #include "shell/ui/skin_picture.h"
@@ -187,6 +188,7 @@ MainWindow::MainWindow(ShellServices services, QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  InstallWindowKeys(*this, EscapeKey::kIgnored);
 }
 
 MainWindow::~MainWindow() = default;
@@ -340,6 +342,11 @@ void MainWindow::AboutClick() {
   tools_.about->show();
   tools_.about->raise();
   tools_.about->activateWindow();
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  skinMenu_->popup(event->globalPos());
+  event->accept();
 }
 
 void MainWindow::ExitClick() {

@@ -98,6 +98,8 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The skin menu from the keyboard (Shift+F10, the menu key) as from a right click.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   FlatPictureButton* AddButton(const char* objectName, std::string_view name, const QRect& place);

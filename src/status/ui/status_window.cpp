@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_keys.h"
 
 namespace kl {
 
@@ -115,6 +116,7 @@ StatusWindow::StatusWindow(QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  InstallWindowKeys(*this);
 }
 
 void StatusWindow::SetPage(TStatusPage* page) {

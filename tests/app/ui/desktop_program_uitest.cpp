@@ -3,6 +3,8 @@
 // window's tool buttons) and the file named on the command line.
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "app/ui/desktop_program.h"
+#include "devinfo/ui/device_information_window.h"
+#include "isobuilder/ui/file_system_builder_window.h"
 #include "layout/layout_texts.h"
 #include "layout/ui/visual_cue_window.h"
 #include "platform/desktop.h"
@@ -20,11 +24,14 @@
 #include "shell/app_texts.h"
 #include "shell/ui/about_window.h"
 #include "shell/ui/main_window.h"
+#include "status/status_page.h"
+#include "status/ui/status_window.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
 #include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
+#include "support/ui/status_controls.h"
 
 using namespace kl;
 
@@ -154,6 +161,77 @@ class DesktopProgramTest : public QObject {
     burner.OpenExplorerClick();
     QCOMPARE(withPage.boxes.BoxTexts(),
              std::vector<std::string>{FileManagerNotOpened(QDir::homePath().toStdString())});
+  }
+
+  // The keys users expect in every window: Escape closes a tool window and a finished status
+  // window (not a running one, nor the main window); Enter presses the focused button; the
+  // menu key and Shift+F10 open the context menu; menus have mnemonics; tool tips stay 20 s.
+  void EveryWindowAnswersTheKeys() {
+    Program p;
+    DesktopProgram& program = *p.program;
+    QList<QWidget*> tools{&program.VisualCue(), &program.DeviceInformation(), &program.About(),
+                          &program.FileSystemBuilder()};
+    for (QWidget* window : tools) {
+      window->show();
+      QVERIFY(QTest::qWaitForWindowExposed(window));
+      QTest::keyClick(window, Qt::Key_Escape);
+      QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+    MainWindow& main = program.Main();
+    QTest::keyClick(&main, Qt::Key_Escape);
+    QVERIFY(main.isVisible());
+
+    for (QWidget* window : tools + QList<QWidget*>{&main, &program.Status()}) {
+      for (const QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->toolTip().isEmpty()) continue;
+        QVERIFY2(control->toolTipDuration() == 20000,
+                 qPrintable(window->objectName() + ": " + control->objectName()));
+      }
+    }
+
+    // The status window: Escape does nothing while the operation runs; Enter on OK closes it
+    // once it has ended, and Escape closes it as well.
+    StatusWindow& status = program.Status();
+    TStatusPage& page = program.StatusPage();
+    const test::StatusControls controls(status);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+      page.Show();
+      QTRY_VERIFY(status.isVisible());
+      QTest::keyClick(&status, Qt::Key_Escape);
+      QVERIFY(status.isVisible());
+      page.AllowClose();
+      QTRY_VERIFY(controls.ok->isVisible());
+      status.activateWindow();
+      controls.ok->setFocus();
+      QTest::keyClick(controls.ok, key);
+      QTRY_VERIFY2(!status.isVisible(), key == Qt::Key_Return ? "Enter" : "Escape");
+    }
+
+    // The layout's menu from the keyboard, its items each with a letter of their own.
+    VisualCueWindow& cue = program.VisualCue();
+    cue.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cue));
+    auto* list = test::Find<QTreeWidget>(cue, "TrackList");
+    auto* menu = test::Find<QMenu>(cue, "ContextMenu");
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+      list->setFocus();
+      QTest::keyClick(list, key, modifiers);
+      QTRY_VERIFY(menu->isVisible());
+      menu->hide();
+    }
+    QSet<QChar> letters;
+    for (const QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      const qsizetype amp = action->text().indexOf('&');
+      QVERIFY2(amp >= 0, qPrintable(action->text()));
+      letters.insert(action->text()[amp + 1].toLower());
+    }
+    QCOMPARE(letters.size(), menu->actions().size() - 4);  // four separators
+    cue.close();
+    QTest::keyClick(&main, Qt::Key_Menu);
+    QTRY_VERIFY(test::Find<QMenu>(main, "SkinPopupMenu")->isVisible());
+    test::Find<QMenu>(main, "SkinPopupMenu")->hide();
   }
 
   // `kestralune FILE`: the file joins the layout as the main window first shows and the Visual

@@ -22,6 +22,7 @@
 #include "layout/ui/chunker_dialog.h"
 #include "layout/ui/visual_cue_window.h"
 #include "platform/console_status_view.h"
+#include "platform/ui/window_keys.h"
 #include "platform/ui_thread.h"
 #include "recording/ui/recorder_bench.h"
 #include "status/status_page.h"
@@ -110,7 +111,7 @@ class VisualCueWindowTest : public QObject {
     QTRY_VERIFY(menu->isVisible());
     QStringList order;
     for (QAction* action : menu->actions()) {
-      order << (action->isSeparator() ? QString("-") : action->text());
+      order << (action->isSeparator() ? QString("-") : WithoutMnemonic(action->text()));
     }
     QCOMPARE(order,
              (QStringList{Q(kMenuLoadCue), Q(kMenuOpenExplorer), "-", Q(kMenuSectorBrowser),
