@@ -14,6 +14,8 @@
 #include "layout/track_scanner.h"
 #include "layout/ui/chunker_dialog.h"
 #include "layout/ui/visual_cue_window.h"
+#include "platform/remembered_folders.h"
+#include "platform/ui/window_place.h"
 #include "recording/drive_selector_form.h"
 #include "recording/ui/drive_selector_dialog.h"
 #include "scsi/device_layer.h"
@@ -24,6 +26,9 @@ namespace kl {
 DesktopProgram::DesktopProgram(ShellServices services,
                                const std::function<std::unique_ptr<DeviceLayer>()>& scanDrives)
     : services_(std::move(services)) {
+  // The save prompts of every window open where their last answer was.
+  folders_ = std::make_unique<RememberedFolders>(*services_.ui, *services_.settings);
+  services_.ui = folders_.get();
   // The drive scan's boxes come before any window.
   devices_ = scanDrives();
   if (!services_.haveDrives) {
@@ -40,6 +45,15 @@ DesktopProgram::DesktopProgram(ShellServices services,
   tools.deviceInformation = deviceInformation_.get();
   tools.fileSystemBuilder = fileSystemBuilder_.get();
   mainWindow_->SetToolWindows(tools);
+  // Every window comes back where it was left, at its size, also in the next run.
+  for (QWidget* window :
+       {static_cast<QWidget*>(mainWindow_.get()), static_cast<QWidget*>(deviceInformation_.get()),
+        static_cast<QWidget*>(about_.get()), static_cast<QWidget*>(fileSystemBuilder_.get()),
+        static_cast<QWidget*>(statusWindow_.get()), static_cast<QWidget*>(visualCue_.get()),
+        static_cast<QWidget*>(explorerWindow_.get()), static_cast<QWidget*>(selectorDialog_.get()),
+        static_cast<QWidget*>(chunkerDialog_.get())}) {
+    if (window) RememberPlacement(*window, *services_.settings);
+  }
   mainWindow_->show();
 }
 

@@ -27,6 +27,7 @@ class DeviceLayer;
 class DriveSelectorDialog;
 class TCDExplorer;
 class RecordingSetup;
+class RememberedFolders;
 class TTrackScanner;
 class VisualCueWindow;
 
@@ -66,6 +67,7 @@ class DesktopProgram {
   void Created(const QObject& window);
 
   ShellServices services_;
+  std::unique_ptr<RememberedFolders> folders_;
   // Declared first, so destroyed last: every window and operation below talks to its drives.
   std::unique_ptr<DeviceLayer> devices_;
   std::unique_ptr<MainWindow> mainWindow_;

@@ -11,6 +11,7 @@
 #include "browser/sector_browser.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -108,6 +109,7 @@ SectorBrowserWindow::SectorBrowserWindow(UiServices& ui, const char* objectName,
           &SectorBrowserWindow::ModeComboBoxChange);
   connect(autoModeCheckBox_, &QCheckBox::clicked, this,
           &SectorBrowserWindow::AutoSectorModeCheckBoxClick);
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

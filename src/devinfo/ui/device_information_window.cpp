@@ -1,11 +1,10 @@
 #include "devinfo/ui/device_information_window.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 
 namespace kl {
 
@@ -85,9 +84,7 @@ DeviceInformationWindow::DeviceInformationWindow(const TDriveList& drives, QWidg
   connect(deviceComboBox_, &QComboBox::currentIndexChanged, this,
           &DeviceInformationWindow::DeviceComboBoxChange);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

@@ -2,10 +2,8 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -19,6 +17,7 @@
 #include "explorer/ui/explorer_window_texts.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -161,9 +160,7 @@ CDExplorerWindow::CDExplorerWindow(TCDExplorer& explorer, UiServices& ui, const 
   }
   Reload();
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

@@ -4,17 +4,16 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 
 namespace kl {
 
@@ -72,9 +71,7 @@ FileSystemBuilderWindow::FileSystemBuilderWindow(UiServices& ui, UiThread& uiThr
   layout->addWidget(buildButton_, 0, Qt::AlignCenter);
   setAcceptDrops(true);
   connect(buildButton_, &QPushButton::clicked, this, &FileSystemBuilderWindow::BuildButtonClick);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

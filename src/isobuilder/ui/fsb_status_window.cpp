@@ -3,12 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "isobuilder/iso_texts.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 #include "status/status_page.h"
 
 namespace kl {
@@ -54,9 +53,7 @@ FsbStatusWindow::FsbStatusWindow(QWidget* parent)
   connect(copyButton_, &QPushButton::clicked, this, &FsbStatusWindow::CopyToClipboardClick);
   follower_.setInterval(50);
   connect(&follower_, &QTimer::timeout, this, &FsbStatusWindow::Follow);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

@@ -1,9 +1,7 @@
 #include "layout/ui/chunker_dialog.h"
 
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <span>
@@ -12,6 +10,7 @@
 #include "layout/layout_texts.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 #include "platform/ui_services.h"
 
 namespace kl {
@@ -68,6 +67,7 @@ ChunkerDialog::ChunkerDialog(BinChunker& chunker, QWidget* parent)
 
   connect(okButton_, &QPushButton::clicked, this, &ChunkerDialog::OKButtonClick);
   connect(cancelButton_, &QPushButton::clicked, this, &ChunkerDialog::CancelButtonClick);
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 
@@ -79,9 +79,6 @@ void ChunkerDialog::showEvent(QShowEvent* event) {
   mode1ComboBox_->setCurrentIndex(options.mode1Cooked ? 0 : 1);
   mode2ComboBox_->setCurrentText(QString::number(Mode2FileBps(options.mode2)));
   audioComboBox_->setCurrentIndex(options.audioWav ? 0 : 1);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
 }
 
 void ChunkerDialog::OKButtonClick() {

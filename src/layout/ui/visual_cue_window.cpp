@@ -12,6 +12,7 @@
 #include "layout/layout_texts.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 
 namespace kl {
 
@@ -47,6 +48,7 @@ VisualCueWindow::VisualCueWindow(UiServices& ui, QWidget* parent)
   // Wide enough for every column caption and a file name.
   const int width = 20 + burner_->ColumnsWidth();
   resize(std::max(width + 120, 640), 400);
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

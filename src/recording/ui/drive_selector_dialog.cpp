@@ -8,6 +8,7 @@
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 #include "platform/ui_services.h"
 #include "recording/drive_selector_form.h"
 
@@ -87,6 +88,7 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
 
   setup_.FormCreate();
   LoadControls();
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

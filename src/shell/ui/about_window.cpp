@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 #include "shell/app_texts.h"
 
 namespace kl {
@@ -116,9 +115,7 @@ AboutWindow::AboutWindow(Desktop& desktop, UiServices& ui, std::string homePage,
   // No address, no button: a link that leads nowhere is worse than none.
   homePageButton_->setVisible(IsWebAddress(homePage_));
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

@@ -9,15 +9,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 #include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/qt_ui_services.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 #include "shell/app_texts.h"
 #include "shell/skin_texts.h"
 #include "shell/ui/skin_picture.h"
@@ -185,9 +184,7 @@ MainWindow::MainWindow(ShellServices services, QWidget* parent)
 
   SetupSkin();
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  KeepPlacement(*this);
   InstallWindowKeys(*this, EscapeKey::kIgnored);
 }
 

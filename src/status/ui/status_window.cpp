@@ -8,11 +8,10 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/window_place.h"
 
 namespace kl {
 
@@ -113,9 +112,7 @@ StatusWindow::StatusWindow(QWidget* parent)
   follower_.setInterval(50);
   connect(&follower_, &QTimer::timeout, this, &StatusWindow::Follow);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  KeepPlacement(*this);
   InstallWindowKeys(*this);
 }
 

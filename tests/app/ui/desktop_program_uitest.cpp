@@ -2,6 +2,7 @@
 // start (the drive scan's boxes before any window, the windows in their order, the main
 // window's tool buttons) and the file named on the command line.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QSet>
@@ -39,12 +40,13 @@ namespace {
 
 // The program without drives (the command-line file needs none), boxes scripted.
 struct Program {
-  // `homePage`: the setting of that name, none when empty.
-  explicit Program(const std::string& homePage = "") {
-    if (!homePage.empty()) settings.Write(kHomePageKey, homePage);
+  // `homePage`: the setting of that name, none when empty. `kept`: settings of an earlier run.
+  explicit Program(const std::string& homePage = "", Settings* kept = nullptr) {
+    Settings& used = kept ? *kept : settings;
+    if (!homePage.empty()) used.Write(kHomePageKey, homePage);
     ShellServices services;
     services.ui = &boxes;
-    services.settings = &settings;
+    services.settings = &used;
     services.desktop = &webBrowser;
     program = std::make_unique<DesktopProgram>(services, [] { return nullptr; });
   }
@@ -232,6 +234,37 @@ class DesktopProgramTest : public QObject {
     QTest::keyClick(&main, Qt::Key_Menu);
     QTRY_VERIFY(test::Find<QMenu>(main, "SkinPopupMenu")->isVisible());
     test::Find<QMenu>(main, "SkinPopupMenu")->hide();
+  }
+
+  // Windows come back where they were left and at their size, after a hide (as while a status
+  // window shows) and in the next run; a dialog first shows over its own window, not in the
+  // middle of the screen.
+  void WindowsComeBackWhereTheyWere() {
+    MemorySettings kept;
+    const QRect where(137, 91, 700, 450);
+    {
+      Program first("", &kept);
+      VisualCueWindow& cue = first.program->VisualCue();
+      cue.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&cue));
+      cue.setGeometry(where);
+      QTRY_COMPARE(cue.geometry(), where);
+      cue.hide();
+      cue.show();
+      QCOMPARE(cue.geometry(), where);
+      auto* chunker = test::Find<QDialog>(cue, "BinChunkerForm");
+      chunker->show();
+      QVERIFY(QTest::qWaitForWindowExposed(chunker));
+      const QPoint off = chunker->frameGeometry().center() - cue.frameGeometry().center();
+      QVERIFY2(off.manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(off.x()).arg(off.y())));
+      chunker->close();
+      cue.close();
+    }
+    Program second("", &kept);
+    VisualCueWindow& cue = second.program->VisualCue();
+    cue.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cue));
+    QCOMPARE(cue.geometry(), where);
   }
 
   // `kestralune FILE`: the file joins the layout as the main window first shows and the Visual
