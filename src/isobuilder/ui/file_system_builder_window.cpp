@@ -48,7 +48,7 @@ FileSystemBuilderWindow::FileSystemBuilderWindow(UiServices& ui, UiThread& uiThr
   dropHint_ = new QLabel(
       "Use your file manager to drag and drop files and directories into the tree", this);
   dropHint_->setObjectName("Panel1");
-  dropHint_->setFixedHeight(41);
+  dropHint_->setMinimumHeight(41);
   dropHint_->setAlignment(Qt::AlignCenter);
   QFont bold = dropHint_->font();
   bold.setBold(true);
@@ -65,7 +65,8 @@ FileSystemBuilderWindow::FileSystemBuilderWindow(UiServices& ui, UiThread& uiThr
   connect(treeView_, &QTreeWidget::itemCollapsed, this, &FileSystemBuilderWindow::ShowFolderState);
   buildButton_ = new QPushButton("Build ISO 9660 File System", this);
   buildButton_->setObjectName("BuildButton");
-  buildButton_->setFixedSize(185, 25);
+  // At least today's size, larger when the font needs it.
+  buildButton_->setMinimumSize(185, 25);
   layout->addWidget(dropHint_);
   layout->addWidget(treeView_, 1);
   layout->addWidget(buildButton_, 0, Qt::AlignCenter);

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "isobuilder/iso_texts.h"
 #include "platform/ui/qt_text.h"
@@ -18,36 +21,53 @@ FsbStatusWindow::FsbStatusWindow(QWidget* parent)
                           Qt::WindowStaysOnTopHint) {
   setObjectName("FSBStatusPage");
   setWindowTitle("Status");
-  setFixedSize(kClientWidth, kClientHeight);
   progressLabel_ = new QLabel("Progress", this);
   progressLabel_->setObjectName("Progress");
-  progressLabel_->setGeometry(10, 10, 160, 17);
   operation_ = new QLabel(ToQString(kBuildingFileSystemCaption), this);
   operation_->setObjectName("Operation");
-  operation_->setGeometry(120, 10, 190, 17);
   operation_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   progressBar_ = new QProgressBar(this);
   progressBar_->setObjectName("ProgressBar");
-  progressBar_->setGeometry(10, 30, 300, 10);
+  progressBar_->setFixedHeight(10);
   progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
   progressBar_->setTextVisible(false);
   log_ = new QPlainTextEdit(this);
   log_->setObjectName("Debug");
-  log_->setGeometry(10, 50, 300, 160);
   log_->setReadOnly(true);
   log_->setLineWrapMode(QPlainTextEdit::NoWrap);
   log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   copyButton_ = new QPushButton(ToQString(kCopyToClipboardCaption), this);
   copyButton_->setObjectName("Button1");
-  copyButton_->setGeometry(35, 218, 125, 24);
+  copyButton_->setMinimumWidth(125);
   cancelButton_ = new QPushButton("Cancel", this);
   cancelButton_->setObjectName("CancelBtn");
-  cancelButton_->setGeometry(165, 218, 100, 24);
+  cancelButton_->setMinimumWidth(100);
   okButton_ = new QPushButton("OK", this);
   okButton_->setObjectName("OKButton");
-  okButton_->setGeometry(165, 218, 100, 24);
+  okButton_->setMinimumWidth(100);
   okButton_->hide();
+  // Laid out as the recording's status window: text takes the room it needs at any font.
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(10, 10, 10, 6);
+  whole->setSpacing(3);
+  auto* top = new QHBoxLayout;
+  top->addWidget(progressLabel_, 1);
+  top->addWidget(operation_);
+  whole->addLayout(top);
+  whole->addWidget(progressBar_);
+  whole->addSpacing(7);
+  whole->addWidget(log_, 1);
+  whole->addSpacing(5);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(copyButton_);
+  buttons->addWidget(cancelButton_);
+  buttons->addWidget(okButton_);
+  buttons->addStretch();
+  whole->addLayout(buttons);
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(minimumSizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
   connect(cancelButton_, &QPushButton::clicked, this, &FsbStatusWindow::CancelBtnClick);
   connect(okButton_, &QPushButton::clicked, this, &FsbStatusWindow::OKButtonClick);
   connect(copyButton_, &QPushButton::clicked, this, &FsbStatusWindow::CopyToClipboardClick);
@@ -76,6 +96,8 @@ void FsbStatusWindow::Follow() {
 
 void FsbStatusWindow::AddLogLine(std::string_view line) {
   log_->appendPlainText(ToQString(line));
+  // Lines are read from their start, however long the last one is.
+  log_->horizontalScrollBar()->setValue(0);
 }
 
 void FsbStatusWindow::ClearLog() {

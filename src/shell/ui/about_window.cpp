@@ -1,9 +1,14 @@
 #include "shell/ui/about_window.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QTextDocument>
+#include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
@@ -78,7 +83,7 @@ AboutWindow::AboutWindow(Desktop& desktop, UiServices& ui, std::string homePage,
       homePage_(std::move(homePage)) {
   setObjectName("AboutForm");
   setWindowTitle(ToQString(kAboutName));
-  setFixedSize(kClientWidth, kClientHeight);
+  setMinimumSize(kClientWidth, kClientHeight);
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::black);
@@ -86,13 +91,13 @@ AboutWindow::AboutWindow(Desktop& desktop, UiServices& ui, std::string homePage,
 
   logo_ = new QLabel(this);
   logo_->setObjectName("Logo");
-  logo_->setGeometry(26, 16, 202, 43);
+  logo_->setFixedSize(202, 43);
   logo_->setScaledContents(true);
   logo_->setPixmap(LogoPicture());
 
   credits_ = new QPlainTextEdit(this);
   credits_->setObjectName("Credits");
-  credits_->setGeometry(14, 134, 225, 73);
+
   credits_->setReadOnly(true);
   credits_->setFrameShape(QFrame::NoFrame);
   credits_->setFocusPolicy(Qt::NoFocus);
@@ -109,14 +114,41 @@ AboutWindow::AboutWindow(Desktop& desktop, UiServices& ui, std::string homePage,
   homePageButton_->setToolTip(ToQString(kHomePageName));
   homePageButton_->setAccessibleName(ToQString(kHomePageName));
   homePageButton_->SetGlyph(HomePagePicture());
-  const int left = static_cast<int>(std::lround((kClientWidth - 75) / 2.0));
-  homePageButton_->setGeometry(left, 236, 75, 75);
+  homePageButton_->setFixedSize(75, 75);
   connect(homePageButton_, &QAbstractButton::clicked, this, &AboutWindow::HomePageButtonClick);
   // No address, no button: a link that leads nowhere is worse than none.
   homePageButton_->setVisible(IsWebAddress(homePage_));
+  FitCredits();
+
+  // The credits take the room their lines need at the window's font; the window grows with
+  // them from today's size.
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(14, 16, 14, 16);
+  whole->addWidget(logo_, 0, Qt::AlignHCenter);
+  whole->addStretch(3);
+  whole->addWidget(credits_);
+  whole->addStretch(1);
+  whole->addWidget(homePageButton_, 0, Qt::AlignHCenter);
+  resize(minimumSizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
 
   KeepPlacement(*this);
   InstallWindowKeys(*this);
+}
+
+void AboutWindow::FitCredits() {
+  const QFontMetrics metrics(credits_->font());
+  const QStringList lines = credits_->toPlainText().split('\n');
+  int widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+  // The document's margin on each side, and a pixel of rounding.
+  const int margin = 2 * static_cast<int>(std::ceil(credits_->document()->documentMargin())) + 2;
+  credits_->setMinimumSize(widest + margin + 4,
+                           metrics.lineSpacing() * static_cast<int>(lines.size()) + margin);
+}
+
+void AboutWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitCredits();
 }
 
 void AboutWindow::HomePageButtonClick() {

@@ -26,7 +26,13 @@ class AboutWindow : public QWidget {
  public slots:
   void HomePageButtonClick();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // The credits' least size: every line whole at the current font.
+  void FitCredits();
+
   Desktop& desktop_;
   UiServices& ui_;
   std::string homePage_;

@@ -8,6 +8,9 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
@@ -17,28 +20,26 @@ namespace kl {
 
 namespace {
 
-QLabel* AddLabel(QWidget* parent, const char* name, std::string_view text, const QRect& place) {
+QLabel* AddLabel(QWidget* parent, const char* name, std::string_view text) {
   auto* label = new QLabel(ToQString(text), parent);
   label->setObjectName(name);
-  label->setGeometry(place);
   return label;
 }
 
-QProgressBar* AddBar(QWidget* parent, const char* name, const QRect& place) {
+QProgressBar* AddBar(QWidget* parent, const char* name) {
   auto* bar = new QProgressBar(parent);
   bar->setObjectName(name);
-  bar->setGeometry(place);
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
+  bar->setFixedHeight(10);
   return bar;
 }
 
-QPushButton* AddButton(QWidget* parent, const char* name, std::string_view text,
-                       const QRect& place) {
+QPushButton* AddButton(QWidget* parent, const char* name, std::string_view text, int minWidth) {
   auto* button = new QPushButton(ToQString(text), parent);
   button->setObjectName(name);
-  button->setGeometry(place);
+  button->setMinimumWidth(minWidth);
   return button;
 }
 
@@ -76,32 +77,53 @@ StatusWindow::StatusWindow(QWidget* parent)
                           Qt::WindowStaysOnTopHint) {
   setObjectName("StatusPage");
   setWindowTitle(ToQString(kStatusWindowCaption));
-  setFixedSize(kClientWidth, kClientHeight);
 
-  trackProgressLabel_ = AddLabel(this, "TrackProgress", kTrackProgressCaption, {10, 10, 76, 17});
-  // Wider than its caption so that longer track captions stay whole.
-  trackProgressLabel_->setMinimumWidth(76);
-  trackProgressLabel_->resize(160, 17);
-  operation_ = AddLabel(this, "Operation", kOperationPlaceholder, {176, 10, 134, 17});
+  trackProgressLabel_ = AddLabel(this, "TrackProgress", kTrackProgressCaption);
+  operation_ = AddLabel(this, "Operation", kOperationPlaceholder);
   operation_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  trackBar_ = AddBar(this, "TrackProgressBar", {10, 30, 300, 10});
-  totalProgressLabel_ = AddLabel(this, "TotalProgress", kTotalProgressCaption, {10, 50, 72, 17});
-  totalProgressLabel_->resize(160, 17);
-  totalBar_ = AddBar(this, "TotalProgressBar", {10, 70, 300, 10});
-  writeCacheLabel_ = AddLabel(this, "WriteCacheText", kWriteCacheCaption, {10, 90, 63, 17});
-  writeCacheLabel_->resize(120, 17);
-  bufferBar_ = AddBar(this, "BufferProgressBar", {10, 110, 300, 10});
+  trackBar_ = AddBar(this, "TrackProgressBar");
+  totalProgressLabel_ = AddLabel(this, "TotalProgress", kTotalProgressCaption);
+  totalBar_ = AddBar(this, "TotalProgressBar");
+  writeCacheLabel_ = AddLabel(this, "WriteCacheText", kWriteCacheCaption);
+  bufferBar_ = AddBar(this, "BufferProgressBar");
   log_ = new QPlainTextEdit(this);
   log_->setObjectName("Debug");
   log_->setReadOnly(true);
   log_->setLineWrapMode(QPlainTextEdit::NoWrap);
   log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Wider and taller than their old 100 x 20: "Copy to Clipboard" is cut off in that size with
-  // the desktop's usual fonts.
-  copyButton_ = AddButton(this, "Button1", kCopyToClipboardCaption, {35, 218, 125, 24});
-  cancelButton_ = AddButton(this, "CancelBtn", "Cancel", {165, 218, 100, 24});
-  okButton_ = AddButton(this, "OKButton", "OK", {165, 218, 100, 24});
+  copyButton_ = AddButton(this, "Button1", kCopyToClipboardCaption, 125);
+  cancelButton_ = AddButton(this, "CancelBtn", "Cancel", 100);
+  okButton_ = AddButton(this, "OKButton", "OK", 100);
   okButton_->hide();
+
+  // Laid out, not placed: captions and buttons take the room their text needs at any font,
+  // and the log what is left. Today's 320 x 248 is the least the window takes.
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(10, 10, 10, 6);
+  whole->setSpacing(3);
+  auto* top = new QHBoxLayout;
+  top->addWidget(trackProgressLabel_, 1);
+  top->addWidget(operation_);
+  whole->addLayout(top);
+  whole->addWidget(trackBar_);
+  whole->addSpacing(7);
+  whole->addWidget(totalProgressLabel_);
+  whole->addWidget(totalBar_);
+  whole->addSpacing(7);
+  whole->addWidget(writeCacheLabel_);
+  whole->addWidget(bufferBar_);
+  whole->addSpacing(7);
+  whole->addWidget(log_, 1);
+  whole->addSpacing(5);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(copyButton_);
+  buttons->addWidget(cancelButton_);
+  buttons->addWidget(okButton_);
+  buttons->addStretch();
+  whole->addLayout(buttons);
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(minimumSizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
   ApplyLayout(true);
 
   connect(cancelButton_, &QPushButton::clicked, this, &StatusWindow::CancelBtnClick);
@@ -124,7 +146,6 @@ void StatusWindow::SetPage(TStatusPage* page) {
 void StatusWindow::ApplyLayout(bool withWriteCache) {
   writeCacheLabel_->setVisible(withWriteCache);
   bufferBar_->setVisible(withWriteCache);
-  log_->setGeometry(withWriteCache ? QRect(10, 130, 300, 80) : QRect(10, 90, 300, 120));
 }
 
 void StatusWindow::Follow() {
@@ -151,6 +172,8 @@ void StatusWindow::Follow() {
 
 void StatusWindow::AddLogLine(std::string_view line) {
   log_->appendPlainText(ToQString(line));
+  // Appending scrolls to the end of the new line; lines are read from their start.
+  log_->horizontalScrollBar()->setValue(0);
 }
 
 void StatusWindow::ClearLog() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "support/recording_desktop.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
+#include "support/ui/cut_off_text.h"
 #include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
 #include "support/ui/status_controls.h"
@@ -265,6 +267,49 @@ class DesktopProgramTest : public QObject {
     cue.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cue));
     QCOMPARE(cue.geometry(), where);
+  }
+
+  // Every window reads whole at today's font and at half as large again (144 dpi): no caption or
+  // button cut off, none over another; the status windows no smaller than they were, and their
+  // logs read from the start of each line after a long one.
+  void EveryWindowReadsWholeAtLargerFonts_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("96 dpi") << 1.0;
+    QTest::newRow("144 dpi") << 1.5;
+  }
+  void EveryWindowReadsWholeAtLargerFonts() {
+    QFETCH(double, scale);
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(before.pointSizeF() * scale);
+    QApplication::setFont(larger);
+    Program p("https://home.invalid/");
+    DesktopProgram& program = *p.program;
+    program.StatusPage().SetOperation("[Test Burning]");
+    program.StatusPage().Show();
+    const std::string longLine(300, 'x');
+    program.StatusPage().Log("Thread1: Buffering Track 12");
+    program.StatusPage().Log(longLine);
+    program.StatusPage().SetCaption(StatusCaption::kTrackProgress, "Buffering Track 12");
+    program.StatusPage().AllowClose();
+    QList<QWidget*> windows{&program.Main(),   &program.VisualCue(),
+                            &program.About(),  &program.FileSystemBuilder(),
+                            &program.Status(), &program.DeviceInformation()};
+    for (QWidget* window : windows) {
+      window->show();
+      QVERIFY(QTest::qWaitForWindowExposed(window));
+      const QStringList faults = test::CutOffText(*window);
+      QVERIFY2(faults.isEmpty(), qPrintable(window->objectName() + ": " + faults.join("; ")));
+    }
+    StatusWindow& status = program.Status();
+    QVERIFY(status.width() >= 320 && status.height() >= 248);
+    const test::StatusControls controls(status);
+    QCOMPARE(controls.log->horizontalScrollBar()->value(), 0);
+    QVERIFY(controls.log->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(controls.log->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(program.About().width() >= 254 && program.About().height() >= 328);
+    for (QWidget* window : windows) window->hide();
+    QApplication::setFont(before);
   }
 
   // `kestralune FILE`: the file joins the layout as the main window first shows and the Visual

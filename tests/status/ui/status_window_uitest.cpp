@@ -47,17 +47,20 @@ class StatusWindowTest : public QObject {
     auto* trackBar = test::Find<QProgressBar>(w, "TrackProgressBar");
     auto* totalBar = test::Find<QProgressBar>(w, "TotalProgressBar");
     auto* bufferBar = test::Find<QProgressBar>(w, "BufferProgressBar");
-    QCOMPARE(w.size(), QSize(320, 248));
+    QVERIFY(w.width() >= 320 && w.height() >= 248);
+    QCOMPARE(w.minimumSize(), QSize(320, 248));
     QCOMPARE(w.windowTitle(), QString("Kestralune - Status"));
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(trackBar->geometry(), QRect(10, 30, 300, 10));
-    QCOMPARE(totalBar->geometry(), QRect(10, 70, 300, 10));
-    QCOMPARE(c.cancel->geometry(), c.ok->geometry());
+    // The bars across the window inside its margins, one under the other.
+    QCOMPARE(trackBar->geometry(), QRect(10, trackBar->y(), w.width() - 20, 10));
+    QCOMPARE(totalBar->geometry(), QRect(10, totalBar->y(), w.width() - 20, 10));
+    QVERIFY(totalBar->y() > trackBar->y() + 10);
 
     rig.Start(false);
     QVERIFY(!bufferBar->isVisible());
     QVERIFY(!test::Find<QLabel>(w, "WriteCacheText")->isVisible());
-    QCOMPARE(c.log->geometry(), QRect(10, 90, 300, 120));
+    // Without the cache the log starts under the total bar.
+    QVERIFY(c.log->y() > totalBar->y() && c.log->y() < totalBar->y() + 30);
     QCOMPARE(c.operation->text(), QString("[Burning]"));
     QVERIFY(!rig.starter.isVisible());
     rig.page.AllowClose();
@@ -69,8 +72,8 @@ class StatusWindowTest : public QObject {
     // The next operation with the cache shows the bar again.
     rig.Start(true);
     QVERIFY(bufferBar->isVisible());
-    QCOMPARE(bufferBar->geometry(), QRect(10, 110, 300, 10));
-    QCOMPARE(c.log->geometry(), QRect(10, 130, 300, 80));
+    QTRY_VERIFY(c.log->y() > bufferBar->y());
+    QCOMPARE(bufferBar->width(), w.width() - 20);
   }
 
   void CloseRefusedUntilAllowedThenTitleRestored() {
