@@ -22,4 +22,15 @@ for test in desktop_program_uitest status_window_uitest device_information_uites
   KL_GRAB_DIR="$out" QT_QPA_PLATFORM=offscreen KL_FIXTURES="$PWD/tests/fixtures" \
     "$build/$test" >/dev/null
 done
-ls "$out"
+# The windows once more with larger text, as a user with a larger screen font or a scaled
+# desktop sees them: at 1.5 x scale and at 144 dpi, under Xvfb. Nothing may be cut off.
+for setting in QT_SCALE_FACTOR=1.5 QT_FONT_DPI=144; do
+  larger="$out/${setting//[=.]/-}"
+  mkdir -p "$larger"
+  for test in desktop_program_uitest status_window_uitest file_system_builder_uitest \
+    visual_cue_window_uitest drive_selector_dialog_uitest; do
+    env "$setting" KL_GRAB_DIR="$larger" QT_QPA_PLATFORM=xcb KL_FIXTURES="$PWD/tests/fixtures" \
+      xvfb-run -a -s '-screen 0 1280x800x24' "$build/$test" >/dev/null
+  done
+done
+ls -R "$out"

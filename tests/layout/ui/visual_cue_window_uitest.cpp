@@ -365,7 +365,9 @@ class VisualCueWindowTest : public QObject {
     ScriptedUiServices boxes;
     VisualCueWindow window(boxes);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    // The Delete key is a shortcut of the list: it needs the window active.
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     VisualCueBurner& burner = window.Burner();
     test::WriteFile(dir / "data.iso", IsoImage(300));
     burner.ImportTrackFiles({dir / "data.iso"});
