@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "isobuilder/iso_texts.h"
@@ -96,7 +97,12 @@ void FsbStatusWindow::Follow() {
 
 void FsbStatusWindow::AddLogLine(std::string_view line) {
   log_->appendPlainText(ToQString(line));
-  // Lines are read from their start, however long the last one is.
+  // The cursor at the start of the last line, not its end: the log scrolls to the cursor when it
+  // shows and grows, and lines are read from their start however long the last one is.
+  QTextCursor last = log_->textCursor();
+  last.movePosition(QTextCursor::End);
+  last.movePosition(QTextCursor::StartOfBlock);
+  log_->setTextCursor(last);
   log_->horizontalScrollBar()->setValue(0);
 }
 

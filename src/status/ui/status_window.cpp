@@ -10,6 +10,7 @@
 #include <QDBusReply>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
@@ -172,7 +173,12 @@ void StatusWindow::Follow() {
 
 void StatusWindow::AddLogLine(std::string_view line) {
   log_->appendPlainText(ToQString(line));
-  // Appending scrolls to the end of the new line; lines are read from their start.
+  // The cursor at the start of the last line, not its end: the log scrolls to the cursor when it
+  // shows and grows, and lines are read from their start however long the last one is.
+  QTextCursor last = log_->textCursor();
+  last.movePosition(QTextCursor::End);
+  last.movePosition(QTextCursor::StartOfBlock);
+  log_->setTextCursor(last);
   log_->horizontalScrollBar()->setValue(0);
 }
 

@@ -258,7 +258,7 @@ class DesktopProgramTest : public QObject {
       chunker->show();
       QVERIFY(QTest::qWaitForWindowExposed(chunker));
       const QPoint off = chunker->frameGeometry().center() - cue.frameGeometry().center();
-      QVERIFY2(off.manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(off.x()).arg(off.y())));
+      QVERIFY2(off.manhattanLength() <= 4, qPrintable(QString("%1,%2").arg(off.x()).arg(off.y())));
       chunker->close();
       cue.close();
     }

@@ -74,7 +74,8 @@ class VisualCueWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // The items in their order, and which of them the rules leave enabled as the menu opens.
+  // The items in their order, and which of them the rules leave enabled as the menu opens (the
+  // middle row of three selected, so that it can move either way).
   void MenuEnablingRules_data() {
     QTest::addColumn<int>("tracks");
     QTest::addColumn<bool>("select");
@@ -82,9 +83,9 @@ class VisualCueWindowTest : public QObject {
     QTest::addColumn<bool>("rowItems");
     QTest::addColumn<bool>("burn");
     QTest::newRow("empty layout") << 0 << false << true << false << false;
-    QTest::newRow("no selection") << 2 << false << true << false << true;
-    QTest::newRow("selection") << 2 << true << true << true << true;
-    QTest::newRow("no recorder") << 2 << true << false << true << false;
+    QTest::newRow("no selection") << 3 << false << true << false << true;
+    QTest::newRow("selection") << 3 << true << true << true << true;
+    QTest::newRow("no recorder") << 3 << true << false << true << false;
   }
   void MenuEnablingRules() {
     QFETCH(int, tracks);

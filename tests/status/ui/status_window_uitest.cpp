@@ -51,12 +51,12 @@ class StatusWindowTest : public QObject {
     QCOMPARE(w.minimumSize(), QSize(320, 248));
     QCOMPARE(w.windowTitle(), QString("Kestralune - Status"));
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    rig.Start(false);
     // The bars across the window inside its margins, one under the other.
     QCOMPARE(trackBar->geometry(), QRect(10, trackBar->y(), w.width() - 20, 10));
     QCOMPARE(totalBar->geometry(), QRect(10, totalBar->y(), w.width() - 20, 10));
     QVERIFY(totalBar->y() > trackBar->y() + 10);
-
-    rig.Start(false);
     QVERIFY(!bufferBar->isVisible());
     QVERIFY(!test::Find<QLabel>(w, "WriteCacheText")->isVisible());
     // Without the cache the log starts under the total bar.
