@@ -228,7 +228,13 @@ TEST_F(BurnCli, TestBurnAndDebugRecordNothing) {
     ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
     const Outcome burned = Burn(options);
     EXPECT_EQ(burned.status, kExitOk) << burned.out << burned.err;
-    EXPECT_EQ(test::Lines(burned.out).back(), "Recording complete");
+    // Complete, and said to have written nothing.
+    const std::vector<std::string> lines = test::Lines(burned.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Recording complete");
+    EXPECT_EQ(lines.back(), options[0] == "--test"
+                                ? "This was a test burn: nothing was written to the disc"
+                                : "This was a debug run: nothing was written to the disc");
     // Still blank: there is no program area to export.
     EXPECT_NE(RunCommand({"vdisc", "export", disc_, dir_ / "none.cue"}).status, kExitOk)
         << options[0];

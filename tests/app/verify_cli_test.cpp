@@ -117,9 +117,10 @@ TEST_F(VerifyCli, ReadErrorsAndTestBurns) {
   burned = Burn("dao", "", {"--test"});
   EXPECT_EQ(burned.status, kExitOk) << burned.out << burned.err;
   const std::vector<std::string> lines = test::Lines(burned.out);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], kLogVerifySkipped);
-  EXPECT_EQ(lines.back(), kLogRecordingComplete);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], kLogVerifySkipped);
+  EXPECT_EQ(lines[lines.size() - 2], kLogRecordingComplete);
+  EXPECT_EQ(lines.back(), kLogTestNothingWritten);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ struct ImportCase {
 };
 
 // The format comes from "CD001" at the four offsets, in order; no hit is audio, and a WAV file's
-// audio lies where its data chunk says.
+// audio lies where its data chunk says. Raw audio in part sectors is asked about (Yes here).
 TEST(VisualCueLayout, ImportDetectsFormat) {
   std::vector<uint8_t> both = WithIsoId(40 * 2352, 32769);
   std::memcpy(both.data() + 37649, "CD001", 5);
@@ -77,9 +77,13 @@ TEST(VisualCueLayout, ImportDetectsFormat) {
     const std::string path = dir / c.name;
     test::WriteFile(path, c.bytes);
     ScriptedUiServices ui;
+    ui.QueueAnswer(BoxAnswer::kYes);
     VisualCueLayout layout(ui);
     EXPECT_FALSE(layout.ImportTrackFile(path));
-    EXPECT_TRUE(ui.Boxes().empty());
+    const bool partSectors =
+        c.mode == TrackMode::kAudio && c.startOffset == 0 && c.bytes.size() % 2352 != 0;
+    EXPECT_EQ(ui.BoxTexts(), partSectors ? std::vector<std::string>{AudioSectorSizeQuestion(path)}
+                                         : std::vector<std::string>{});
     ASSERT_EQ(layout.Rows().size(), 1u);
     const TTrackImageData& t = layout.Rows()[0].track;
     EXPECT_EQ(t.Mode, c.mode);

@@ -331,7 +331,8 @@ TEST_F(DaoBurn, DebugWriterLogsAPacketOfOtherSectorsAsOneLine) {
                                "Thread2: Write cache ran full 0 times, empty 0 times",
                                "Thread2: Total Sectors Written: 59", "Thread2: Synchronizing Cache",
                                "Thread1: Thread 2 has terminated"}));
-  EXPECT_EQ(view_.title, "Burn [100%]");
+  // Debug writes nothing: its title says so.
+  EXPECT_EQ(view_.title, "Debug [100%]");
 }
 
 // The failure rows: faults of the recorder, Cancel, and an image that shrinks mid-burn.

@@ -207,7 +207,8 @@ TEST_F(StartRecordingTest, ARecordingRunsToItsReportAndIsTheOnlyOne) {
               std::string(kLogRecordingDevice) + Recorder().VendorId + " " + Recorder().ProductId);
     EXPECT_EQ(Log()[1], options.softwareCache ? kLogCacheEnabled : kLogCacheDisabled);
     EXPECT_EQ(Log()[2], "");
-    EXPECT_EQ(Log().back(), kLogRecordingComplete);
+    EXPECT_EQ(Log()[Log().size() - 2], kLogRecordingComplete);
+    EXPECT_EQ(Log().back(), kLogTestNothingWritten);
     EXPECT_EQ(status_.OperationCaption(), kOperationTestBurning);
     EXPECT_TRUE(status_.Close());
     EXPECT_EQ(ownerShown, (std::vector<bool>{false, true}));
