@@ -30,7 +30,8 @@ for setting in QT_SCALE_FACTOR=1.5 QT_FONT_DPI=144; do
   for test in desktop_program_uitest status_window_uitest file_system_builder_uitest \
     visual_cue_window_uitest drive_selector_dialog_uitest; do
     env "$setting" KL_GRAB_DIR="$larger" QT_QPA_PLATFORM=xcb KL_FIXTURES="$PWD/tests/fixtures" \
-      xvfb-run -a -s '-screen 0 1280x800x24' "$build/$test" >/dev/null
+      xvfb-run -a -s '-screen 0 1280x800x24' "$build/$test" >/dev/null ||
+      echo "$test did not pass with $setting on X: its pictures may be missing" >&2
   done
 done
 ls -R "$out"
