@@ -102,7 +102,10 @@ bool SaoSource::Prepare() {
   const auto next =
       ReadNextTrackStep(scsi_, boxes_, drive, kLogErrorReadingNextTrackInfo, log_, status_);
   if (!next) return true;
-  lba_ = static_cast<int32_t>(next->TrackStart) - kMsfOffset;
+  // The host writes the first pregap itself, from -150 on a blank disc, whatever the drive
+  // gives as the invisible track's start: drives say 0 or -150 there.
+  lba_ = info->Status == DiscStatus::kBlank ? -kMsfOffset
+                                            : static_cast<int32_t>(next->TrackStart) - kMsfOffset;
   log_(std::string(kLogStartLba) + std::to_string(lba_));
   log_(kLogSendingCueSheet);
   if (ShownTo(boxes_, SendCueSheet(scsi_, drive.HaId, drive.Target, cueSheet_)).failed()) {
