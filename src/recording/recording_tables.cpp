@@ -34,12 +34,10 @@ uint8_t TrackCtlAdr(const TTrackImageData& track) {
 CueDataForms TrackDataForms(const TTrackImageData& track) {
   switch (track.Mode) {
     case TrackMode::kMode1:
-      if (RawSource(track)) return {0x11, 0x14, false};
-      if (track.SourceBPS == kMode1UserSize) return {0x10, 0x14, false};
+      if (RawSource(track) || track.SourceBPS == kMode1UserSize) return {0x10, 0x14, false};
       return {0x00, 0x14, true};
     case TrackMode::kMode2:
-      if (RawSource(track)) return {0x21, 0x24, false};
-      if (track.SourceBPS == kMode2SectorSize) return {0x20, 0x24, false};
+      if (RawSource(track) || track.SourceBPS == kMode2SectorSize) return {0x20, 0x24, false};
       return {0x00, 0x24, true};
     case TrackMode::kAudio:
     case TrackMode::kOther:

@@ -88,12 +88,12 @@ TEST(RecordingTablesTest, DataFormsByModeAndBytesPerSector) {
     uint8_t track, lead;
     bool illegal;
   };
-  for (const Case& c : std::vector<Case>{{TrackMode::kMode1, 2352, 0x11, 0x14, false},
-                                         {TrackMode::kMode1, 2448, 0x11, 0x14, false},
+  for (const Case& c : std::vector<Case>{{TrackMode::kMode1, 2352, 0x10, 0x14, false},
+                                         {TrackMode::kMode1, 2448, 0x10, 0x14, false},
                                          {TrackMode::kMode1, 2048, 0x10, 0x14, false},
                                          {TrackMode::kMode1, 2336, 0x00, 0x14, true},
-                                         {TrackMode::kMode2, 2352, 0x21, 0x24, false},
-                                         {TrackMode::kMode2, 2368, 0x21, 0x24, false},
+                                         {TrackMode::kMode2, 2352, 0x20, 0x24, false},
+                                         {TrackMode::kMode2, 2368, 0x20, 0x24, false},
                                          {TrackMode::kMode2, 2336, 0x20, 0x24, false},
                                          {TrackMode::kMode2, 2048, 0x00, 0x24, true},
                                          {TrackMode::kAudio, 2352, 0x00, 0x01, false},
