@@ -121,7 +121,8 @@ bool SaoSource::ReadUserData(TrackImageReader& file, const TTrackImageData& trac
 PhaseEnd SaoSource::SendSectors(const TTrackImageData& track, int32_t sectors,
                                 TrackImageReader* file, int32_t& trackDone, int32_t trackLength) {
   const int32_t sectorSize = SaoSectorSize(track);
-  const int32_t perPacket = SaoSectorsPerPacket(sectorSize);
+  const int32_t perPacket =
+      BlocksPerTransfer(params_.drive, SaoSectorsPerPacket(sectorSize), sectorSize);
   for (int32_t done = 0; done < sectors;) {
     if (sink_->StopRequested()) return PhaseEnd::kStopped;
     auto owned = std::make_unique<TPacket>();

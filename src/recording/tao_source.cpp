@@ -71,8 +71,10 @@ SourceEnd TaoSource::Produce(PacketSink& sink) {
   const int32_t size = file_.Size();
   int32_t counter = 0;
   int32_t lba = startLba_;
+  const int32_t perPacket =
+      BlocksPerTransfer(params_.drive, file_.SectorsPerPacket(), TaoWrittenSectorSize(track_.Mode));
   while (counter < size && !sink.StopRequested()) {
-    const int32_t sectors = std::min(file_.SectorsPerPacket(), size - counter);
+    const int32_t sectors = std::min(perPacket, size - counter);
     auto packet = std::make_unique<TPacket>();
     if (file_.Fill(*packet, lba, sectors)) return TrackFailed(file_.FailureLine());
     lba += sectors;

@@ -2,6 +2,7 @@
 // the two program-wide lists of devices and recorders.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,14 @@ uint16_t SpeedFactor(uint16_t kbPerSecond);
 // speeds not above the one asked, and report N× as ⌈N × 176.4⌉ or near it: N × 176 would get
 // the next speed down (52× → 48×).
 uint16_t SpeedKbPerSecond(uint32_t factor);
+// Blocks of `blockSize` bytes one command moves: `wanted`, cut to what the drive's queue takes
+// in one transfer, at least 1. A larger transfer is refused before it reaches the drive.
+constexpr int32_t BlocksPerTransfer(const TDriveData& drive, int32_t wanted, int32_t blockSize) {
+  if (drive.MaxTransferLength == 0 || blockSize <= 0) return wanted;
+  const auto fit = static_cast<int32_t>(drive.MaxTransferLength / static_cast<uint32_t>(blockSize));
+  return std::max(1, std::min(wanted, fit));
+}
+
 
 // "Max", then the factor itself when above 40, then 40, 30, 20, 10, 8, 4, 2, 1 as far as the
 // factor reaches.
