@@ -24,11 +24,18 @@ struct TSpeedEntry {
 };
 using TSpeedList = std::vector<TSpeedEntry>;
 
+// The data block types of raw writing this program sends.
+inline constexpr uint8_t kRawBlockTypePq = 1;
+inline constexpr uint8_t kRawBlockTypePw = 3;
+
 struct TDriveData {
   bool CapabilitiesRead = false;
   bool IsRecorder = false;
   bool CanSAO = false;
   bool CanDAO = false;
+  // The data block type of raw writing the drive took when probed: 1 (2352 bytes and the 16-byte
+  // P-Q block) where it has it, else 3 (2352 and 96 bytes of raw P-W).
+  uint8_t RawBlockType = kRawBlockTypePq;
   bool CanTAO = false;
   TSpeedList ReadSpeeds;
   TSpeedList WriteSpeeds;
@@ -94,13 +101,6 @@ struct TDriveData {
   uint32_t MaxTransferLength = 0;
 };
 
-// kB/s ÷ 176, rounded to the nearest factor with halves to even.
-uint16_t SpeedFactor(uint16_t kbPerSecond);
-// The kB/s SET CD SPEED is sent for a factor: ⌈N × 176.4⌉ (1× is 75 sectors of 2352 bytes a
-// second), kSpeedUnknown where that does not fit in 16 bits. Drives take the fastest of their
-// speeds not above the one asked, and report N× as ⌈N × 176.4⌉ or near it: N × 176 would get
-// the next speed down (52× → 48×).
-uint16_t SpeedKbPerSecond(uint32_t factor);
 // Blocks of `blockSize` bytes one command moves: `wanted`, cut to what the drive's queue takes
 // in one transfer, at least 1. A larger transfer is refused before it reaches the drive.
 constexpr int32_t BlocksPerTransfer(const TDriveData& drive, int32_t wanted, int32_t blockSize) {
@@ -109,6 +109,13 @@ constexpr int32_t BlocksPerTransfer(const TDriveData& drive, int32_t wanted, int
   return std::max(1, std::min(wanted, fit));
 }
 
+// kB/s ÷ 176, rounded to the nearest factor with halves to even.
+uint16_t SpeedFactor(uint16_t kbPerSecond);
+// The kB/s SET CD SPEED is sent for a factor: ⌈N × 176.4⌉ (1× is 75 sectors of 2352 bytes a
+// second), kSpeedUnknown where that does not fit in 16 bits. Drives take the fastest of their
+// speeds not above the one asked, and report N× as ⌈N × 176.4⌉ or near it: N × 176 would get
+// the next speed down (52× → 48×).
+uint16_t SpeedKbPerSecond(uint32_t factor);
 
 // "Max", then the factor itself when above 40, then 40, 30, 20, 10, 8, 4, 2, 1 as far as the
 // factor reaches.

@@ -237,7 +237,7 @@ std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& d
   page[3] = trackAtOnce && trackMode != TrackMode::kAudio ? 0x04 : 0x00;
   if (multiSession) page[3] |= 0xC0;
   if (writeType == WriteType::kRaw) {
-    page[4] = 0x01;  // 2352 bytes of main data followed by the 16-byte P-Q block
+    page[4] = drive.RawBlockType;  // 2352 bytes of main data, then P-Q (1) or raw P-W (3)
   } else if (!trackAtOnce || trackMode == TrackMode::kAudio) {
     page[4] = 0x00;
   } else if (trackMode == TrackMode::kMode1) {
