@@ -116,7 +116,6 @@ TEST_F(WriteCommandsTest, ATransferLargerThanTheQueueTakesIsRefused) {
   EXPECT_EQ(request.systemError, EINVAL);
   // Nothing reached the drive: the next writable address is still 0, where 13 blocks go.
   EXPECT_TRUE(Out(Write10(0, 13), std::vector<uint8_t>(13 * 2352)).Good());
-
 }
 
 // A recorder whose buffer is full answers a WRITE with 2/04/08 and takes nothing: the same WRITE
