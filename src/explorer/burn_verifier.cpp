@@ -99,7 +99,8 @@ BurnVerifier::End BurnVerifier::VerifyTrack(size_t index, int32_t start) {
   int64_t lba = int64_t{start} + part.lbaOffset;
   for (int32_t done = 0; done < part.count;) {
     if (status_.CancelRequested()) return End::kCancelled;
-    const int32_t count = std::min(kSectorsPerRequest, part.count - done);
+    const int32_t count = std::min(
+        BlocksPerTransfer(disc_.drive, kSectorsPerRequest, kRawSectorSize), part.count - done);
     if (ReadBack(lba, count)) return End::kFailed;
     if (expected.Read(expected_.data(), count, static_cast<int32_t>(lba))) {
       status_.Log(VerifyImageErrorLine(expected.FailureLine()));

@@ -98,7 +98,7 @@ void DiscRipper::Execute() {
   }
   bool failed = false;
 
-  chunkSectors_ = kReadBufferBytes / bytesPerRead_;
+  chunkSectors_ = BlocksPerTransfer(args_.drive, kReadBufferBytes / bytesPerRead_, bytesPerRead_);
   // The explorer's, open from the first row to the last: flushed and named once all are in.
   const int bin = args_.binFd;
   trackCounter_ = 0;

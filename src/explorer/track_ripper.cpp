@@ -125,7 +125,8 @@ void TrackRipper::Execute() {
   address_ = track.StartLBA;
   runOut_ = ReadRunOutBlocks(scsi_, services_, args_.drive.HaId, args_.drive.Target,
                              track.Point != 0 ? track.Point : track.TNO);
-  const int32_t chunkSectors = kReadBufferBytes / readBps_;
+  const int32_t chunkSectors =
+      BlocksPerTransfer(args_.drive, kReadBufferBytes / readBps_, readBps_);
   int32_t requestSize = chunkSectors;
   bool writeFailed = failed;
   while (!failed && trackCounter_ < track.SizeSectors) {

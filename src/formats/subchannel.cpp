@@ -12,4 +12,12 @@ void SubQFromPw(const uint8_t* pw, uint8_t* q) {
   }
 }
 
+void PwFromPq(const uint8_t* pq, uint8_t* pw) {
+  const uint8_t p = (pq[15] & 0x80) != 0 ? 0x80 : 0x00;
+  for (size_t i = 0; i < kPwBlockSize; ++i) {
+    const int q = (pq[i / 8] >> (7 - i % 8)) & 1;
+    pw[i] = static_cast<uint8_t>(p | (q << 6));
+  }
+}
+
 }  // namespace kl

@@ -13,5 +13,8 @@ inline constexpr size_t kSubQSize = 12;  // 10 bytes of data and the CRC
 // The 12 Q bytes of one block's 96 raw P-W bytes `pw`, into `q`: bit 6 of each byte in turn,
 // the first byte's the most significant bit of q[0]. P and R-W are passed over.
 void SubQFromPw(const uint8_t* pw, uint8_t* q);
+// The other way: the 96 raw P-W bytes of a block from its 16-byte P-Q block `pq` (Q in bytes
+// 0-11, P in bit 7 of byte 15); R-W stay zero.
+void PwFromPq(const uint8_t* pq, uint8_t* pw);
 
 }  // namespace kl

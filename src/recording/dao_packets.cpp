@@ -5,13 +5,13 @@
 
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "recording/pq_block.h"
 #include "recording/recording_tables.h"
 
 namespace kl {
 namespace {
 
-constexpr uint8_t kAudioCtlAdr = 0x01;
 constexpr uint8_t kDataCtlAdr = 0x41;
 
 uint8_t* SectorAt(TPacket& packet, int32_t k) {
@@ -19,6 +19,28 @@ uint8_t* SectorAt(TPacket& packet, int32_t k) {
 }
 
 }  // namespace
+
+int32_t DaoBlockSize(const TDriveData& drive) {
+  return drive.RawBlockType == kRawBlockTypePw ? kRawWithSubSize : kDaoBlockSize;
+}
+
+int32_t DaoSectorsPerPacket(int32_t blockSize) {
+  return std::min(kDaoSectorsPerPacket, kPacketDataSize / blockSize);
+}
+
+void SpreadPacketToRawPw(TPacket& packet) {
+  // From the last block down: each one's new place starts at or after its old one, and past
+  // every block not yet moved.
+  for (int32_t k = packet.SectorCount - 1; k >= 0; --k) {
+    uint8_t pq[kPQBlockSize];
+    const uint8_t* from = SectorAt(packet, k);
+    std::memcpy(pq, from + kRawSectorSize, kPQBlockSize);
+    uint8_t* to = packet.Data.data() + static_cast<size_t>(k) * kRawWithSubSize;
+    std::memmove(to, from, kRawSectorSize);
+    PwFromPq(pq, to + kRawSectorSize);
+  }
+  packet.ByteCount = packet.SectorCount * kRawWithSubSize;
+}
 
 void FillDaoLeadInPacket(TPacket& packet, std::span<const uint8_t> leadInToc, int32_t firstSector) {
   const auto items = static_cast<int32_t>(leadInToc.size() / kLeadInTocEntrySize);
@@ -47,11 +69,19 @@ void FillDaoPregapPacket(TPacket& packet, const TTrackImageData& track, uint8_t 
   }
 }
 
-void FillDaoLeadOutPacket(TPacket& packet, int32_t firstSector) {
+void FillDaoLeadOutPacket(TPacket& packet, const TTrackImageData& lastTrack, int32_t firstSector) {
+  // The lead-out continues the last track's kind: its CONTROL, and after a data track empty
+  // sectors of its mode.
+  const uint8_t ctlAdr = TrackCtlAdr(lastTrack);
   for (int32_t k = 0; k < packet.SectorCount; ++k) {
+    uint8_t* block = SectorAt(packet, k);
     const int32_t sector = firstSector + k;
-    FillPQBlock(SectorAt(packet, k) + kRawSectorSize, kAudioCtlAdr, kLeadOutTrackNumber, 1, sector,
-                packet.Lba + k, DaoLeadOutP(sector));
+    if (ctlAdr == kDataCtlAdr) {
+      BuildEmptyDaoDataSector(block, lastTrack, packet.Lba + k);
+      ScrambleSector(block);
+    }
+    FillPQBlock(block + kRawSectorSize, ctlAdr, kLeadOutTrackNumber, 1, sector, packet.Lba + k,
+                DaoLeadOutP(sector));
   }
 }
 

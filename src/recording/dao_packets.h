@@ -11,6 +11,7 @@
 #include "recording/dao_sector.h"
 #include "recording/packet.h"
 #include "recording/track_image_reader.h"
+#include "scsi/drive_data.h"
 
 namespace kl {
 
@@ -22,9 +23,19 @@ void FillDaoLeadInPacket(TPacket& packet, std::span<const uint8_t> leadInToc, in
 // data track gets valid empty sectors of its mode.
 void FillDaoPregapPacket(TPacket& packet, const TTrackImageData& track, uint8_t trackNumber,
                          int32_t firstSector);
-// Lead-out sectors from `firstSector`: zero main data, TNO AA, INDEX 01, P after two seconds in
-// runs of 19.
-void FillDaoLeadOutPacket(TPacket& packet, int32_t firstSector);
+// Lead-out sectors from `firstSector`: TNO AA, INDEX 01, P after two seconds in runs of 19, the
+// last track's CONTROL; zero main data after an audio track, valid empty sectors of its mode
+// after a data track.
+void FillDaoLeadOutPacket(TPacket& packet, const TTrackImageData& lastTrack, int32_t firstSector);
+
+// Bytes of one block of raw writing with the drive's data block type: 2352 and the 16-byte P-Q
+// block (2368), or 2352 and 96 bytes of raw P-W (2448).
+int32_t DaoBlockSize(const TDriveData& drive);
+// Blocks of that size in one packet: as many as fit in a packet's data, at most 27.
+int32_t DaoSectorsPerPacket(int32_t blockSize);
+// A packet filled with 2368-byte blocks rewritten in place into 2448-byte ones, each P-Q block
+// spread over raw P-W; ByteCount follows. The packet must hold them (DaoSectorsPerPacket).
+void SpreadPacketToRawPw(TPacket& packet);
 
 // The sectors of one track after its generated pregap: the image's sectors, then the postgap,
 // in order, one file read per packet straight into the packet's sectors.

@@ -131,13 +131,17 @@ SourceEnd DaoSource::Produce(PacketSink& sink) {
 
 PhaseEnd DaoSource::EmitPackets(int32_t sectors, int64_t phaseLength,
                                 const std::function<bool(TPacket&, int32_t firstSector)>& fill) {
+  const int32_t blockSize = DaoBlockSize(params_.drive);
+  const int32_t perPacket =
+      BlocksPerTransfer(params_.drive, DaoSectorsPerPacket(blockSize), blockSize);
   for (int32_t done = 0; done < sectors;) {
     if (sink_->StopRequested()) return PhaseEnd::kStopped;
     auto packet = std::make_unique<TPacket>();
     packet->Lba = lba_;
-    packet->SectorCount = std::min(kDaoSectorsPerPacket, sectors - done);
+    packet->SectorCount = std::min(perPacket, sectors - done);
     packet->ByteCount = kDaoBlockSize * packet->SectorCount;
     if (fill(*packet, done)) return PhaseEnd::kFailed;
+    if (blockSize == kRawWithSubSize) SpreadPacketToRawPw(*packet);
     lba_ += packet->SectorCount;
     done += packet->SectorCount;
     phaseSectors_ += packet->SectorCount;
@@ -195,10 +199,12 @@ PhaseEnd DaoSource::TrackPhase(int32_t number, bool pMarking) {
 
 PhaseEnd DaoSource::LeadOutPhase() {
   phaseSectors_ = 0;
-  return EmitPackets(kDaoLeadOutSectors, kDaoLeadOutSectors, [](TPacket& packet, int32_t first) {
-    FillDaoLeadOutPacket(packet, first);
-    return false;
-  });
+  const TTrackImageData& last = tracks_.back();
+  return EmitPackets(kDaoLeadOutSectors, kDaoLeadOutSectors,
+                     [&last](TPacket& packet, int32_t first) {
+                       FillDaoLeadOutPacket(packet, last, first);
+                       return false;
+                     });
 }
 
 }  // namespace kl

@@ -33,13 +33,13 @@ uint8_t TrackCtlAdr(const TTrackImageData& track) {
 
 CueDataForms TrackDataForms(const TTrackImageData& track) {
   switch (track.Mode) {
+    // Raw data sectors go out as their user data too: drives differ on whether they rebuild
+    // sync and header of the raw forms (11h, 21h) or record the host's bytes.
     case TrackMode::kMode1:
-      if (RawSource(track)) return {0x11, 0x14, false};
-      if (track.SourceBPS == kMode1UserSize) return {0x10, 0x14, false};
+      if (RawSource(track) || track.SourceBPS == kMode1UserSize) return {0x10, 0x14, false};
       return {0x00, 0x14, true};
     case TrackMode::kMode2:
-      if (RawSource(track)) return {0x21, 0x24, false};
-      if (track.SourceBPS == kMode2SectorSize) return {0x20, 0x24, false};
+      if (RawSource(track) || track.SourceBPS == kMode2SectorSize) return {0x20, 0x24, false};
       return {0x00, 0x24, true};
     case TrackMode::kAudio:
     case TrackMode::kOther:
@@ -109,7 +109,9 @@ std::vector<uint8_t> BuildLeadInToc(const std::vector<TTrackImageData>& tracks,
   uint8_t* a0 = toc.data() + tracks.size() * kLeadInTocEntrySize;
   uint8_t* a1 = a0 + kLeadInTocEntrySize;
   uint8_t* a2 = a1 + kLeadInTocEntrySize;
-  a0[0] = a1[0] = a2[0] = 0x01;
+  // A reader takes the first track's kind from A0, the last one's from A1 and A2.
+  a0[0] = TrackCtlAdr(tracks.front());
+  a1[0] = a2[0] = TrackCtlAdr(tracks.back());
   a0[2] = 0xA0;
   a1[2] = 0xA1;
   a2[2] = 0xA2;

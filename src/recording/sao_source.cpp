@@ -6,7 +6,6 @@
 #include <string>
 
 #include "formats/calculations.h"
-#include "formats/edc_ecc.h"
 #include "recording/recording_tables.h"
 #include "recording/recording_texts.h"
 #include "recording/sao_tao_texts.h"
@@ -16,39 +15,23 @@
 namespace kl {
 namespace {
 
-constexpr std::array<uint8_t, kRawSectorSize> kZeroSector{};
-
-// Zero user data in the track's data form. A 2352-byte data form carries sync, header and
-// EDC/ECC from the host, so those sectors are built complete: zeros alone would be sectors no
-// reader finds.
-void FillZeroSectors(TPacket& packet, const TTrackImageData& track, int32_t sectorSize) {
-  std::memset(packet.Data.data(), 0, static_cast<size_t>(packet.ByteCount));
-  if (sectorSize != kRawSectorSize) return;
-  for (int32_t i = 0; i < packet.SectorCount; ++i) {
-    uint8_t* sector = packet.Data.data() + static_cast<size_t>(i) * kRawSectorSize;
-    if (track.Mode == TrackMode::kMode1) {
-      EncodeMode1Sector(kZeroSector.data(), packet.Lba + i, sector);
-    } else if (track.Mode == TrackMode::kMode2) {
-      EncodeMode2Form1Sector(kZeroSector.data(), packet.Lba + i, sector);
-    }
-  }
-}
+// Where a data sector's user data begins in a raw source sector: after sync and header.
+constexpr size_t kRawUserDataOffset = 16;
 
 }  // namespace
 
 int32_t SaoSectorSize(const TTrackImageData& track) {
   const int32_t bps = track.SourceBPS;
-  if (RawSource(track)) return kRawSectorSize;
   switch (track.Mode) {
     case TrackMode::kMode1:
-      return bps == kMode1UserSize ? bps : 0;
+      return bps == kMode1UserSize || RawSource(track) ? kMode1UserSize : 0;
     case TrackMode::kMode2:
-      return bps == kMode2SectorSize ? bps : 0;
+      return bps == kMode2SectorSize || RawSource(track) ? kMode2SectorSize : 0;
     case TrackMode::kAudio:
     case TrackMode::kOther:
       break;
   }
-  return 0;
+  return RawSource(track) ? kRawSectorSize : 0;
 }
 
 int32_t SaoSectorsPerPacket(int32_t sectorSize) {
@@ -102,7 +85,10 @@ bool SaoSource::Prepare() {
   const auto next =
       ReadNextTrackStep(scsi_, boxes_, drive, kLogErrorReadingNextTrackInfo, log_, status_);
   if (!next) return true;
-  lba_ = static_cast<int32_t>(next->TrackStart) - kMsfOffset;
+  // The host writes the first pregap itself, from -150 on a blank disc, whatever the drive
+  // gives as the invisible track's start: drives say 0 or -150 there.
+  lba_ = info->Status == DiscStatus::kBlank ? -kMsfOffset
+                                            : static_cast<int32_t>(next->TrackStart) - kMsfOffset;
   log_(std::string(kLogStartLba) + std::to_string(lba_));
   log_(kLogSendingCueSheet);
   if (ShownTo(boxes_, SendCueSheet(scsi_, drive.HaId, drive.Target, cueSheet_)).failed()) {
@@ -113,10 +99,30 @@ bool SaoSource::Prepare() {
   return false;
 }
 
+bool SaoSource::ReadUserData(TrackImageReader& file, const TTrackImageData& track, TPacket& packet,
+                             int32_t sectorSize) {
+  const auto size = static_cast<size_t>(sectorSize);
+  // Raw audio sectors with sub-channel after them: the recorder takes the 2352 bytes before it.
+  if (track.SourceBPS == sectorSize || sectorSize == kRawSectorSize) {
+    return file.ReadSectors(packet.Data.data(), size, packet.SectorCount, size);
+  }
+  // Raw data sectors: their user data, after sync and header.
+  raw_.resize(static_cast<size_t>(packet.SectorCount) * kRawSectorSize);
+  if (file.ReadSectors(raw_.data(), kRawSectorSize, packet.SectorCount, kRawSectorSize)) {
+    return true;
+  }
+  for (int32_t i = 0; i < packet.SectorCount; ++i) {
+    std::memcpy(packet.Data.data() + static_cast<size_t>(i) * size,
+                raw_.data() + static_cast<size_t>(i) * kRawSectorSize + kRawUserDataOffset, size);
+  }
+  return false;
+}
+
 PhaseEnd SaoSource::SendSectors(const TTrackImageData& track, int32_t sectors,
                                 TrackImageReader* file, int32_t& trackDone, int32_t trackLength) {
   const int32_t sectorSize = SaoSectorSize(track);
-  const int32_t perPacket = SaoSectorsPerPacket(sectorSize);
+  const int32_t perPacket =
+      BlocksPerTransfer(params_.drive, SaoSectorsPerPacket(sectorSize), sectorSize);
   for (int32_t done = 0; done < sectors;) {
     if (sink_->StopRequested()) return PhaseEnd::kStopped;
     auto owned = std::make_unique<TPacket>();
@@ -125,14 +131,12 @@ PhaseEnd SaoSource::SendSectors(const TTrackImageData& track, int32_t sectors,
     packet.SectorCount = std::min(perPacket, sectors - done);
     packet.ByteCount = packet.SectorCount * sectorSize;
     if (file) {
-      // Raw sectors with sub-channel after them: the recorder takes the 2352 bytes before it.
-      const auto size = static_cast<size_t>(sectorSize);
-      if (file->ReadSectors(packet.Data.data(), size, packet.SectorCount, size)) {
+      if (ReadUserData(*file, track, packet, sectorSize)) {
         log_(file->FailureLine());
         return PhaseEnd::kFailed;
       }
     } else {
-      FillZeroSectors(packet, track, sectorSize);
+      std::memset(packet.Data.data(), 0, static_cast<size_t>(packet.ByteCount));
     }
     lba_ += packet.SectorCount;
     done += packet.SectorCount;

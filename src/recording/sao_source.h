@@ -19,8 +19,9 @@
 
 namespace kl {
 
-// Bytes per sector the cue sheet gives the track (its source's; 2352 for raw sectors with
-// sub-channel after them), or 0 when its source sectors fit no data form of its mode.
+// Bytes per sector the cue sheet gives the track: a data track's user data (2048 for Mode 1,
+// 2336 for Mode 2, raw sources included), 2352 for audio from raw sectors, or 0 when its source
+// sectors fit no data form of its mode.
 int32_t SaoSectorSize(const TTrackImageData& track);
 // ⌊65536 ÷ bytes per sector⌋: 32, 28 or 27.
 int32_t SaoSectorsPerPacket(int32_t sectorSize);
@@ -50,6 +51,9 @@ class SaoSource : public PacketSource {
   // `sectors` sectors from the file (when given) or zero sectors of the track's data form.
   PhaseEnd SendSectors(const TTrackImageData& track, int32_t sectors, TrackImageReader* file,
                        int32_t& trackDone, int32_t trackLength);
+  // The packet's sectors of the file in the form the cue sheet gives them. True on failure.
+  [[nodiscard]] bool ReadUserData(TrackImageReader& file, const TTrackImageData& track,
+                                  TPacket& packet, int32_t sectorSize);
 
   TStatusPage& status_;
   ScsiContext scsi_;
@@ -63,6 +67,8 @@ class SaoSource : public PacketSource {
   PacketSink* sink_ = nullptr;
   int32_t trackNumber_ = 0;
   int32_t lba_ = 0;
+  // Raw data sectors as read, before their user data goes into a packet.
+  std::vector<uint8_t> raw_;
 };
 
 }  // namespace kl

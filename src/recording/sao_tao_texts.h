@@ -16,6 +16,9 @@ inline constexpr std::string_view kLogExecutingCacheEnabled = "Executing (Cache 
 inline constexpr std::string_view kLogErrorReadingNextTrackInfo = "Error reading next track info";
 inline constexpr std::string_view kLogErrorReadingNextTrackInfoTao =
     "error reading next track info";
+// Track-at-once: the invisible track is not blank or gives no next writable address.
+inline constexpr std::string_view kLogNoWritableTrack =
+    "The disc has no blank track to write: the recorder gives no next writable address";
 inline constexpr std::string_view kLogSendingCueSheet = "Sending Cue Sheet";
 inline constexpr std::string_view kLogErrorSendingCueSheet = "Error sending cue sheet";
 inline constexpr std::string_view kLogOriginalSize = "Original Size in Sectors: ";

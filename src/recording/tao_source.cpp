@@ -42,6 +42,13 @@ bool TaoSource::Prepare() {
   const auto next =
       ReadNextTrackStep(scsi_, boxes_, drive, kLogErrorReadingNextTrackInfoTao, log_, status_);
   if (!next) return true;
+  // An address the drive does not vouch for, or a track that already holds data, is no place
+  // to start writing: the WRITE would fail or land where the disc does not expect it.
+  if (!next->NextWritableValid || !next->Blank) {
+    status_.SetError();
+    log_(kLogNoWritableTrack);
+    return true;
+  }
   startLba_ = static_cast<int32_t>(next->NextWritable);
   log_(std::string(kLogStartLba) + std::to_string(startLba_));
   if (params_.debug && trackSize != track_.SizeInSectors) {
@@ -64,8 +71,10 @@ SourceEnd TaoSource::Produce(PacketSink& sink) {
   const int32_t size = file_.Size();
   int32_t counter = 0;
   int32_t lba = startLba_;
+  const int32_t perPacket =
+      BlocksPerTransfer(params_.drive, file_.SectorsPerPacket(), TaoWrittenSectorSize(track_.Mode));
   while (counter < size && !sink.StopRequested()) {
-    const int32_t sectors = std::min(file_.SectorsPerPacket(), size - counter);
+    const int32_t sectors = std::min(perPacket, size - counter);
     auto packet = std::make_unique<TPacket>();
     if (file_.Fill(*packet, lba, sectors)) return TrackFailed(file_.FailureLine());
     lba += sectors;

@@ -23,7 +23,7 @@ bool TaoPacketWriter::Write(const TPacket& packet, int64_t before, int /*waiting
     return false;
   }
   const ScsiResult written =
-      ShownTo(boxes_, Write12(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba,
+      ShownTo(boxes_, Write10(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba,
                               packet.SectorCount,
                               std::span<const uint8_t>(packet.Data.data(), packet.ByteCount)));
   sense = written.sense;

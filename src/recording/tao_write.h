@@ -1,7 +1,7 @@
-// Writing the packets of one track-at-once track with WRITE(12), then synchronising the
-// recorder's cache, which ends the track, and after the last track of a real burn closing the
-// session. The status page's ProgressSectors is left at the running total, from which the next
-// track counts on.
+// Writing the packets of one track-at-once track with WRITE(10) (many CD recorders do not know
+// WRITE(12)), then synchronising the recorder's cache, which ends the track, and after the last
+// track of a real burn closing the session. The status page's ProgressSectors is left at the
+// running total, from which the next track counts on.
 #pragma once
 
 #include <cstdint>

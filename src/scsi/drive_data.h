@@ -2,6 +2,7 @@
 // the two program-wide lists of devices and recorders.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -23,11 +24,18 @@ struct TSpeedEntry {
 };
 using TSpeedList = std::vector<TSpeedEntry>;
 
+// The data block types of raw writing this program sends.
+inline constexpr uint8_t kRawBlockTypePq = 1;
+inline constexpr uint8_t kRawBlockTypePw = 3;
+
 struct TDriveData {
   bool CapabilitiesRead = false;
   bool IsRecorder = false;
   bool CanSAO = false;
   bool CanDAO = false;
+  // The data block type of raw writing the drive took when probed: 1 (2352 bytes and the 16-byte
+  // P-Q block) where it has it, else 3 (2352 and 96 bytes of raw P-W).
+  uint8_t RawBlockType = kRawBlockTypePq;
   bool CanTAO = false;
   TSpeedList ReadSpeeds;
   TSpeedList WriteSpeeds;
@@ -92,6 +100,14 @@ struct TDriveData {
   // limit is known. Packets and reads are cut to fit.
   uint32_t MaxTransferLength = 0;
 };
+
+// Blocks of `blockSize` bytes one command moves: `wanted`, cut to what the drive's queue takes
+// in one transfer, at least 1. A larger transfer is refused before it reaches the drive.
+constexpr int32_t BlocksPerTransfer(const TDriveData& drive, int32_t wanted, int32_t blockSize) {
+  if (drive.MaxTransferLength == 0 || blockSize <= 0) return wanted;
+  const auto fit = static_cast<int32_t>(drive.MaxTransferLength / static_cast<uint32_t>(blockSize));
+  return std::max(1, std::min(wanted, fit));
+}
 
 // kB/s ÷ 176, rounded to the nearest factor with halves to even.
 uint16_t SpeedFactor(uint16_t kbPerSecond);

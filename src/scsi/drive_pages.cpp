@@ -195,6 +195,7 @@ std::optional<TTrackInformation> ParseTrackInformation(std::span<const uint8_t> 
   info.FixedPacket = b.Bit(6, 4);
   info.DataMode = b.At(6) & 0x0F;
   info.TrackStart = b.Be32(8);
+  info.NextWritableValid = b.Bit(7, 0);
   info.NextWritable = b.Be32(12);
   info.FreeBlocks = b.Be32(16);
   info.FixedPacketSize = b.Be32(20);
@@ -230,11 +231,14 @@ std::optional<TWriteParametersList> BuildWriteParametersList(const TDriveData& d
   std::fill(page + 16, page + pageSize, uint8_t{0});
   page[0] = kWriteParametersPage;
   page[2] = static_cast<uint8_t>(writeType);
-  page[3] = trackMode == TrackMode::kAudio ? 0x00 : 0x04;
+  // Only track-at-once takes the track's mode and block size from this page: session-at-once
+  // has them in the cue sheet, and in raw writing the host's Q says what each track is.
+  const bool trackAtOnce = writeType == WriteType::kTrackAtOnce;
+  page[3] = trackAtOnce && trackMode != TrackMode::kAudio ? 0x04 : 0x00;
   if (multiSession) page[3] |= 0xC0;
   if (writeType == WriteType::kRaw) {
-    page[4] = 0x01;  // 2352 bytes of main data followed by the 16-byte P-Q block
-  } else if (trackMode == TrackMode::kAudio) {
+    page[4] = drive.RawBlockType;  // 2352 bytes of main data, then P-Q (1) or raw P-W (3)
+  } else if (!trackAtOnce || trackMode == TrackMode::kAudio) {
     page[4] = 0x00;
   } else if (trackMode == TrackMode::kMode1) {
     page[4] = 0x08;

@@ -222,7 +222,15 @@ ScsiResult ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
     return true;
   };
   drive.CanSAO = probe(RecordingMethod::kSessionAtOnce);
+  // Raw writing with the P-Q block where the drive has it, else with raw P-W, as many drives
+  // have one of the two only.
+  drive.RawBlockType = kRawBlockTypePq;
   drive.CanDAO = probe(RecordingMethod::kDiscAtOnce);
+  if (!drive.CanDAO) {
+    drive.RawBlockType = kRawBlockTypePw;
+    drive.CanDAO = probe(RecordingMethod::kDiscAtOnce);
+    if (!drive.CanDAO) drive.RawBlockType = kRawBlockTypePq;
+  }
   drive.CanTAO = probe(RecordingMethod::kTrackAtOnce);
   // The last accepted probe stays in force: it must not leave the drive simulating, or the
   // next program to record on it would burn nothing. Should the drive refuse that, there is

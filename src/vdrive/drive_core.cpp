@@ -1,5 +1,7 @@
 #include "vdrive/drive_core.h"
 
+#include <cerrno>
+
 #include <cstring>
 
 #include "formats/byte_order.h"
@@ -69,6 +71,11 @@ DriveFaults DriveCore::Faults() const {
   return context_.faults;
 }
 
+uint32_t DriveCore::MaxTransferBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return context_.faults.maxTransferBytes;
+}
+
 std::optional<DiscState> DriveCore::Disc() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!Loaded()) return std::nullopt;
@@ -81,6 +88,15 @@ void DriveCore::Execute(ScsiRequest& request) {
   request.scsiStatus = 0;
   request.transferred = 0;
   request.sense.fill(0);
+  request.systemError = 0;
+  // Like the kernel, which refuses a transfer larger than the queue takes (EINVAL) before any
+  // command reaches the drive.
+  if (const uint32_t limit = context_.faults.maxTransferBytes;
+      limit != 0 && request.direction != DataDirection::kNone && request.bufferLength > limit) {
+    request.status = kSrbStatusError;
+    request.systemError = EINVAL;
+    return;
+  }
   const Outcome outcome = Dispatch(request);
   request.transferred = outcome.transferred;
   if (outcome.transportError) {
@@ -111,7 +127,8 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
   }
   const CommandInfo* info = FindCommand(opcode);
   if (!info) return Fail(kSenseInvalidOpcode);
-  if (info->opcode == MmcOpcode::kGetConfiguration && context_.faults.getConfigurationRefused) {
+  if ((info->opcode == MmcOpcode::kGetConfiguration && context_.faults.getConfigurationRefused) ||
+      (info->opcode == MmcOpcode::kWrite12 && !context_.faults.write12Accepted)) {
     return Fail(kSenseInvalidOpcode);
   }
   if (info->needsDisc) {

@@ -31,6 +31,8 @@ class DriveCore {
 
   void SetFaults(const DriveFaults& faults);
   DriveFaults Faults() const;
+  // The transfer limit of the faults in force (0: none).
+  uint32_t MaxTransferBytes() const;
   std::optional<DiscState> Disc() const;
 
  private:

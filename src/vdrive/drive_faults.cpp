@@ -134,6 +134,10 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
     faults.bufferKiB = static_cast<int>(value);
     return true;
   }
+  if (key == "max-transfer-kib" && words.size() == 2 && Integer(words[1], 0, 16384, value)) {
+    faults.maxTransferBytes = static_cast<uint32_t>(value) * 1024;
+    return true;
+  }
   if (key == "raw-types" && words.size() == 2) return RawTypes(words[1], faults.rawTypes);
   struct ReadSense {
     std::string_view name;
@@ -165,6 +169,8 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
   if (key == "get-configuration") {
     return Choice(words, "answer", "refuse", faults.getConfigurationRefused);
   }
+  if (key == "write12") return Choice(words, "refuse", "accept", faults.write12Accepted);
+  if (key == "sao-track-start") return Choice(words, "0", "-150", faults.saoTrackStartPregap);
   if (key == "overburn" && words.size() == 2 && Integer(words[1], 0, 45000, value)) {
     faults.overburnBlocks = static_cast<int>(value);
     return true;
@@ -178,7 +184,8 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
   static constexpr Count kCounts[] = {{"immed-busy", &DriveFaults::immedBusyCommands, 1000000},
                                       {"immed-busy-ms", &DriveFaults::immedBusyMs, 3600000},
                                       {"close-ms", &DriveFaults::closeMs, 3600000},
-                                      {"write-ms", &DriveFaults::writeMs, 60000}};
+                                      {"write-ms", &DriveFaults::writeMs, 60000},
+                                      {"write-busy", &DriveFaults::writeBusyEvery, 1000000}};
   for (const Count& count : kCounts) {
     if (key != count.name) continue;
     if (words.size() != 2 || !Integer(words[1], 0, count.high, value)) return false;

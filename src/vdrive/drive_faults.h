@@ -77,6 +77,9 @@ struct DriveFaults {
   // Raw data block types MODE SELECT accepts.
   uint8_t rawTypes = kRawTypePq | kRawTypePw;
   int bufferKiB = 2048;
+  // The most bytes one command may move, as the kernel's queue limit (max_sectors_kb) sets it
+  // for a real drive; 0: no limit. A larger transfer is refused before it reaches the drive.
+  uint32_t maxTransferBytes = 0;
 
   // What a read answers where the readable part of a track ends: in the two run-out blocks of a
   // track-at-once track, in the link and run-in blocks at the start of the next one's pregap,
@@ -101,6 +104,12 @@ struct DriveFaults {
   int overburnBlocks = 0;
   // GET CONFIGURATION answers 5/20/00, as drives made before MMC-3 do.
   bool getConfigurationRefused = false;
+  // WRITE(12) is an unknown command (5/20/00), as on many CD recorders, which write with
+  // WRITE(10) only.
+  bool write12Accepted = false;
+  // Session-at-once on a blank disc: READ TRACK INFORMATION gives the invisible track's start as
+  // -150, where the first WRITE goes, instead of 0, as some drives do after the cue sheet.
+  bool saoTrackStartPregap = false;
   // Track-at-once in simulation: the next writable address moves on after each track, as if it
   // had been written, until the disc is loaded again or the session closed.
   bool testWriteAdvances = false;
@@ -113,6 +122,9 @@ struct DriveFaults {
   int closeMs = 0;
   // Every WRITE takes `writeMs` before it answers: a recorder as slow as a real one.
   int writeMs = 0;
+  // Every `writeBusyEvery`-th WRITE finds the buffer full and answers 2/04/08 LONG WRITE IN
+  // PROGRESS without taking anything; the same WRITE sent again is taken (0: never).
+  int writeBusyEvery = 0;
 
   // Codes READ CD shows in the Q sub-channel of every disc, as a pressed disc carries them.
   DiscCodes codes;

@@ -32,6 +32,11 @@ void EmulatedAdapter::Execute(ScsiRequest& request) {
   drives_[request.target]->Execute(request);
 }
 
+uint32_t EmulatedAdapter::MaxTransferLength(uint8_t haId, uint8_t target) {
+  if (haId != 0 || target >= drives_.size()) return 0;
+  return drives_[target]->MaxTransferLength();
+}
+
 std::unique_ptr<ScsiTransport> MakeEmulatedAdapter(
     const std::vector<std::filesystem::path>& discDirs, std::string* error) {
   std::string message;

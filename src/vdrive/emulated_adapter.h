@@ -24,6 +24,8 @@ class EmulatedAdapter : public ScsiTransport {
 
   int HostAdapterCount() override;
   void Execute(ScsiRequest& request) override;
+  // Each drive's own limit (its faults' max-transfer-kib), as a real adapter's queue has one.
+  uint32_t MaxTransferLength(uint8_t haId, uint8_t target) override;
 
   size_t DriveCount() const { return drives_.size(); }
   vdrive::EmulatedDrive& Drive(size_t target) { return *drives_.at(target); }

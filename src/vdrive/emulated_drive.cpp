@@ -27,6 +27,10 @@ DriveFaults EmulatedDrive::Faults() const {
   return core_->Faults();
 }
 
+uint32_t EmulatedDrive::MaxTransferLength() const {
+  return core_->MaxTransferBytes();
+}
+
 std::optional<DiscState> EmulatedDrive::Disc() const {
   return core_->Disc();
 }

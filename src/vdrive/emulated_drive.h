@@ -35,6 +35,8 @@ class EmulatedDrive {
   // Replaces the faults in force (those of the faults file, or none).
   void SetFaults(const DriveFaults& faults);
   DriveFaults Faults() const;
+  // The most bytes one command may move (0: no limit), as the faults set it.
+  uint32_t MaxTransferLength() const;
   // The disc as the drive holds it now; nothing while the tray is open or empty.
   std::optional<DiscState> Disc() const;
 

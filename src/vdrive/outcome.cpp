@@ -21,4 +21,10 @@ bool CanTakeData(const ScsiRequest& request, size_t needed) {
                          request.buffer != nullptr && request.bufferLength >= needed);
 }
 
+std::optional<Outcome> WriteDataMismatch(const ScsiRequest& request, size_t needed) {
+  if (!CanTakeData(request, needed)) return TransportError();
+  if (needed != 0 && request.bufferLength != needed) return Fail(kSenseInvalidFieldInCdb);
+  return std::nullopt;
+}
+
 }  // namespace kl::vdrive

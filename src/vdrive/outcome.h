@@ -35,5 +35,8 @@ inline Outcome TransportError() {
 Outcome Reply(ScsiRequest& request, const uint8_t* data, size_t size, size_t allocation);
 // Whether the request brings the needed bytes to the drive.
 bool CanTakeData(const ScsiRequest& request, size_t needed);
+// A WRITE's data phase: exactly the blocks of its CDB at their size. Fewer bytes cannot be
+// taken at all; more answer 5/24/00, as drives refuse a transfer their CDB does not describe.
+std::optional<Outcome> WriteDataMismatch(const ScsiRequest& request, size_t needed);
 
 }  // namespace kl::vdrive

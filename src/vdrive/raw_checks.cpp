@@ -97,6 +97,13 @@ std::optional<RawToc> LeadInItems::Toc() const {
     if (start <= previous || start >= toc.leadOut) return std::nullopt;
     toc.tracks.push_back({n, static_cast<uint8_t>(item[0] >> 4), start});
   }
+  // A reader takes the disc's first and last track kinds from A0 and A1/A2: CONTROL there must
+  // be that of the first and of the last track.
+  const auto control = [](const uint8_t* item) { return static_cast<uint8_t>(item[0] >> 4); };
+  if (control(a0) != toc.tracks.front().control || control(a1) != toc.tracks.back().control ||
+      control(a2) != toc.tracks.back().control) {
+    return std::nullopt;
+  }
   if (const uint8_t* b0 = find(0xB0)) {
     toc.multiSession = b0[3] == 0xFF && b0[4] == 0xFF && b0[5] == 0xFF ? 1 : 3;
   }
@@ -124,8 +131,10 @@ bool ProgramQFits(const RawToc& toc, int32_t lba, const uint8_t* q) {
   return *relative == after->start - lba || *relative == after->start - 1 - lba;
 }
 
-bool LeadOutQFits(int32_t leadOut, int32_t lba, const uint8_t* q) {
-  return q[1] == 0xAA && q[2] == 0x01 && BcdFrames(q + 3) == lba - leadOut && AddressIs(q + 7, lba);
+bool LeadOutQFits(const RawToc& toc, int32_t lba, const uint8_t* q) {
+  const int32_t leadOut = toc.leadOut;
+  return (q[0] >> 4) == toc.tracks.back().control && q[1] == 0xAA && q[2] == 0x01 &&
+         BcdFrames(q + 3) == lba - leadOut && AddressIs(q + 7, lba);
 }
 
 bool HeaderFits(int32_t lba, const uint8_t* sector) {

@@ -33,7 +33,8 @@ class LeadInItems {
   // (mode-1 items 01-99, A0, A1, A2 with BCD times, mode-5 items B0 and C0), or when it differs
   // from an earlier copy of its POINT.
   bool Add(const uint8_t* q);
-  // The TOC the items give; nothing when one is missing or they contradict each other.
+  // The TOC the items give; nothing when one is missing or they contradict each other, or when
+  // CONTROL of A0 is not that of the first track, or of A1 or A2 not that of the last.
   std::optional<RawToc> Toc() const;
 
  private:
@@ -45,9 +46,9 @@ class LeadInItems {
 // the start, the relative time counting up from it), or the next track's with INDEX 00 and
 // the relative time counting down to its start (ending at 00:00:00 or 00:00:01).
 bool ProgramQFits(const RawToc& toc, int32_t lba, const uint8_t* q);
-// Whether a mode-1 Q of the lead-out carries TNO AA, INDEX 01, the relative time from the
-// lead-out's start and the address lba.
-bool LeadOutQFits(int32_t leadOut, int32_t lba, const uint8_t* q);
+// Whether a mode-1 Q of the lead-out carries the last track's CONTROL, TNO AA, INDEX 01, the
+// relative time from the lead-out's start and the address lba.
+bool LeadOutQFits(const RawToc& toc, int32_t lba, const uint8_t* q);
 // Whether a data sector (descrambled) has the sync and the header address of lba.
 bool HeaderFits(int32_t lba, const uint8_t* sector);
 

@@ -35,7 +35,7 @@ Outcome RawRecorder::Write(const ScsiRequest& request, int32_t lba, uint32_t cou
   if (!fits) return FailAt(kSenseInvalidWriteAddress, lba);
   const size_t blockSize = withPw ? kRawPwBlockSize : kRawBlockSize;
   const size_t bytes = static_cast<size_t>(count) * blockSize;
-  if (!CanTakeData(request, bytes)) return TransportError();
+  if (const std::optional<Outcome> refused = WriteDataMismatch(request, bytes)) return *refused;
   if (const std::optional<Outcome> fault = drive_.WriteFaultIn(lba, count)) return *fault;
   if (!recording_) {
     recording_ = Recording{};
@@ -85,7 +85,8 @@ Outcome RawRecorder::Write(const ScsiRequest& request, int32_t lba, uint32_t cou
       }
       const uint8_t adr = q[0] & 0x0F;
       const bool code = adr == 2 || adr == 3;
-      if (qReadable && !code && (adr != 1 || !LeadOutQFits(leadOut, at, q))) {
+      if (qReadable && !code &&
+          (adr != 1 || !recording.toc || !LeadOutQFits(*recording.toc, at, q))) {
         recording.leadOutBad = true;
       }
       ++recording.leadOutBlocks;

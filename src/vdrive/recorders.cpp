@@ -12,6 +12,11 @@ Outcome Recorders::Write(const ScsiRequest& request, int32_t lba, uint32_t count
   if (disc.medium == Medium::kPressed) return Fail(kSenseCannotWriteMedium);
   if (disc.Closed()) return FailAt(kSenseInvalidWriteAddress, lba);
   if (count == 0) return {};
+  // A full buffer: the host waits and sends the same WRITE again.
+  if (const int every = drive_.faults.writeBusyEvery; every > 0 && ++writesSinceBusy_ >= every) {
+    writesSinceBusy_ = 0;
+    return Fail(kSenseLongWriteInProgress);
+  }
   if (drive_.faults.writeMs > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(drive_.faults.writeMs));
   }
@@ -60,8 +65,11 @@ Outcome Recorders::CloseTrackSession(const ScsiRequest& request) {
 WritableTrack Recorders::NextTrack() const {
   const int32_t start = tao_.TrackStart().value_or(tao_.NextWritable().value_or(0));
   switch (drive_.write.Type()) {
-    case WriteType::kSessionAtOnce:
-      return {start, sao_.Next().value_or(start - kFirstPregapBlocks)};
+    case WriteType::kSessionAtOnce: {
+      const int32_t next = sao_.Next().value_or(start - kFirstPregapBlocks);
+      const bool pregapStart = drive_.faults.saoTrackStartPregap && drive_.Disc().Blank();
+      return {pregapStart ? kFirstSlotLba : start, next};
+    }
     case WriteType::kRaw: {
       const DiscState& disc = drive_.Disc();
       return {start, raw_.Next().value_or(disc.Blank() ? disc.NextLeadInStart() : start)};

@@ -42,6 +42,8 @@ class Recorders {
   void Abandon();
 
   DriveContext& drive_;
+  // WRITEs taken since the last one answered "buffer full".
+  int writesSinceBusy_ = 0;
   TaoRecorder tao_;
   SaoRecorder sao_;
   RawRecorder raw_;

@@ -65,7 +65,7 @@ Outcome SaoRecorder::Write(const ScsiRequest& request, int32_t lba, uint32_t cou
     }
     bytes += static_cast<size_t>(size);
   }
-  if (!CanTakeData(request, bytes)) return TransportError();
+  if (const std::optional<Outcome> refused = WriteDataMismatch(request, bytes)) return *refused;
   if (const std::optional<Outcome> fault = drive_.WriteFaultIn(lba, count)) return *fault;
 
   if (!recording.test) {

@@ -73,7 +73,7 @@ Outcome TaoRecorder::Write(const ScsiRequest& request, int32_t lba, uint32_t cou
     return FailAt(kSenseLbaOutOfRange, lba);
   }
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(type->size);
-  if (!CanTakeData(request, bytes)) return TransportError();
+  if (const std::optional<Outcome> refused = WriteDataMismatch(request, bytes)) return *refused;
   if (const std::optional<Outcome> fault = drive_.WriteFaultIn(lba, count)) return *fault;
 
   if (!recording_) {

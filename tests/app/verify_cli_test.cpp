@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/cli/cli.h"
@@ -64,11 +65,16 @@ std::vector<std::string> VerifyLines(const Outcome& outcome) {
 
 // Track-at-once sends no INDEX 00 from the file: the recorder makes its own pregap, which is
 // not compared.
+// A drive whose queue takes 32 KiB a transfer gets packets and reads that fit.
 TEST_F(VerifyCli, ACleanBurnReadsBackEqualByEveryMethod) {
-  for (const auto& [method, sectors] : {std::pair{"dao", kDataSectors + kPause + kSongSectors},
-                                        std::pair{"sao", kDataSectors + kPause + kSongSectors},
-                                        std::pair{"tao", kDataSectors + kSongSectors}}) {
-    const Outcome burned = Burn(method, "");
+  for (const auto& [method, sectors, faults] :
+       {std::tuple{"dao", kDataSectors + kPause + kSongSectors, ""},
+        std::tuple{"sao", kDataSectors + kPause + kSongSectors, ""},
+        std::tuple{"tao", kDataSectors + kSongSectors, ""},
+        std::tuple{"dao", kDataSectors + kPause + kSongSectors, "max-transfer-kib 32\n"},
+        std::tuple{"sao", kDataSectors + kPause + kSongSectors, "max-transfer-kib 32\n"},
+        std::tuple{"tao", kDataSectors + kSongSectors, "max-transfer-kib 32\n"}}) {
+    const Outcome burned = Burn(method, faults);
     ASSERT_EQ(burned.status, kExitOk) << method << "\n" << burned.out << burned.err;
     EXPECT_EQ(VerifyLines(burned),
               (std::vector<std::string>{std::string(kLogVerifying), VerifyEqualLine(sectors),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -262,6 +263,25 @@ TEST(CdExplorer, DiagnosticModeLogsAndWritesNoSectors) {
   EXPECT_EQ(fs::file_size(disc.dir / "g.bin"), 0u);
   EXPECT_NE(ReadText(disc.dir / "g.cue").find("  TRACK 03 AUDIO\r\n    INDEX 00 00:12:50\r\n"),
             std::string::npos);
+}
+
+// A drive whose queue takes 32 KiB a transfer: the copy reads in requests that fit, none of them
+// refused and read again block by block.
+TEST(CdExplorer, ACopyReadsWithinTheDrivesTransferLimit) {
+  AudioDisc disc;
+  WriteText(disc.folder / "faults.txt", "max-transfer-kib 32\n");
+  disc.Open();
+  EXPECT_EQ(disc.layer->DriveList()[0].drive->MaxTransferLength, 32768u);
+  disc.explorer->GetTOC();
+  disc.explorer->Options.debug = true;
+  ASSERT_TRUE(disc.explorer->StartCopyDisc(disc.dir / "g.cue"));
+  disc.RunToEnd();
+  const std::vector<std::string>& log = disc.view.log;
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.starts_with("ReadCD"); }),
+            0)
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(log.back(), kDiscCopySuccessful);
 }
 
 // In TOC mode the drive lists the last session's tracks only; the BIN then starts at the first

@@ -12,6 +12,7 @@
 
 #include "formats/calculations.h"
 #include "formats/edc_ecc.h"
+#include "formats/subchannel.h"
 #include "recording/dao_packets.h"
 #include "recording/dao_sector.h"
 #include "recording/dao_write.h"
@@ -667,6 +668,38 @@ TEST(DaoSectors, LeadInLengthAndWriterTotal) {
   tracks[1].SizeInSectors = 500;
   tracks[1].Postgap = 150;
   EXPECT_EQ(DaoWriterTotal(-11634, tracks), 1800 + 18234);
+}
+
+// For a drive with raw P-W only: every 2368-byte block of a full packet becomes 2352 bytes of
+// the same main data and 96 raw P-W bytes carrying its Q and P.
+TEST(DaoSectors, PacketsSpreadToRawPwKeepEveryBlocksDataQAndP) {
+  TDriveData drive;
+  drive.RawBlockType = kRawBlockTypePw;
+  ASSERT_EQ(DaoBlockSize(drive), 2448);
+  const int32_t count = DaoSectorsPerPacket(2448);
+  ASSERT_EQ(count, 26);
+  EXPECT_EQ(DaoSectorsPerPacket(2368), 27);
+  TPacket packet;
+  packet.SectorCount = count;
+  packet.ByteCount = count * 2368;
+  const auto byteOf = [](int32_t k, int32_t i) { return static_cast<uint8_t>(k * 31 + i * 7); };
+  for (int32_t k = 0; k < count; ++k) {
+    for (int32_t i = 0; i < 2368; ++i)
+      packet.Data[static_cast<size_t>(k) * 2368 + i] = byteOf(k, i);
+  }
+  SpreadPacketToRawPw(packet);
+  EXPECT_EQ(packet.ByteCount, count * 2448);
+  for (int32_t k = 0; k < count; ++k) {
+    const uint8_t* block = packet.Data.data() + static_cast<size_t>(k) * 2448;
+    std::vector<uint8_t> main(2352);
+    for (int32_t i = 0; i < 2352; ++i) main[static_cast<size_t>(i)] = byteOf(k, i);
+    ASSERT_EQ(std::vector<uint8_t>(block, block + 2352), main) << k;
+    uint8_t q[12];
+    SubQFromPw(block + 2352, q);
+    for (int32_t i = 0; i < 12; ++i) ASSERT_EQ(q[i], byteOf(k, 2352 + i)) << k;
+    const bool p = (byteOf(k, 2367) & 0x80) != 0;
+    for (int32_t i = 0; i < 96; ++i) ASSERT_EQ((block[2352 + i] & 0x80) != 0, p) << k;
+  }
 }
 
 TEST(DaoSectors, PMarksTheLastTwoSecondsOfAMarkedTrackCountedFromItsPostgapsEnd) {

@@ -55,6 +55,28 @@ TEST(RecordingTablesTest, TwoAudioTracksMakeTheKnownCueSheetAndLeadInToc) {
             (std::vector<uint8_t>{1, 0, 0xA2, 0, 0, 0, 0, 0x00, 0x30, 0x50, 0, 0, 0, 0, 0, 0}));
 }
 
+// A reader takes the kind of the disc's first track from A0 and of its last from A1 and A2.
+TEST(RecordingTablesTest, LeadInItemsCarryTheFirstAndLastTracksControl) {
+  struct Case {
+    TrackMode first, last;
+    uint8_t a0, a1;
+  };
+  for (const Case& c : {Case{TrackMode::kMode1, TrackMode::kAudio, 0x41, 0x01},
+                        Case{TrackMode::kAudio, TrackMode::kMode2, 0x01, 0x41},
+                        Case{TrackMode::kMode1, TrackMode::kMode1, 0x41, 0x41}}) {
+    std::vector<TTrackImageData> tracks = {AudioTrack(1000, 150), AudioTrack(1000, 150)};
+    tracks[0].Mode = c.first;
+    tracks[1].Mode = c.last;
+    const std::vector<uint8_t> toc = BuildLeadInToc(tracks, SessionFormat::kCdDaOrCdRom);
+    ASSERT_EQ(toc.size(), 80u);
+    EXPECT_EQ(toc[0], c.a0);
+    EXPECT_EQ(toc[16], c.a1);
+    EXPECT_EQ(toc[32], c.a0);  // A0
+    EXPECT_EQ(toc[48], c.a1);  // A1
+    EXPECT_EQ(toc[64], c.a1);  // A2
+  }
+}
+
 TEST(RecordingTablesTest, IndexZeroInTheFileAndPostgapMoveTheTimes) {
   // Track 1: 150 generated + 75 held INDEX 00 + 925 INDEX 01, then a 150-sector postgap.
   std::vector<TTrackImageData> tracks = {AudioTrack(1000, 150, 75), AudioTrack(300, 0)};
@@ -88,12 +110,12 @@ TEST(RecordingTablesTest, DataFormsByModeAndBytesPerSector) {
     uint8_t track, lead;
     bool illegal;
   };
-  for (const Case& c : std::vector<Case>{{TrackMode::kMode1, 2352, 0x11, 0x14, false},
-                                         {TrackMode::kMode1, 2448, 0x11, 0x14, false},
+  for (const Case& c : std::vector<Case>{{TrackMode::kMode1, 2352, 0x10, 0x14, false},
+                                         {TrackMode::kMode1, 2448, 0x10, 0x14, false},
                                          {TrackMode::kMode1, 2048, 0x10, 0x14, false},
                                          {TrackMode::kMode1, 2336, 0x00, 0x14, true},
-                                         {TrackMode::kMode2, 2352, 0x21, 0x24, false},
-                                         {TrackMode::kMode2, 2368, 0x21, 0x24, false},
+                                         {TrackMode::kMode2, 2352, 0x20, 0x24, false},
+                                         {TrackMode::kMode2, 2368, 0x20, 0x24, false},
                                          {TrackMode::kMode2, 2336, 0x20, 0x24, false},
                                          {TrackMode::kMode2, 2048, 0x00, 0x24, true},
                                          {TrackMode::kAudio, 2352, 0x00, 0x01, false},

@@ -280,6 +280,56 @@ TEST_F(TaoBurnTest, NoDiscEndsAtTheDiscInformation) {
   }
 }
 
+// Passes every command to the recorder, with `mask` cleared in byte `at` of every READ TRACK
+// INFORMATION answer; counts the WRITEs.
+class TrackInfoTransport : public ScsiTransport {
+ public:
+  TrackInfoTransport(ScsiTransport& recorder, size_t at, uint8_t mask)
+      : recorder_(recorder), at_(at), mask_(mask) {}
+  int HostAdapterCount() override { return recorder_.HostAdapterCount(); }
+  std::vector<ScsiAddress> DeviceAddresses() override { return recorder_.DeviceAddresses(); }
+  void Execute(ScsiRequest& request) override {
+    if (request.cdb[0] == 0x2A || request.cdb[0] == 0xAA) ++writes;
+    recorder_.Execute(request);
+    if (request.cdb[0] == 0x52 && request.transferred > at_) {
+      request.buffer[at_] = static_cast<uint8_t>(request.buffer[at_] & ~mask_);
+    }
+  }
+  int writes = 0;
+
+ private:
+  ScsiTransport& recorder_;
+  size_t at_;
+  uint8_t mask_;
+};
+
+// A track goes only where the recorder vouches for the next writable address (NWA_V) of a blank
+// invisible track; otherwise nothing is written and the line says why.
+TEST_F(TaoBurnTest, ATrackIsWrittenOnlyToABlankTrackWithAValidNextWritableAddress) {
+  const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 300}});
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t mask;
+  };
+  for (const Case& c : {Case{"NWA_V", 7, 0x01}, Case{"Blank", 6, 0x40}}) {
+    SCOPED_TRACE(c.what);
+    TrackInfoTransport transport(Scsi().transport, c.at, c.mask);
+    const RecordingContext context{uiThread_, status_, {transport, Scsi().clock}, boxes_};
+    status_.Show();
+    status_.ResetFlags();
+    auto thread = MakeTaoRecording(context, Params(), false, 0, 300, true, layout.tracks[0]);
+    Run(*thread);
+    EXPECT_TRUE(
+        Logged("Thread1: The disc has no blank track to write: the recorder gives no next "
+               "writable address"))
+        << ::testing::PrintToString(Log());
+    EXPECT_TRUE(status_.ErrorOccurred());
+    EXPECT_EQ(transport.writes, 0);
+    EXPECT_TRUE(DiscBlank());
+  }
+}
+
 TEST_F(TaoBurnTest, AShortFileAbortsWithoutSendingUnreadBytes) {
   // A recorder that closes a track of any length: the uncached track ends with what it sent.
   InjectFaults("min-track-blocks 0\n");

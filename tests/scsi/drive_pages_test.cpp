@@ -347,7 +347,7 @@ TEST_F(WriteParameters, RawWinsOverTheTrackMode) {
   EXPECT_THAT(Bytes(list->bytes.begin(), list->bytes.begin() + 8), ::testing::Each(0));
   const Bytes page = Page(*list);
   EXPECT_THAT(Bytes(page.begin(), page.begin() + 16),
-              ::testing::ElementsAre(0x05, 0x32, 0x13, 0x04, 0x01, 0x07, 0x00, 0x05, 0x00, 0x00,
+              ::testing::ElementsAre(0x05, 0x32, 0x13, 0x00, 0x01, 0x07, 0x00, 0x05, 0x00, 0x00,
                                      0x00, 0x00, 0x00, 0x10, 0x01, 0x96));
   EXPECT_THAT(Bytes(page.begin() + 16, page.end()), ::testing::Each(0));
   EXPECT_THAT(Bytes(list->bytes.begin() + 60, list->bytes.end()), ::testing::Each(0));
@@ -365,10 +365,16 @@ TEST_F(WriteParameters, ByteValuesOfTheMethodsAndModes) {
   const Case cases[] = {
       {kTao, TrackMode::kAudio, SessionFormat::kCdRomXa, false, true, 0x01, 0xC0, 0x00, 0x20},
       // A mode or session format of none of the known: the drive's own bytes stay.
-      {kSao, TrackMode::kOther, SessionFormat::kCdDaOrCdRom, false, false, 0x02, 0x04, 0x0A, 0x00},
-      {kSao, TrackMode::kMode2, SessionFormat::kUnknown, true, true, 0x12, 0xC4, 0x0D, 0x10},
+      {kTao, TrackMode::kOther, SessionFormat::kCdDaOrCdRom, false, false, 0x01, 0x04, 0x0A, 0x00},
+      {kSao, TrackMode::kMode2, SessionFormat::kUnknown, true, true, 0x12, 0xC0, 0x00, 0x10},
       {kTao, TrackMode::kMode1, SessionFormat::kCdRomXa, false, false, 0x01, 0x04, 0x08, 0x20},
+      {kTao, TrackMode::kMode2, SessionFormat::kCdRomXa, false, false, 0x01, 0x04, 0x0D, 0x20},
+      // Session-at-once takes modes and block sizes from the cue sheet, raw writing from the
+      // host's Q: track mode 0, and block type 0 or the raw one, whatever the first track is.
+      {kSao, TrackMode::kMode1, SessionFormat::kCdDaOrCdRom, false, false, 0x02, 0x00, 0x00, 0x00},
+      {kSao, TrackMode::kAudio, SessionFormat::kCdRomXa, false, true, 0x02, 0xC0, 0x00, 0x20},
       {kDao, TrackMode::kAudio, SessionFormat::kCdDaOrCdRom, false, false, 0x03, 0x00, 0x01, 0x00},
+      {kDao, TrackMode::kMode2, SessionFormat::kCdRomXa, false, false, 0x03, 0x00, 0x01, 0x20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.method)) + " " +

@@ -180,14 +180,15 @@ TEST_F(DriveScan, FindsDrivesBehindNonContiguousAdapters) {
   EXPECT_EQ(reader.WriteSpeeds.size(), 9u);
 
   // Every adapter 0-3, targets 0-7 only, LUN 0. The empty addresses cost no pause; the only
-  // pauses are those after the reader's three refused probes.
+  // pauses are those after the reader's four refused probes (raw writing with either block
+  // type).
   std::set<std::pair<int, int>> asked;
   for (const auto& r : transport.requests) {
     if (r.cdb[0] == 0x12) asked.insert({r.haId, r.target});
   }
   EXPECT_EQ(asked.size(), 32u);
   EXPECT_EQ(asked.rbegin()->second, 7);
-  EXPECT_EQ(clock.NowMs(), 750u);
+  EXPECT_EQ(clock.NowMs(), 1000u);
 }
 
 std::vector<uint8_t> ModeSelectByte2(const std::vector<test::RecordedRequest>& requests) {
@@ -205,7 +206,13 @@ TEST_F(DriveScan, ProbesSaoThenDaoThenTaoAsTestWritesAndLeavesTheDriveRecording)
   ui.Show(HostAdapterInquiry(scsi, drives, recorders));
   // The last accepted method is sent once more without Test Write: a drive left simulating
   // would burn nothing for the next program.
-  EXPECT_THAT(ModeSelectByte2(transport.requests), ElementsAre(0x12, 0x13, 0x11, 0x01));
+  // Raw writing refused with the P-Q block type (1) is tried with raw P-W (3).
+  EXPECT_THAT(ModeSelectByte2(transport.requests), ElementsAre(0x12, 0x13, 0x13, 0x11, 0x01));
+  std::vector<uint8_t> rawTypes;
+  for (const auto& r : transport.requests) {
+    if (r.cdb[0] == 0x55 && (r.dataOut[10] & 0x0F) == 3) rawTypes.push_back(r.dataOut[12]);
+  }
+  EXPECT_THAT(rawTypes, ElementsAre(1, 3));
   ASSERT_EQ(recorders.size(), 1u);
   const TDriveData& drive = *recorders[0].drive;
   EXPECT_FALSE(drive.CanSAO);

@@ -572,7 +572,7 @@ TEST_F(MmcCommands, ModeSelectSendsTheBuiltPage) {
   EXPECT_EQ(list[8], 0x05);
   EXPECT_EQ(list[9], 0x32);
   EXPECT_EQ(list[10], 0x13);
-  EXPECT_EQ(list[11], 0x04);
+  EXPECT_EQ(list[11], 0x00);  // raw writing: the host's Q says what each track is
   EXPECT_EQ(list[12], 0x01);
   EXPECT_EQ(list[13], 0x07);  // link size kept
   EXPECT_EQ(list[23], 0x96);

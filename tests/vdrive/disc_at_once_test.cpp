@@ -224,6 +224,17 @@ TEST_F(DiscAtOnceTest, WhatAReaderCannotFollowIsLost) {
                  pq[2] = 0xA0, pq[7] = 0x01, pq[8] = 0x00, pq[9] = 0x00;  // another A0 instead
                }),
        kSenseFixationLeadIn, std::nullopt, std::nullopt},
+      {"A0 with the last track's CONTROL, not the first one's",
+       tocItem(0xA0, [](int32_t, uint8_t* pq) { pq[0] = 0x01; }), kSenseFixationLeadIn,
+       std::nullopt, std::nullopt},
+      {"A2 with the first track's CONTROL, not the last one's",
+       tocItem(0xA2, [](int32_t, uint8_t* pq) { pq[0] = 0x41; }), kSenseFixationLeadIn,
+       std::nullopt, std::nullopt},
+      {"a lead-out without the last track's CONTROL",
+       [](int32_t lba, uint8_t*, uint8_t* pq) {
+         if (lba >= kLeadOut) pq[0] = 0x41;
+       },
+       kSenseFixationLeadOut, std::nullopt, std::nullopt},
       {"a lead-in block that is no TOC item",
        [](int32_t lba, uint8_t*, uint8_t* pq) {
          if (lba == -151) std::memset(pq, 0, 10);

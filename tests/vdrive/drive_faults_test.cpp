@@ -112,7 +112,11 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "subchannel-shift -1\n"
                                             "full-toc-times bcd\n"
                                             "overburn 900\n"
-                                            "get-configuration refuse\n";
+                                            "get-configuration refuse\n"
+                                            "write12 accept\n"
+                                            "sao-track-start -150\n"
+                                            "max-transfer-kib 32\n"
+                                            "write-busy 3\n";
   Open();
   const vdrive::DriveFaults faults = Drive().Faults();
   EXPECT_EQ(faults.notReadyCommands, 2);
@@ -153,6 +157,10 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_TRUE(faults.fullTocBcd);
   EXPECT_EQ(faults.overburnBlocks, 900);
   EXPECT_TRUE(faults.getConfigurationRefused);
+  EXPECT_TRUE(faults.write12Accepted);
+  EXPECT_TRUE(faults.saoTrackStartPregap);
+  EXPECT_EQ(faults.maxTransferBytes, 32768u);
+  EXPECT_EQ(faults.writeBusyEvery, 3);
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
 
   // Without the file every setting is the common behaviour of drives.
@@ -162,16 +170,21 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(common.linkSense, kSenseLecUncorrectable);
   EXPECT_EQ(common.pastEndSense, kSenseLbaOutOfRange);
   EXPECT_FALSE(common.rawPqCrcAsSent || common.refuseEmptyPregap || common.writeAcrossBlockSizes ||
-               common.testWriteAdvances || common.fullTocBcd || common.getConfigurationRefused);
+               common.testWriteAdvances || common.fullTocBcd || common.getConfigurationRefused ||
+               common.write12Accepted || common.saoTrackStartPregap);
+  EXPECT_EQ(common.maxTransferBytes, 0u);
+  EXPECT_EQ(common.writeBusyEvery, 0);
   EXPECT_EQ(common.overburnBlocks, 0);
 
   Close();
-  for (const char* bad :
-       {"write-error 5 3/0C", "not-ready +2", "buffer-kib 0x10", "fail close 10/72/03",
-        "fail close-tracks", "raw-types 2", "raw-types 1,,3", "raw-pq-crc yes", "empty-pregap",
-        "immed-busy -1", "mcn 123456789012", "isrc 0 USABC9912345", "isrc 2 usabc9912345",
-        "isrc 2 USABC99123A5", "subchannel-shift 101", "link-sense", "full-toc-times hex",
-        "corrupt", "corrupt 5 3/0C/00"}) {
+  for (const char* bad : {"write-error 5 3/0C",  "not-ready +2",        "buffer-kib 0x10",
+                          "fail close 10/72/03", "fail close-tracks",   "raw-types 2",
+                          "raw-types 1,,3",      "raw-pq-crc yes",      "empty-pregap",
+                          "immed-busy -1",       "mcn 123456789012",    "isrc 0 USABC9912345",
+                          "isrc 2 usabc9912345", "isrc 2 USABC99123A5", "subchannel-shift 101",
+                          "link-sense",          "full-toc-times hex",  "corrupt",
+                          "corrupt 5 3/0C/00",   "sao-track-start 150", "max-transfer-kib -1",
+                          "write-busy"}) {
     std::ofstream(Folder() / "faults.txt", std::ios::trunc) << "not-ready 1\r\n" << bad << "\n";
     std::string error;
     EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error)) << bad;

@@ -56,9 +56,11 @@ class RawDaoStream {
     for (size_t n = 0; n < tracks_.size(); ++n) {
       item(ControlAdr(n), ByteToBcd(static_cast<uint8_t>(n + 1)), LbaToBcdMsf(starts_[n]));
     }
-    item(0x01, 0xA0, {0x01, 0x00, 0x00});
-    item(0x01, 0xA1, {ByteToBcd(static_cast<uint8_t>(tracks_.size())), 0x00, 0x00});
-    item(0x01, 0xA2, LbaToBcdMsf(leadOut_));
+    // A0 with the first track's CONTROL, A1 and A2 with the last one's.
+    const uint8_t last = ControlAdr(tracks_.size() - 1);
+    item(ControlAdr(0), 0xA0, {0x01, 0x00, 0x00});
+    item(last, 0xA1, {ByteToBcd(static_cast<uint8_t>(tracks_.size())), 0x00, 0x00});
+    item(last, 0xA2, LbaToBcdMsf(leadOut_));
     return items;
   }
 
@@ -97,7 +99,7 @@ class RawDaoStream {
       uint8_t tno = 0xAA, index = 1;
       int32_t relative = lba - leadOut_;
       bool p = relative >= 150 && (relative - 150) / 19 % 2 == 0;
-      pq[0] = 0x01;
+      pq[0] = ControlAdr(tracks_.size() - 1);  // the lead-out continues the last track's kind
       if (lba < leadOut_) {
         const size_t n = TrackAt(lba);
         data = tracks_[n].data;
