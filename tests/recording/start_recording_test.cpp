@@ -136,8 +136,8 @@ TEST_F(StartRecordingTest, ARecorderThatStaysBusyShowsItsTimeOutsBeforeTheRefusa
   SetFaults("not-ready 1000000\n");
   auto recording = MakeRecording();
   EXPECT_FALSE(recording->StartRecording(Plan({AudioTrack("a.bin", 400)}), Choice(Recorder()), {}));
-  // TEST UNIT READY twice (before and after the load), three attempts each.
-  std::vector<std::string> expected(6, std::string(kOperationTimedOutText));
+  // TEST UNIT READY twice (before and after the load), one time-out each whatever its attempts.
+  std::vector<std::string> expected(2, std::string(kOperationTimedOutText));
   expected.emplace_back(kTestUnitReadyFailedBox);
   EXPECT_EQ(boxes_.BoxTexts(), expected);
   EXPECT_FALSE(status_.Shown());

@@ -379,13 +379,13 @@ TEST_F(MmcCommands, ABusyDriveIsWaitedForWithoutAnyBox) {
   EXPECT_EQ(transport.requests.size(), 6u);
 }
 
-TEST_F(MmcCommands, ADriveBusyForeverTimesOutAfter3000Waits) {
+TEST_F(MmcCommands, ADriveBusyForeverTimesOutOnceItsBoundIsSpent) {
   transport.answer = [](ScsiRequest& r) { Fail(r, 0x02, 0x04, 0x08); };
   std::array<uint8_t, 36> answer{};
   const ScsiResult asked = Inquiry(scsi, 0, 0, answer);
   EXPECT_TRUE(asked.timedOut());
-  EXPECT_EQ(transport.requests.size(), 3001u);
-  EXPECT_EQ(clock.NowMs(), 3000u * 100 + 250);  // the waits, then the pause of the one attempt
+  EXPECT_EQ(transport.requests.size(), 301u);
+  EXPECT_EQ(clock.NowMs(), 300u * 100);  // 30 s of waits; a time-out ends the attempts at once
   EXPECT_THAT(NoticeBoxes(asked),
               ElementsAre(BoxNotice{BoxKind::kError, std::string(kOperationTimedOutText)}));
 
@@ -401,9 +401,8 @@ TEST_F(MmcCommands, ADriveBusyForeverTimesOutAfter3000Waits) {
   EXPECT_THAT(ReadTOC(scsi, 0, 0, TocFormat::kPma, false, true, toc, 0).notices,
               ElementsAre(ScsiNotice::kLegacyTocFormat, ScsiNotice::kTimedOut));
 
-  // Every attempt that times out owes its own box: TEST UNIT READY makes three.
-  EXPECT_THAT(TestUnitReady(scsi, 0, 0).notices,
-              ElementsAre(ScsiNotice::kTimedOut, ScsiNotice::kTimedOut, ScsiNotice::kTimedOut));
+  // The operation times out once, however many attempts it has: TEST UNIT READY has three.
+  EXPECT_THAT(TestUnitReady(scsi, 0, 0).notices, ElementsAre(ScsiNotice::kTimedOut));
 }
 
 TEST_F(MmcCommands, NoDiscIsNotWaitedFor) {
