@@ -168,7 +168,16 @@ ScsiResult ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, Record
 
 ScsiResult ReadCapabilities(const ScsiContext& scsi, TDriveData& drive) {
   std::array<uint8_t, 255> answer{};
-  ScsiResult result = ModeSense10(scsi, drive.HaId, drive.Target, 0x80, kCapabilitiesPage, answer);
+  // The current values are what the drive does now (its speeds, its tray lock); many drives
+  // serve no defaults. A drive that refuses the current values may still give its defaults.
+  std::vector<ScsiNotice> notices;
+  ScsiResult result;
+  for (const uint8_t pageControl : {kPageControlCurrent, kPageControlDefault}) {
+    result = ModeSense10(scsi, drive.HaId, drive.Target, pageControl, kCapabilitiesPage, answer);
+    notices.insert(notices.end(), result.notices.begin(), result.notices.end());
+    if (result.outcome != ScsiOutcome::kFailed) break;
+  }
+  result.notices = std::move(notices);
   if (result.ok() && !ReadCapabilitiesPage(ReturnedBytes(answer, result.transferred), drive)) {
     result.outcome = ScsiOutcome::kBadAnswer;
   }

@@ -60,8 +60,13 @@ ScsiResult SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uin
 ScsiResult ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, RecordingMethod method,
                         TrackMode trackMode, SessionFormat sessionFormat, bool testWrite,
                         bool multiSession);
-// Reads page 2Ah (default values) into the capability fields. Fails when the page could not be
-// read (kBadAnswer: the drive answered without it).
+// MODE SENSE page control values (byte 2 bits 7-6).
+inline constexpr uint8_t kPageControlCurrent = 0x00;
+inline constexpr uint8_t kPageControlDefault = 0x80;
+
+// Reads page 2Ah into the capability fields: its current values, or its default values from a
+// drive that refuses those. Fails when the page could not be read (kBadAnswer: the drive
+// answered without it); the result carries the notices of both commands.
 ScsiResult ReadCapabilities(const ScsiContext& scsi, TDriveData& drive);
 // Reads page 05h into WriteParameters and tries the three write methods with MODE SELECTs,
 // as test writes when the drive can simulate (TestWrite, from its capabilities page); the drive
