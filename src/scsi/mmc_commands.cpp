@@ -220,10 +220,13 @@ ScsiResult ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
   const bool testWrite = drive.TestWrite;
   std::optional<RecordingMethod> lastAccepted;
   ScsiResult lastRefusal;
+  bool noDisc = false;
   auto probe = [&](RecordingMethod method) {
     ScsiResult answer = keepNotices(ModeSelect10(scsi, drive, method, TrackMode::kAudio,
                                                  SessionFormat::kCdDaOrCdRom, testWrite, false));
     if (answer.failed()) {
+      noDisc = noDisc || (answer.sense.SenseKey == kSenseKeyNotReady &&
+                          answer.sense.ASC == kAscMediumNotPresent);
       lastRefusal = std::move(answer);
       return false;
     }
@@ -239,6 +242,12 @@ ScsiResult ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
   if (testWrite && lastAccepted) {
     (void)keepNotices(ModeSelect10(scsi, drive, *lastAccepted, TrackMode::kAudio,
                                    SessionFormat::kCdDaOrCdRom, false, false));
+  }
+  // Most drives take no write parameters without a disc: that says nothing of the methods. A
+  // drive whose capabilities say it records is then offered every method; the burn's own
+  // write parameters find out, before anything is written, whether it takes the chosen one.
+  if (!lastAccepted && noDisc && (drive.CDRWrite || drive.CDRWWrite)) {
+    drive.CanSAO = drive.CanDAO = drive.CanTAO = true;
   }
   ScsiResult result =
       drive.CanSAO || drive.CanDAO || drive.CanTAO ? ScsiResult{} : std::move(lastRefusal);

@@ -70,8 +70,10 @@ inline constexpr uint8_t kPageControlDefault = 0x80;
 ScsiResult ReadCapabilities(const ScsiContext& scsi, TDriveData& drive);
 // Reads page 05h into WriteParameters and tries the three write methods with MODE SELECTs,
 // as test writes when the drive can simulate (TestWrite, from its capabilities page); the drive
-// is then left with the last accepted method and Test Write off. Fails when no method was
-// accepted; the result carries the notices of every command sent. The probes change the
+// is then left with the last accepted method and Test Write off. A drive without a disc
+// refuses every MODE SELECT (2/3A/xx): if its capabilities page says it writes CD-R or CD-RW,
+// all three methods are taken as offered. Fails when no method was accepted otherwise; the
+// result carries the notices of every command sent. The probes change the
 // drive's current parameters: only a drive this program has claimed is probed.
 ScsiResult ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive);
 

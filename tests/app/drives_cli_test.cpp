@@ -70,13 +70,14 @@ TEST(DrivesCli, DevinfoPrintsTheRowsOfTheNamedDrive) {
   EXPECT_THAT(rows, Contains(::testing::StartsWith("Maximum Write Speed: ")));
 }
 
-// The capabilities page as the drive has it now: a drive that serves no default values shows
-// the same rows and methods as any other.
-TEST(DrivesCli, ADriveWithoutDefaultValuesIsTheSameRecorder) {
+// The capabilities page as the drive has it now: a drive that serves no default values, or one
+// powered on without a disc (which takes no write parameters), shows the same rows and methods
+// as any other.
+TEST(DrivesCli, ADriveWithoutDefaultValuesOrWithoutADiscIsTheSameRecorder) {
   test::TempDir dir;
   const Outcome common = RunCommand({"--virtual-drive", dir / "common", "devinfo", "00:00"});
   ASSERT_EQ(common.status, kExitOk) << common.err;
-  for (const char* setting : {"mode-sense-defaults refuse"}) {
+  for (const char* setting : {"mode-sense-defaults refuse", "tray-at-start open"}) {
     const std::string folder = dir / setting;
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/faults.txt") << setting << "\n";

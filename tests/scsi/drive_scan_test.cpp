@@ -49,6 +49,7 @@ struct FakeDrive {
   std::set<uint8_t> writeTypes;   // accepted by MODE SELECT
   bool refusesTestWrite = false;  // a recorder that cannot simulate
   bool refusesCurrent = false;    // serves its default values only
+  bool noDisc = false;            // MODE SELECT answers 2/3A/00
 };
 
 // Several drives behind adapters; an address without a drive has no device.
@@ -104,6 +105,7 @@ class FakeDrives : public ScsiTransport {
         return Reply(r, ModeAnswer(page));
       }
       case 0x55:
+        if (drive.noDisc) return Fail(r, 2, 0x3A, 0);
         if (drive.refusesTestWrite && (r.buffer[10] & 0x10)) return Fail(r, 5, 0x26, 0);
         if (drive.writeTypes.contains(r.buffer[10] & 0x0F)) return Reply(r, {});
         return Fail(r, 5, 0x26, 0);
@@ -357,6 +359,8 @@ TEST_F(DriveScan, CapabilitiesAreCurrentValuesAndAProbeWithoutADiscProvesNothing
       {"common", false, false, false, false, {0x2A}, true, true},
       {"no defaults", true, false, false, false, {0x2A}, true, true},
       {"defaults only", false, true, false, false, {0x2A, 0xAA}, true, true},
+      {"recorder without a disc", false, false, true, false, {0x2A}, true, true},
+      {"reader without a disc", false, false, true, true, {0x2A}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,6 +372,7 @@ TEST_F(DriveScan, CapabilitiesAreCurrentValuesAndAProbeWithoutADiscProvesNothing
                     c.refusesDefaults,
                     {1, 2, 3}};
     drive.refusesCurrent = c.refusesCurrent;
+    drive.noDisc = c.noDisc;
     drivesHere.drives[{0, 0}] = drive;
     const ScsiContext here{drivesHere, clock};
     ui.Show(HostAdapterInquiry(here, drives, recorders));
