@@ -55,6 +55,13 @@ ScsiResult ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request) {
   result.sense.ASC = request.sense[12];
   result.sense.ASCQ = request.sense[13];
   result.sense.SystemError = request.systemError;
+  // RECOVERED ERROR: the command was carried out, its data moved; the sense is only news.
+  if (result.outcome == ScsiOutcome::kFailed && result.sense.SystemError == 0 &&
+      result.sense.SenseKey == kSenseKeyRecoveredError) {
+    result.outcome = ScsiOutcome::kGood;
+    result.transferred = request.transferred;
+    result.notices.push_back(ScsiNotice::kRecoveredError);
+  }
   return result;
 }
 

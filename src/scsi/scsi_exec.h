@@ -34,7 +34,8 @@ inline constexpr uint64_t kFinishingBusyLimitMs = 3'600'000;
 // The bound of the request's operation, by its opcode.
 uint64_t BusyLimitMs(const ScsiRequest& request);
 
-// Submits the request once, with the sense of the answer.
+// Submits the request once, with the sense of the answer. A RECOVERED ERROR (sense key 1) is
+// success: the drive did what was asked; its sense is kept, with the notice that logs it.
 ScsiResult ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request);
 
 // Submits the request again every 100 ms while the drive answers that it is not ready yet

@@ -182,7 +182,7 @@ TEST_F(BurnCli, EveryMethodCopesWithEachRecorderVariant) {
   for (const char* setting :
        {"raw-pq-crc as-sent", "write-across-block-sizes refuse", "empty-pregap refuse",
         "test-write-nwa advance", "immed-busy 4\nimmed-busy-ms 150", "close-ms 200",
-        "buffer-kib 256", "mode-sense-defaults refuse", "tray-at-start open"}) {
+        "buffer-kib 256", "mode-sense-defaults refuse", "tray-at-start open", "recovered 300"}) {
     for (const char* method : {"dao", "sao", "tao"}) {
       const std::string what = std::string(method) + " with " + setting;
       ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);

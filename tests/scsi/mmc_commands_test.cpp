@@ -420,6 +420,28 @@ TEST_F(MmcCommands, AnAddressWithoutADeviceEndsAtOnce) {
   EXPECT_EQ(transport.requests.size(), 1u);
   EXPECT_EQ(clock.NowMs(), 0u);
 }
+// RECOVERED ERROR: the drive did the work; the operation succeeds at its first attempt with the
+// bytes that came, and owes a log line, not a box.
+TEST_F(MmcCommands, ARecoveredErrorIsSuccessWithALogLine) {
+  transport.answer = [](ScsiRequest& r) {
+    Fail(r, 0x01, 0x17, 0x01);
+    r.transferred = r.bufferLength;
+  };
+  std::array<uint8_t, 2352> sector{};
+  const ScsiResult read =
+      ReadCD(scsi, 0, 0, SectorMode::kUnknown, true, false, 300, 1, std::span<uint8_t>(sector));
+  EXPECT_TRUE(read.ok());
+  EXPECT_EQ(read.transferred, 2352u);
+  EXPECT_EQ(read.sense, (TSenseInfo{1, 0x17, 0x01}));
+  EXPECT_TRUE(NoticeBoxes(read).empty());
+  EXPECT_THAT(NoticeLogLines(read),
+              ElementsAre("The drive recovered from an error: 01/17/01 (all hex) RECOVERED DATA "
+                          "WITH RETRIES"));
+  EXPECT_TRUE(SynchronizeCache(scsi, 0, 0).ok());
+  EXPECT_EQ(transport.requests.size(), 2u);
+  EXPECT_EQ(clock.NowMs(), 0u);
+}
+
 
 TEST_F(MmcCommands, WritesHandBackTheirSense) {
   transport.answer = [](ScsiRequest& r) { Fail(r, 0x03, 0x0C, 0x09); };
