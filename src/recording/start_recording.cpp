@@ -103,6 +103,13 @@ bool Recording::Begin() {
   if (ShownTo(boxes_, SetCDSpeed(scsi_, ha, target, kSpeedUnknown, writeSpeed_)).failed()) {
     status_.Log(kLogSpeedNotSet);
   }
+  // Laser power calibrated for this disc at the speed just set, as burners do before a real
+  // recording; a drive that calibrates by itself does not know the command, and one whose
+  // calibration fails still records with its own power, so neither stops the burn.
+  if (!options_.testBurn && !options_.debug) {
+    const ScsiResult opc = ShownTo(boxes_, SendOpcInformation(scsi_, ha, target));
+    if (opc.failed() && opc.sense != kSenseInvalidOpcode) status_.Log(OpcFailedLine(opc.sense));
+  }
 
   status_.ResetFlags();
   status_.ProgressSectors = 0;

@@ -415,6 +415,13 @@ ScsiResult Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_
   return SubmitWithAttempts(scsi, request, 1);
 }
 
+ScsiResult SendOpcInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kSendOpcInformation, DataDirection::kNone, {});
+  request.cdb[1] = 0x01;  // DoOpc; no parameter list
+  return SimpleCommand(scsi, request, 1);
+}
+
 ScsiResult SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
   return NoDataCommand(scsi, haId, target, MmcOpcode::kSynchronizeCache, 9, 0, 0);
 }

@@ -116,6 +116,9 @@ ScsiResult Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_
                    int32_t sectorCount, std::span<const uint8_t> data);
 ScsiResult Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
                    int32_t sectorCount, std::span<const uint8_t> data);
+// SEND OPC INFORMATION with DoOpc: the drive calibrates its laser power for the disc and the
+// speed in force. A drive without the command answers 5/20/00.
+ScsiResult SendOpcInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target);
 ScsiResult SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target);
 // Closes the session (close function 010b).
 ScsiResult CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target);

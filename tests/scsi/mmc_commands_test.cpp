@@ -149,6 +149,12 @@ std::vector<CommandCase> CommandCases() {
        D::kFromDevice,
        255,
        1},
+      {"SendOpcInformation",
+       [](const ScsiContext& s) { return SendOpcInformation(s, 1, 2); },
+       {0x54, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},
+       D::kNone,
+       0,
+       1},
       {"SetCDSpeed",
        [](const ScsiContext& s) { return SetCDSpeed(s, 1, 2, 0xFFFF, 1760); },
        {0xBB, 0, 0xFF, 0xFF, 0x06, 0xE0, 0, 0, 0, 0, 0, 0},
@@ -414,12 +420,6 @@ TEST_F(MmcCommands, NoDiscIsNotWaitedFor) {
   EXPECT_EQ(clock.NowMs(), 750u);
 }
 
-TEST_F(MmcCommands, AnAddressWithoutADeviceEndsAtOnce) {
-  transport.answer = [](ScsiRequest& r) { r.status = kSrbStatusNoDevice; };
-  EXPECT_EQ(SynchronizeCache(scsi, 0, 5).outcome, ScsiOutcome::kNoDevice);
-  EXPECT_EQ(transport.requests.size(), 1u);
-  EXPECT_EQ(clock.NowMs(), 0u);
-}
 // RECOVERED ERROR: the drive did the work; the operation succeeds at its first attempt with the
 // bytes that came, and owes a log line, not a box.
 TEST_F(MmcCommands, ARecoveredErrorIsSuccessWithALogLine) {
@@ -442,6 +442,12 @@ TEST_F(MmcCommands, ARecoveredErrorIsSuccessWithALogLine) {
   EXPECT_EQ(clock.NowMs(), 0u);
 }
 
+TEST_F(MmcCommands, AnAddressWithoutADeviceEndsAtOnce) {
+  transport.answer = [](ScsiRequest& r) { r.status = kSrbStatusNoDevice; };
+  EXPECT_EQ(SynchronizeCache(scsi, 0, 5).outcome, ScsiOutcome::kNoDevice);
+  EXPECT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(clock.NowMs(), 0u);
+}
 
 TEST_F(MmcCommands, WritesHandBackTheirSense) {
   transport.answer = [](ScsiRequest& r) { Fail(r, 0x03, 0x0C, 0x09); };
