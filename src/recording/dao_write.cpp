@@ -50,6 +50,7 @@ bool DaoPacketWriter::Write(const TPacket& packet, int64_t before, int waiting,
       boxes_,
       Write10(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba, packet.SectorCount,
               std::span<const uint8_t>(packet.Data.data(), static_cast<size_t>(packet.ByteCount))));
+  for (const std::string& line : NoticeLogLines(written)) log(line);
   sense = written.sense;
   return written.failed();
 }

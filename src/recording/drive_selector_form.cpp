@@ -49,6 +49,7 @@ void RecordingSetup::RecordersComboBoxChange() {
 }
 
 void RecordingSetup::CancelButtonClick() {
+  recording_.AbandonStart();
   if (OnClose) OnClose();
 }
 

@@ -53,9 +53,11 @@ class RecordingSetup {
   void FormCreate();
   void FormShow() { RecordersComboBoxChange(); }
   void RecordersComboBoxChange();
-  // True when the dialog closed because the recording has started. The overburning box is
-  // remembered in the settings either way.
+  // True when the start is under way: the dialog closes (OnClose) once the disc is found
+  // ready, and stays open when the start ends without a recording. The overburning and verify
+  // boxes are remembered in the settings either way.
   bool OKButtonClick();
+  // Closes the dialog; a start under way then ends without a recording.
   void CancelButtonClick();
 
   // ---- controls ----
@@ -80,13 +82,17 @@ class RecordingSetup {
   std::function<void(bool visible)> OwnerForm;
   // Makes the verification the Verify box asks for; without it the box does nothing.
   VerifierFactory Verifier;
-  // Told when the dialog closes (OK that started a recording, or Cancel).
+  // Told when the dialog closes (OK that started a recording, or Cancel); a recording that runs
+  // and no longer starts tells which.
   std::function<void()> OnClose;
 
   // ---- state ----
   // The recorder selected in the list.
   const TDriveData& Drive() const { return drive_; }
+  // While the start OK began is under way, and while the recording runs.
   bool RecordingRuns() const { return recording_.Runs(); }
+  // While the start is under way: the recorder is being asked for a ready disc.
+  bool RecordingStarts() const { return recording_.Starting(); }
 
  private:
   // What the controls choose.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "scsi/sense_texts.h"
+
 namespace kl {
 
 inline constexpr std::string_view kNoRecordersBox = "There are no detected recording devices!";
@@ -22,6 +24,12 @@ inline constexpr std::string_view kLogCacheEnabled = "Software cache is enabled"
 inline constexpr std::string_view kLogCacheDisabled = "Software cache is disabled";
 inline constexpr std::string_view kLogSpeedNotSet =
     "Unable to set recording speed - Continuing at current setting";
+
+// A power calibration the recorder could not do: it records with its own power all the same.
+inline std::string OpcFailedLine(const TSenseInfo& sense) {
+  return "Power calibration (OPC) failed: " + SenseHexText(sense) + " " +
+         std::string(SenseDescription(sense)) + " - Continuing";
+}
 
 // A track whose mode gives the recorder no block type to write it in.
 inline std::string TrackModeNotWrittenBox(size_t trackNumber, std::string_view modeWord) {

@@ -40,7 +40,7 @@ RecordingParams Recording::Params() const {
 
 bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& choice,
                                RecordingOptions options) {
-  if (plan.tracks.empty() || running_) return false;
+  if (plan.tracks.empty() || Runs()) return false;
   if (!choice.method) {
     boxes_.Error(kNoRecordingMethodBox);
     return false;
@@ -54,28 +54,35 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   plan_ = plan;
   drive_ = choice.drive;
   method_ = method;
+  writeSpeed_ = choice.writeSpeed;
   options_ = std::move(options);
-  const uint8_t ha = drive_.HaId;
-  const uint8_t target = drive_.Target;
 
   if (drive_.BufferSize != 0 && drive_.BufferSize < 512) {
     boxes_.Warning(SmallBufferWarning(drive_.BufferSize));
   }
-  // Each command's boxes come at once; a tray that does not move shows in the next test.
-  if (ShownTo(boxes_, TestUnitReady(scsi_, ha, target)).failed()) {
-    boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kLoad)));
-  }
-  if (ShownTo(boxes_, TestUnitReady(scsi_, ha, target)).failed()) {
-    boxes_.Error(kTestUnitReadyFailedBox);
-    // The drive is given back as far as it goes; the refusal above is what the user learns.
-    boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kStop)));
-    boxes_.Show(NoticeBoxes(PreventAllowMediumRemoval(scsi_, ha, target)));
-    boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kEject)));
-    return false;
-  }
+  starting_ = true;
+  abandoned_ = false;
+  readiness_ = std::make_unique<ReadinessCheck>(ui_, scsi_, drive_.HaId, drive_.Target);
+  readiness_->SetOnTerminate([this] { ReadinessEnded(); });
+  readiness_->Start();
+  return true;
+}
+
+void Recording::ReadinessEnded() {
+  starting_ = false;
+  boxes_.Show(readiness_->Boxes());
+  // Running from here on, so that whoever OnStarting tells sees a recording that runs.
+  running_ = !abandoned_ && readiness_->Ready();
+  if (running_ && !Begin()) running_ = false;
+  if (!running_ && OnNotStarted) OnNotStarted();
+}
+
+bool Recording::Begin() {
+  const uint8_t ha = drive_.HaId;
+  const uint8_t target = drive_.Target;
   // Asked before the speed or the write parameters change anything.
   const DiscVerdict disc =
-      CheckDisc(scsi_, boxes_, drive_, plan_.tracks, method, options_.overburn);
+      CheckDisc(scsi_, boxes_, drive_, plan_.tracks, method_, options_.overburn);
   if (disc.refusal) {
     boxes_.Error(*disc.refusal);
     return false;
@@ -95,8 +102,15 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   status_.Log("");
   CompleteShortTracks();
 
-  if (ShownTo(boxes_, SetCDSpeed(scsi_, ha, target, kSpeedUnknown, choice.writeSpeed)).failed()) {
+  if (ShownTo(boxes_, SetCDSpeed(scsi_, ha, target, kSpeedUnknown, writeSpeed_)).failed()) {
     status_.Log(kLogSpeedNotSet);
+  }
+  // Laser power calibrated for this disc at the speed just set, as burners do before a real
+  // recording; a drive that calibrates by itself does not know the command, and one whose
+  // calibration fails still records with its own power, so neither stops the burn.
+  if (!options_.testBurn && !options_.debug) {
+    const ScsiResult opc = ShownTo(boxes_, SendOpcInformation(scsi_, ha, target));
+    if (opc.failed() && opc.sense != kSenseInvalidOpcode) status_.Log(OpcFailedLine(opc.sense));
   }
 
   status_.ResetFlags();
@@ -105,7 +119,7 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   verifying_ = false;
   verifier_.reset();
 
-  switch (method) {
+  switch (method_) {
     case RecordingMethod::kTrackAtOnce:
       status_.Log(kLogBeginningTaoBurn);
       break;
@@ -118,7 +132,7 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   }
   run_.Start(
       Context(), Params(),
-      {method, cacheOn_, cueSheet_, leadInToc_, &burned_, plan_.totalSectors, taoTotalSectors_},
+      {method_, cacheOn_, cueSheet_, leadInToc_, &burned_, plan_.totalSectors, taoTotalSectors_},
       [this] { RecordingEnded(); });
   return true;
 }

@@ -1,10 +1,13 @@
 // Starting a recording and seeing it to its end. StartRecording checks what can be checked
-// before anything is sent that changes the disc, makes sure a disc is ready, shows the status
-// window, sets the speed, builds the method's table and starts the threads that write the disc;
+// before anything is sent to the recorder, then has a worker thread make sure a disc is ready
+// (ReadinessCheck: a drive taking a disc in may answer "becoming ready" for many seconds, and
+// the window goes on answering meanwhile). When it is, the disc is checked, the status window
+// shown, the speed set, the method's table built and the threads started that write the disc;
 // as those threads end, the track-at-once tracks are chained and the closing report is written.
 // The Drive Selector's OK and the command line's burn both start a recording here.
 //
-// Everything runs on the user-interface thread, the threads' end handlers included.
+// Everything but the waits for the drive runs on the user-interface thread, the threads' end
+// handlers included.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 
 #include "platform/worker_thread.h"
 #include "recording/burned_disc.h"
+#include "recording/readiness_check.h"
 #include "recording/recording_params.h"
 #include "recording/recording_plan.h"
 #include "recording/recording_run.h"
@@ -54,26 +58,39 @@ class Recording {
  public:
   // Everything given, the scsi context's transport included, must outlive the object.
   Recording(UiThread& ui, UiServices& boxes, TStatusPage& status, ScsiContext scsi);
-  // Goes only when no recording runs: the threads report to it.
+  // Goes only when no recording starts or runs: the threads report to it.
   ~Recording();
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 
-  // True when the recording has started: its threads write the disc and the status window
-  // reports until the closing report. False when it has not: silently for an empty plan or
-  // while a recording runs, otherwise after the box that says why — a layout the method cannot
-  // burn (nothing sent to the recorder), no disc ready after one load (the tray then opened), or
-  // a disc that cannot take the layout: not a CD-R or CD-RW, not blank, or too short for it
-  // (unless overburning; see disc_check.h). Nothing that changes the drive is sent before.
+  // True when the start is under way: the readiness of the disc is being asked off this
+  // thread, and OnStarting or OnNotStarted tells how it ends. False when nothing was started:
+  // silently for an empty plan or while a recording starts or runs, otherwise after the box
+  // that says why (a layout the method cannot burn; nothing is sent to the recorder).
+  // The start then ends without a recording, after the boxes that say why, when no disc is ready
+  // after one load (the tray then opened) or the disc cannot take the layout: not a CD-R or
+  // CD-RW, not blank, or too short for it (unless overburning; see disc_check.h). Nothing that
+  // changes the disc is sent before.
   [[nodiscard]] bool StartRecording(const RecordingPlan& plan, const RecorderChoice& choice,
                                     RecordingOptions options);
-  bool Runs() const { return running_; }
+  // A start under way ends without a recording when its readiness check is over, whatever the
+  // check finds (the setup's dialog was cancelled meanwhile).
+  void AbandonStart() { abandoned_ = starting_; }
+  // While the start is under way, and while the recording runs.
+  bool Runs() const { return starting_ || running_; }
+  bool Starting() const { return starting_; }
 
   // Told once the disc is found ready, before the status window shows: the recording setup's
   // dialog closes then, so that the status window does not open under it.
   std::function<void()> OnStarting;
+  // Told when a start under way ends without a recording, after its boxes.
+  std::function<void()> OnNotStarted;
 
  private:
+  // The start on the user-interface thread once the readiness check has ended.
+  void ReadinessEnded();
+  // True when the recording has begun: the disc checked, the threads started.
+  bool Begin();
   // Logs and makes the tracks the writers get; the plan's own tracks stay as they are.
   void CompleteShortTracks();
   void BuildCueSheet();
@@ -94,13 +111,18 @@ class Recording {
   TDriveData drive_;
   RecordingMethod method_ = RecordingMethod::kDiscAtOnce;
   RecordingOptions options_;
+  uint16_t writeSpeed_ = kSpeedUnknown;
   std::vector<uint8_t> cueSheet_;
   std::vector<uint8_t> leadInToc_;
   std::vector<TTrackImageData> burned_;
   int64_t taoTotalSectors_ = 0;
+  bool starting_ = false;
+  bool abandoned_ = false;
   bool running_ = false;
   bool cacheOn_ = true;
   bool verifying_ = false;
+  // Kept until the next start: it ends while its own end handler is on its way.
+  std::unique_ptr<ReadinessCheck> readiness_;
   // The recording's threads, the write cache with them.
   RecordingRun run_;
   // Kept until the next recording: it ends while its own end handler is on its way.

@@ -26,6 +26,7 @@ bool TaoPacketWriter::Write(const TPacket& packet, int64_t before, int /*waiting
       ShownTo(boxes_, Write10(scsi_, params_.drive.HaId, params_.drive.Target, packet.Lba,
                               packet.SectorCount,
                               std::span<const uint8_t>(packet.Data.data(), packet.ByteCount)));
+  for (const std::string& line : NoticeLogLines(written)) log(line);
   sense = written.sense;
   return written.failed();
 }

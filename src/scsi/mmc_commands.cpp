@@ -168,7 +168,16 @@ ScsiResult ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, Record
 
 ScsiResult ReadCapabilities(const ScsiContext& scsi, TDriveData& drive) {
   std::array<uint8_t, 255> answer{};
-  ScsiResult result = ModeSense10(scsi, drive.HaId, drive.Target, 0x80, kCapabilitiesPage, answer);
+  // The current values are what the drive does now (its speeds, its tray lock); many drives
+  // serve no defaults. A drive that refuses the current values may still give its defaults.
+  std::vector<ScsiNotice> notices;
+  ScsiResult result;
+  for (const uint8_t pageControl : {kPageControlCurrent, kPageControlDefault}) {
+    result = ModeSense10(scsi, drive.HaId, drive.Target, pageControl, kCapabilitiesPage, answer);
+    notices.insert(notices.end(), result.notices.begin(), result.notices.end());
+    if (result.outcome != ScsiOutcome::kFailed) break;
+  }
+  result.notices = std::move(notices);
   if (result.ok() && !ReadCapabilitiesPage(ReturnedBytes(answer, result.transferred), drive)) {
     result.outcome = ScsiOutcome::kBadAnswer;
   }
@@ -211,10 +220,13 @@ ScsiResult ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
   const bool testWrite = drive.TestWrite;
   std::optional<RecordingMethod> lastAccepted;
   ScsiResult lastRefusal;
+  bool noDisc = false;
   auto probe = [&](RecordingMethod method) {
     ScsiResult answer = keepNotices(ModeSelect10(scsi, drive, method, TrackMode::kAudio,
                                                  SessionFormat::kCdDaOrCdRom, testWrite, false));
     if (answer.failed()) {
+      noDisc = noDisc || (answer.sense.SenseKey == kSenseKeyNotReady &&
+                          answer.sense.ASC == kAscMediumNotPresent);
       lastRefusal = std::move(answer);
       return false;
     }
@@ -238,6 +250,12 @@ ScsiResult ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive) {
   if (testWrite && lastAccepted) {
     (void)keepNotices(ModeSelect10(scsi, drive, *lastAccepted, TrackMode::kAudio,
                                    SessionFormat::kCdDaOrCdRom, false, false));
+  }
+  // Most drives take no write parameters without a disc: that says nothing of the methods. A
+  // drive whose capabilities say it records is then offered every method; the burn's own
+  // write parameters find out, before anything is written, whether it takes the chosen one.
+  if (!lastAccepted && noDisc && (drive.CDRWrite || drive.CDRWWrite)) {
+    drive.CanSAO = drive.CanDAO = drive.CanTAO = true;
   }
   ScsiResult result =
       drive.CanSAO || drive.CanDAO || drive.CanTAO ? ScsiResult{} : std::move(lastRefusal);
@@ -403,6 +421,13 @@ ScsiResult Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_
   StoreBe32(&request.cdb[2], static_cast<uint32_t>(lba));
   StoreBe32(&request.cdb[6], static_cast<uint32_t>(sectorCount));
   return SubmitWithAttempts(scsi, request, 1);
+}
+
+ScsiResult SendOpcInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kSendOpcInformation, DataDirection::kNone, {});
+  request.cdb[1] = 0x01;  // DoOpc; no parameter list
+  return SimpleCommand(scsi, request, 1);
 }
 
 ScsiResult SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target) {

@@ -60,13 +60,20 @@ ScsiResult SetCDSpeed(const ScsiContext& scsi, uint8_t haId, uint8_t target, uin
 ScsiResult ModeSelect10(const ScsiContext& scsi, const TDriveData& drive, RecordingMethod method,
                         TrackMode trackMode, SessionFormat sessionFormat, bool testWrite,
                         bool multiSession);
-// Reads page 2Ah (default values) into the capability fields. Fails when the page could not be
-// read (kBadAnswer: the drive answered without it).
+// MODE SENSE page control values (byte 2 bits 7-6).
+inline constexpr uint8_t kPageControlCurrent = 0x00;
+inline constexpr uint8_t kPageControlDefault = 0x80;
+
+// Reads page 2Ah into the capability fields: its current values, or its default values from a
+// drive that refuses those. Fails when the page could not be read (kBadAnswer: the drive
+// answered without it); the result carries the notices of both commands.
 ScsiResult ReadCapabilities(const ScsiContext& scsi, TDriveData& drive);
 // Reads page 05h into WriteParameters and tries the three write methods with MODE SELECTs,
 // as test writes when the drive can simulate (TestWrite, from its capabilities page); the drive
-// is then left with the last accepted method and Test Write off. Fails when no method was
-// accepted; the result carries the notices of every command sent. The probes change the
+// is then left with the last accepted method and Test Write off. A drive without a disc
+// refuses every MODE SELECT (2/3A/xx): if its capabilities page says it writes CD-R or CD-RW,
+// all three methods are taken as offered. Fails when no method was accepted otherwise; the
+// result carries the notices of every command sent. The probes change the
 // drive's current parameters: only a drive this program has claimed is probed.
 ScsiResult ProbeWriteMethods(const ScsiContext& scsi, TDriveData& drive);
 
@@ -109,6 +116,9 @@ ScsiResult Write10(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_
                    int32_t sectorCount, std::span<const uint8_t> data);
 ScsiResult Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_t lba,
                    int32_t sectorCount, std::span<const uint8_t> data);
+// SEND OPC INFORMATION with DoOpc: the drive calibrates its laser power for the disc and the
+// speed in force. A drive without the command answers 5/20/00.
+ScsiResult SendOpcInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target);
 ScsiResult SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target);
 // Closes the session (close function 010b).
 ScsiResult CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target);

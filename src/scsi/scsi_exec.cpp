@@ -27,6 +27,14 @@ bool IsWrite(const ScsiRequest& request) {
 
 }  // namespace
 
+uint64_t BusyLimitMs(const ScsiRequest& request) {
+  const uint8_t opcode = request.cdb[0];
+  return opcode == OpcodeByte(MmcOpcode::kSynchronizeCache) ||
+                 opcode == OpcodeByte(MmcOpcode::kCloseTrackSession)
+             ? kFinishingBusyLimitMs
+             : kQueryBusyLimitMs;
+}
+
 ScsiResult ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request) {
   // A request may be submitted again after a busy answer: nothing of that answer may be read
   // as the outcome of the next one.
@@ -47,15 +55,27 @@ ScsiResult ExecSCSICommand(const ScsiContext& scsi, ScsiRequest& request) {
   result.sense.ASC = request.sense[12];
   result.sense.ASCQ = request.sense[13];
   result.sense.SystemError = request.systemError;
+  // RECOVERED ERROR: the command was carried out, its data moved; the sense is only news.
+  if (result.outcome == ScsiOutcome::kFailed && result.sense.SystemError == 0 &&
+      result.sense.SenseKey == kSenseKeyRecoveredError) {
+    result.outcome = ScsiOutcome::kGood;
+    result.transferred = request.transferred;
+    result.notices.push_back(ScsiNotice::kRecoveredError);
+  }
   return result;
 }
 
 ScsiResult ExecSCSICommandWaitReady(const ScsiContext& scsi, ScsiRequest& request) {
+  uint64_t busyLeftMs = BusyLimitMs(request);
+  return ExecSCSICommandWaitReady(scsi, request, busyLeftMs);
+}
+
+ScsiResult ExecSCSICommandWaitReady(const ScsiContext& scsi, ScsiRequest& request,
+                                    uint64_t& busyLeftMs) {
   // A unit attention reports what happened before this command (a disc change, a reset), and
   // the drive did not carry the command out: asking again is enough. Not for a WRITE, though:
   // after a reset in the middle of a recording the next address no longer fits.
   bool attentionTaken = IsWrite(request);
-  int waits = 0;
   for (;;) {
     ScsiResult result = ExecSCSICommand(scsi, request);
     if (result.ok()) return result;
@@ -64,30 +84,33 @@ ScsiResult ExecSCSICommandWaitReady(const ScsiContext& scsi, ScsiRequest& reques
       continue;
     }
     if (!DriveIsBusy(result.sense)) return result;
-    if (waits == kMaxBusyWaits) {
+    if (busyLeftMs < kBusyWaitMs) {
       result.outcome = ScsiOutcome::kTimedOut;
       result.notices.push_back(ScsiNotice::kTimedOut);
       return result;
     }
     scsi.clock.SleepMs(kBusyWaitMs);
-    ++waits;
+    busyLeftMs -= kBusyWaitMs;
   }
 }
 
 ScsiResult SubmitWithAttempts(const ScsiContext& scsi, ScsiRequest& request, int attempts,
-                              const std::function<bool(const ScsiRequest&)>& good) {
+                              const std::function<bool(const ScsiRequest&)>& good,
+                              std::optional<uint64_t> busyLimitMs) {
   // No attempt at all sends nothing.
   ScsiResult last{ScsiOutcome::kNotSent, {}, 0, {}};
   std::vector<ScsiNotice> notices;
+  uint64_t busyLeftMs = busyLimitMs.value_or(BusyLimitMs(request));
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    last = ExecSCSICommandWaitReady(scsi, request);
+    last = ExecSCSICommandWaitReady(scsi, request, busyLeftMs);
     notices.insert(notices.end(), last.notices.begin(), last.notices.end());
     if (last.ok()) {
       if (!good || good(request)) break;
       last = ScsiResult{ScsiOutcome::kBadAnswer, {}, 0, {}};
     }
-    // Nothing answers at that address: there is no drive to wait for or to ask again.
-    if (last.outcome == ScsiOutcome::kNoDevice) break;
+    // Nothing answers at that address, or the operation's time for a busy drive is spent:
+    // there is nothing to wait for or to ask again.
+    if (last.outcome == ScsiOutcome::kNoDevice || last.timedOut()) break;
     scsi.clock.SleepMs(kAttemptPauseMs);
   }
   last.notices = std::move(notices);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scsi/scsi_texts.h"
+#include "scsi/sense_texts.h"
 
 namespace kl {
 
@@ -16,6 +17,8 @@ BoxNotice NoticeBox(ScsiNotice notice) {
       return {BoxKind::kError, std::string(kModeSenseBufferWarningText)};
     case ScsiNotice::kLegacyTocFormat:
       return {BoxKind::kPlain, std::string(kLegacyReadTocText)};
+    case ScsiNotice::kRecoveredError:
+      return {BoxKind::kInformation, std::string(kRecoveredErrorText)};
   }
   return {BoxKind::kError, std::string(kOperationTimedOutText)};
 }
@@ -23,8 +26,20 @@ BoxNotice NoticeBox(ScsiNotice notice) {
 std::vector<BoxNotice> NoticeBoxes(const ScsiResult& result) {
   std::vector<BoxNotice> boxes;
   boxes.reserve(result.notices.size());
-  for (const ScsiNotice notice : result.notices) boxes.push_back(NoticeBox(notice));
+  for (const ScsiNotice notice : result.notices) {
+    if (notice != ScsiNotice::kRecoveredError) boxes.push_back(NoticeBox(notice));
+  }
   return boxes;
+}
+
+std::vector<std::string> NoticeLogLines(const ScsiResult& result) {
+  std::vector<std::string> lines;
+  for (const ScsiNotice notice : result.notices) {
+    if (notice != ScsiNotice::kRecoveredError) continue;
+    lines.push_back(std::string(kRecoveredErrorText) + ": " + SenseHexText(result.sense) + " " +
+                    std::string(SenseDescription(result.sense)));
+  }
+  return lines;
 }
 
 }  // namespace kl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/ui_services.h"
@@ -33,6 +34,9 @@ enum class ScsiNotice : uint8_t {
   kIllegalStartStop,        // StartStopUnit was handed an action it does not know
   kModeSenseBufferOver255,  // MODE SENSE asked for more than 255 bytes
   kLegacyTocFormat,         // a legacy drive has no PMA or ATIP: the plain TOC was read
+  // The drive carried the command out after retries or correction (sense key 1): a line for
+  // the log, which the result's sense completes, never a box.
+  kRecoveredError,
 };
 
 struct [[nodiscard]] ScsiResult {
@@ -50,7 +54,11 @@ struct [[nodiscard]] ScsiResult {
 
 // The box of one notice, as the program has always shown it.
 BoxNotice NoticeBox(ScsiNotice notice);
-// The boxes `result` owes the user, in order, for its caller to show before acting on it.
+// The boxes `result` owes the user, in order, for its caller to show before acting on it; the
+// log lines are not among them.
 std::vector<BoxNotice> NoticeBoxes(const ScsiResult& result);
+// The lines `result` owes the log of the operation (a recovered error, with its sense), for a
+// caller that keeps one.
+std::vector<std::string> NoticeLogLines(const ScsiResult& result);
 
 }  // namespace kl

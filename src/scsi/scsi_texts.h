@@ -14,6 +14,8 @@ inline constexpr std::string_view kModeSenseBufferWarningText =
 inline constexpr std::string_view kLegacyReadTocText =
     "PMA or ATIP Read TOC command not supported on legacy devices";
 inline constexpr std::string_view kUnknownSenseText = "Unknown Error";
+// A command the drive carried out after retries or correction: the start of its log line.
+inline constexpr std::string_view kRecoveredErrorText = "The drive recovered from an error";
 inline constexpr std::string_view kSenseHexSuffix = " (all hex)";
 
 // Shown once at start when CD devices exist but none of their SCSI generic nodes can be opened;

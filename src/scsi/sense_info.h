@@ -17,6 +17,7 @@ struct TSenseInfo {
   friend bool operator==(const TSenseInfo&, const TSenseInfo&) = default;
 };
 
+inline constexpr uint8_t kSenseKeyRecoveredError = 0x01;
 inline constexpr uint8_t kSenseKeyNotReady = 0x02;
 inline constexpr uint8_t kSenseKeyMediumError = 0x03;
 inline constexpr uint8_t kSenseKeyIllegalRequest = 0x05;
@@ -27,14 +28,17 @@ inline constexpr uint8_t kAscLogicalUnitNotReady = 0x04;   // with key 2: busy, 
 inline constexpr uint8_t kAscInsufficientTime = 0x2E;      // with key 6: treated as busy
 inline constexpr uint8_t kAscMediumMayHaveChanged = 0x28;  // with key 6: a unit attention
 inline constexpr uint8_t kAscResetOccurred = 0x29;         // with key 6: a unit attention
+inline constexpr uint8_t kAscMediumNotPresent = 0x3A;      // with key 2: no disc
 // With key 2 and ASC 04h: not ready, and waiting will not change that.
 inline constexpr uint8_t kAscqInitializingCommandRequired = 0x02;
 inline constexpr uint8_t kAscqManualInterventionRequired = 0x03;
 
 inline constexpr TSenseInfo kSenseNone{};
+inline constexpr TSenseInfo kSenseRecoveredWithRetries{kSenseKeyRecoveredError, 0x17, 0x01};
 inline constexpr TSenseInfo kSenseBecomingReady{kSenseKeyNotReady, kAscLogicalUnitNotReady, 0x01};
-inline constexpr TSenseInfo kSenseNoDiscTrayClosed{kSenseKeyNotReady, 0x3A, 0x01};
-inline constexpr TSenseInfo kSenseNoDiscTrayOpen{kSenseKeyNotReady, 0x3A, 0x02};
+inline constexpr TSenseInfo kSenseNoDisc{kSenseKeyNotReady, kAscMediumNotPresent, 0x00};
+inline constexpr TSenseInfo kSenseNoDiscTrayClosed{kSenseKeyNotReady, kAscMediumNotPresent, 0x01};
+inline constexpr TSenseInfo kSenseNoDiscTrayOpen{kSenseKeyNotReady, kAscMediumNotPresent, 0x02};
 inline constexpr TSenseInfo kSenseWriteError{kSenseKeyMediumError, 0x0C, 0x00};
 inline constexpr TSenseInfo kSenseUnrecoveredRead{kSenseKeyMediumError, 0x11, 0x00};
 inline constexpr TSenseInfo kSenseLecUncorrectable{kSenseKeyMediumError, 0x11, 0x05};

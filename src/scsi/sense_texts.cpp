@@ -10,7 +10,12 @@
 namespace kl {
 namespace {
 
-constexpr std::array<TSenseEntry, 76> kSenseTable = {{
+constexpr std::array<TSenseEntry, 80> kSenseTable = {{
+    // 1: recovered error: the command was carried out
+    {0x01, 0x17, 0x01, "RECOVERED DATA WITH RETRIES"},
+    {0x01, 0x17, kAnyAscq, "RECOVERED DATA WITH NO ERROR CORRECTION APPLIED"},
+    {0x01, 0x18, kAnyAscq, "RECOVERED DATA WITH ERROR CORRECTION APPLIED"},
+    {0x01, 0x73, 0x01, "POWER CALIBRATION AREA ALMOST FULL"},
     // 2: not ready
     {0x02, 0x04, 0x00, "LOGICAL DRIVE NOT READY - CAUSE NOT REPORTABLE"},
     {0x02, 0x04, 0x01, "LOGICAL DRIVE NOT READY - IN PROGRESS OR BECOMING READY"},

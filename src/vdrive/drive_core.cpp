@@ -31,6 +31,7 @@ constexpr CommandInfo kCommands[] = {
     {MmcOpcode::kReadToc, true},
     {MmcOpcode::kReadDiscInformation, true},
     {MmcOpcode::kReadTrackInformation, true},
+    {MmcOpcode::kSendOpcInformation, true},
     {MmcOpcode::kModeSelect10, false},
     {MmcOpcode::kModeSense10, false},
     {MmcOpcode::kCloseTrackSession, true},
@@ -46,6 +47,20 @@ const CommandInfo* FindCommand(uint8_t opcode) {
     if (OpcodeByte(command.opcode) == opcode) return &command;
   }
   return nullptr;
+}
+
+// A READ CD or WRITE that took a block the faults name as recovered after retries answers
+// RECOVERED ERROR for the first of them; the work itself is done.
+Outcome Recovered(Outcome outcome, const DriveFaults& faults, int64_t lba, int64_t count) {
+  if (outcome.sense != kSenseNone || outcome.transportError) return outcome;
+  for (const RecoveredBlock& block : faults.recovered) {
+    if (block.lba >= lba && block.lba < lba + count) {
+      outcome.sense = block.sense;
+      outcome.information = block.lba;
+      return outcome;
+    }
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -156,6 +171,9 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
     case MmcOpcode::kModeSense10:
       return pages_.ModeSense(request, tray_.Locked());
     case MmcOpcode::kModeSelect10: {
+      // Write parameters belong to a disc: without one the drive has nothing to check them
+      // against.
+      if (!Loaded() && !context_.faults.modeSelectWithoutDisc) return Fail(kSenseNoDisc);
       bool applied = false;
       const Outcome outcome = pages_.ModeSelect(request, applied);
       if (applied && !context_.write.TestWrite()) recorders_.EndSimulation();
@@ -170,11 +188,23 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
     case MmcOpcode::kReadToc:
       return reader_.ReadToc(request);
     case MmcOpcode::kReadCd:
-      return reader_.ReadCd(request);
-    case MmcOpcode::kWrite10:
-      return recorders_.Write(request, static_cast<int32_t>(LoadBe32(cdb + 2)), LoadBe16(cdb + 7));
-    case MmcOpcode::kWrite12:
-      return recorders_.Write(request, static_cast<int32_t>(LoadBe32(cdb + 2)), LoadBe32(cdb + 6));
+      return Recovered(reader_.ReadCd(request), context_.faults,
+                       static_cast<int32_t>(LoadBe32(cdb + 2)), LoadBe24(cdb + 6));
+    case MmcOpcode::kWrite10: {
+      const auto lba = static_cast<int32_t>(LoadBe32(cdb + 2));
+      return Recovered(recorders_.Write(request, lba, LoadBe16(cdb + 7)), context_.faults, lba,
+                       LoadBe16(cdb + 7));
+    }
+    case MmcOpcode::kWrite12: {
+      const auto lba = static_cast<int32_t>(LoadBe32(cdb + 2));
+      return Recovered(recorders_.Write(request, lba, LoadBe32(cdb + 6)), context_.faults, lba,
+                       LoadBe32(cdb + 6));
+    }
+    case MmcOpcode::kSendOpcInformation:
+      // Power calibration is done for the speed in force; with DoOpc = 0 the host's parameter
+      // list would be taken, which no host of this drive sends.
+      if (context_.faults.opcFailure) return Fail(*context_.faults.opcFailure);
+      return {};
     case MmcOpcode::kSendCueSheet:
       return recorders_.SendCueSheet(request);
     case MmcOpcode::kSynchronizeCache:

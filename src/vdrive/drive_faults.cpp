@@ -100,6 +100,12 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
     faults.flaky.push_back(block);
     return true;
   }
+  if (key == "recovered" && words.size() >= 2 && Integer(words[1], -150, kMaxLba, value)) {
+    RecoveredBlock block{static_cast<int32_t>(value), kSenseRecoveredWithRetries};
+    if (!OptionalSense(words, 2, block.sense)) return false;
+    faults.recovered.push_back(block);
+    return true;
+  }
   if (key == "fail" && words.size() >= 2) {
     struct Target {
       std::string_view name;
@@ -113,7 +119,8 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
         {"close-track", &DriveFaults::closeTrackFailure, kSenseSessionFixation},
         {"close-session", &DriveFaults::closeSessionFailure, kSenseSessionFixation},
         {"set-speed", &DriveFaults::setSpeedFailure, kSenseInvalidFieldInCdb},
-        {"track-info", &DriveFaults::trackInfoFailure, kSenseInvalidFieldInCdb}};
+        {"track-info", &DriveFaults::trackInfoFailure, kSenseInvalidFieldInCdb},
+        {"opc", &DriveFaults::opcFailure, kSensePowerCalibrationError}};
     if (words[1] == "close") {
       TSenseInfo sense = kSenseSessionFixation;
       if (!OptionalSense(words, 2, sense)) return false;
@@ -171,6 +178,13 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
   }
   if (key == "write12") return Choice(words, "refuse", "accept", faults.write12Accepted);
   if (key == "sao-track-start") return Choice(words, "0", "-150", faults.saoTrackStartPregap);
+  if (key == "mode-sense-defaults") {
+    return Choice(words, "answer", "refuse", faults.modeSenseDefaultsRefused);
+  }
+  if (key == "mode-select-no-disc") {
+    return Choice(words, "refuse", "accept", faults.modeSelectWithoutDisc);
+  }
+  if (key == "tray-at-start") return Choice(words, "closed", "open", faults.trayOpenAtStart);
   if (key == "overburn" && words.size() == 2 && Integer(words[1], 0, 45000, value)) {
     faults.overburnBlocks = static_cast<int>(value);
     return true;

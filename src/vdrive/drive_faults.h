@@ -56,6 +56,13 @@ struct FlakyBlock {
   TSenseInfo sense = kSenseUnrecoveredRead;
 };
 
+// A block whose READ or WRITE the drive carries out only after retries: the command does what it
+// was asked and answers RECOVERED ERROR (sense key 1) all the same.
+struct RecoveredBlock {
+  int32_t lba = 0;
+  TSenseInfo sense = kSenseRecoveredWithRetries;
+};
+
 struct DriveFaults {
   // Commands that need the disc answer 2/04/01 BECOMING READY: the next `notReadyCommands` of
   // them, and all of them for `notReadyMs` after the faults take effect.
@@ -65,6 +72,7 @@ struct DriveFaults {
   std::vector<CorruptBlock> corrupt;
   std::vector<UnreadableRange> unreadable;
   std::vector<FlakyBlock> flaky;
+  std::vector<RecoveredBlock> recovered;
   std::optional<TSenseInfo> modeSelectFailure;
   std::optional<TSenseInfo> cueSheetFailure;
   std::optional<TSenseInfo> syncCacheFailure;
@@ -72,6 +80,9 @@ struct DriveFaults {
   std::optional<TSenseInfo> closeSessionFailure;
   std::optional<TSenseInfo> setSpeedFailure;
   std::optional<TSenseInfo> trackInfoFailure;
+  // SEND OPC INFORMATION fails with this (a drive without power calibration by command
+  // answers 5/20/00).
+  std::optional<TSenseInfo> opcFailure;
   // Write types MODE SELECT accepts; 0 makes a reader.
   uint8_t writeMethods = kAllMethods;
   // Raw data block types MODE SELECT accepts.
@@ -110,6 +121,14 @@ struct DriveFaults {
   // Session-at-once on a blank disc: READ TRACK INFORMATION gives the invisible track's start as
   // -150, where the first WRITE goes, instead of 0, as some drives do after the cue sheet.
   bool saoTrackStartPregap = false;
+  // MODE SENSE of default values (page control 10b) answers 5/24/00, as many drives do: only
+  // the current values are served.
+  bool modeSenseDefaultsRefused = false;
+  // MODE SELECT without a disc is taken, where real drives answer 2/3A/00.
+  bool modeSelectWithoutDisc = false;
+  // The drive powers on with its tray open and no disc, as one the user has not yet fed; a
+  // load (START STOP UNIT) takes the disc in.
+  bool trayOpenAtStart = false;
   // Track-at-once in simulation: the next writable address moves on after each track, as if it
   // had been written, until the disc is loaded again or the session closed.
   bool testWriteAdvances = false;

@@ -53,6 +53,7 @@ Outcome ModePages::ModeSense(ScsiRequest& request, bool locked) const {
   const int control = cdb[2] >> 6;
   const uint8_t code = cdb[2] & 0x3F;
   if (control == 3) return Fail(kSenseSavingNotSupported);
+  if (control == 2 && drive_.faults.modeSenseDefaultsRefused) return Fail(kSenseInvalidFieldInCdb);
   if (code != kPageWriteParameters && code != kPageCapabilities && code != kPageAll) {
     return Fail(kSenseInvalidFieldInCdb);
   }

@@ -16,6 +16,7 @@ inline constexpr TSenseInfo kSenseLongWriteInProgress{kSenseKeyNotReady, kAscLog
                                                       0x08};
 inline constexpr TSenseInfo kSenseFixationLeadIn{kSenseKeyMediumError, 0x72, 0x01};
 inline constexpr TSenseInfo kSenseFixationLeadOut{kSenseKeyMediumError, 0x72, 0x02};
+inline constexpr TSenseInfo kSensePowerCalibrationError{kSenseKeyMediumError, 0x73, 0x03};
 
 // "3/0C/09" (hexadecimal, as sense is usually written); nothing when the text is not one.
 std::optional<TSenseInfo> ParseSense(std::string_view text);

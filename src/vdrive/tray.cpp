@@ -44,6 +44,10 @@ bool Tray::Start(std::string& error) {
     faults = *read;
   }
   drive_.ApplyFaults(faults);
+  if (faults.trayOpenAtStart) {
+    drive_.folder.reset();
+    open_ = true;
+  }
   return false;
 }
 

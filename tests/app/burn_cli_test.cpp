@@ -182,7 +182,9 @@ TEST_F(BurnCli, EveryMethodCopesWithEachRecorderVariant) {
   for (const char* setting :
        {"raw-pq-crc as-sent", "write-across-block-sizes refuse", "empty-pregap refuse",
         "test-write-nwa advance", "immed-busy 4\nimmed-busy-ms 150", "close-ms 200",
-        "buffer-kib 256", "sao-track-start -150", "write-busy 7", "raw-types 3"}) {
+        "buffer-kib 256", "sao-track-start -150", "write-busy 7", "raw-types 3",
+        "mode-sense-defaults refuse", "tray-at-start open", "recovered 300", "fail opc",
+        "fail opc 5/20/00"}) {
     for (const char* method : {"dao", "sao", "tao"}) {
       const std::string what = std::string(method) + " with " + setting;
       ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
@@ -271,6 +273,46 @@ TEST_F(BurnCli, ARefusedSpeedIsToldAndTheBurnGoesOn) {
       << burned.out;
   EXPECT_EQ(lines.back(), "Recording complete");
   CheckDisc("speed-refused", true);
+}
+
+// What a burn logs of the drive's answers that do not stop it: a write recovered after retries,
+// a power calibration that failed (only a real burn calibrates; a drive without the command
+// says nothing of it).
+TEST_F(BurnCli, RecoveredWritesAndFailedCalibrationAreLoggedAndTheBurnGoesOn) {
+  const std::string recovered =
+      "The drive recovered from an error: 01/17/01 (all hex) RECOVERED DATA WITH RETRIES";
+  const std::string opcFailed =
+      "Power calibration (OPC) failed: 03/73/03 (all hex) POWER CALIBRATION AREA ERROR - "
+      "Continuing";
+  struct Case {
+    const char* faults;
+    std::vector<std::string> options;
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      // The thread that wrote says so: the cache's writer, or the only one.
+      {"recovered 300", {"--method", "sao"}, {"Thread2: " + recovered}},
+      {"recovered 300", {"--method", "tao", "--no-cache"}, {"Thread1: " + recovered}},
+      {"fail opc", {"--method", "dao"}, {opcFailed}},
+      {"fail opc", {"--test"}, {}},
+      {"fail opc 5/20/00", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    ASSERT_EQ(RunCommand({"vdisc", "blank", disc_}).status, kExitOk);
+    const std::string text = std::string(c.faults) + "\n";
+    test::WriteFile(disc_ + "/faults.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    const Outcome burned = Burn(c.options);
+    ASSERT_EQ(burned.status, kExitOk) << burned.out << burned.err;
+    std::vector<std::string> logged;
+    for (const std::string& line : test::Lines(burned.out)) {
+      if (line.ends_with(recovered) || line.starts_with("Power calibration")) {
+        logged.push_back(line);
+      }
+    }
+    EXPECT_EQ(logged, c.logged) << burned.out;
+    EXPECT_EQ(test::Lines(burned.out).back(), "Recording complete");
+  }
 }
 
 // A disc exported as BIN/CUE and imported back: its tracks and the BIN.

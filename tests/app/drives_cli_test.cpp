@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@ namespace kl {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 using test::Outcome;
@@ -65,6 +68,26 @@ TEST(DrivesCli, DevinfoPrintsTheRowsOfTheNamedDrive) {
   EXPECT_THAT(rows, Contains("CD-R Write: Yes"));
   EXPECT_THAT(rows, Contains("Test Write: Yes"));
   EXPECT_THAT(rows, Contains(::testing::StartsWith("Maximum Write Speed: ")));
+}
+
+// The capabilities page as the drive has it now: a drive that serves no default values, or one
+// powered on without a disc (which takes no write parameters), shows the same rows and methods
+// as any other.
+TEST(DrivesCli, ADriveWithoutDefaultValuesOrWithoutADiscIsTheSameRecorder) {
+  test::TempDir dir;
+  const Outcome common = RunCommand({"--virtual-drive", dir / "common", "devinfo", "00:00"});
+  ASSERT_EQ(common.status, kExitOk) << common.err;
+  for (const char* setting : {"mode-sense-defaults refuse", "tray-at-start open"}) {
+    const std::string folder = dir / setting;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/faults.txt") << setting << "\n";
+    const Outcome info = RunCommand({"--virtual-drive", folder, "devinfo", "00:00"});
+    ASSERT_EQ(info.status, kExitOk) << setting << info.err;
+    EXPECT_EQ(info.out, common.out) << setting;
+    const Outcome list = RunCommand({"--virtual-drive", folder, "drives"});
+    EXPECT_THAT(VirtualLines(list.out), ElementsAre(HasSubstr("[recorder: SAO DAO TAO]")))
+        << setting;
+  }
 }
 
 TEST(DrivesCli, UnknownDriveFails) {

@@ -184,8 +184,9 @@ TEST(CdExplorer, BoxesAndSpeedLines) {
   EXPECT_EQ(DiscBinName("plain"), "plain.bin");
 }
 
-// A drive that never gets ready: each of TEST UNIT READY's three attempts gives up after its
-// waits with the time-out box, and only then does the explorer say the drive is not ready.
+// A drive that never gets ready: TEST UNIT READY gives up once its time for a busy drive is
+// spent (not once per attempt) with the time-out box, and only then does the explorer say the
+// drive is not ready.
 TEST(CdExplorer, ADriveThatStaysBusyShowsEachTimeOutBeforeTheExplorersBox) {
   AudioDisc disc;
   WriteText(disc.folder / "faults.txt", "not-ready 1000000\n");
@@ -194,8 +195,8 @@ TEST(CdExplorer, ADriveThatStaysBusyShowsEachTimeOutBeforeTheExplorersBox) {
   disc.explorer->GetTOC();
   EXPECT_TRUE(disc.explorer->Rows().empty());
   const std::string timedOut(kOperationTimedOutText);
-  EXPECT_EQ(disc.ui.BoxTexts(), (std::vector<std::string>{timedOut, timedOut, timedOut,
-                                                          std::string(kTestUnitReadyFailed)}));
+  EXPECT_EQ(disc.ui.BoxTexts(),
+            (std::vector<std::string>{timedOut, std::string(kTestUnitReadyFailed)}));
   EXPECT_EQ(disc.ui.Boxes()[0].kind, BoxKind::kError);
 }
 

@@ -257,14 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const ::testing::TestParamInfo<SaoFailure>& info) { return std::string(info.param.name); });
 
-TEST_F(SaoBurnTest, NoDiscEndsAtTheDiscInformation) {
-  ASSERT_TRUE(
-      StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject).ok());
+// Without a disc a recorder takes no write parameters; one that takes them all the same is
+// stopped at the disc information.
+TEST_F(SaoBurnTest, NoDiscEndsAtTheWriteParametersOrTheDiscInformation) {
   const BurnLayout layout(dir_.Path(), {{TrackMode::kMode1, 2048, 300}});
-  for (const bool cached : {false, true}) {
-    Burn(layout, Params(), cached);
-    EXPECT_EQ(Log().back(), "Thread1: Error reading Disc Info");
-    EXPECT_TRUE(status_.ErrorOccurred());
+  for (const char* faults : {"", "mode-select-no-disc accept\n"}) {
+    SetFaults(faults);
+    ASSERT_TRUE(
+        StartStopUnit(Scsi(), Recorder().HaId, Recorder().Target, StartStopAction::kEject).ok());
+    for (const bool cached : {false, true}) {
+      Burn(layout, Params(), cached);
+      EXPECT_EQ(Log().back(), *faults == '\0' ? "Thread1: Error setting write parameters"
+                                              : "Thread1: Error reading Disc Info")
+          << faults;
+      EXPECT_TRUE(status_.ErrorOccurred());
+    }
   }
 }
 

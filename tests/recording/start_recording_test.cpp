@@ -2,8 +2,13 @@
 // readiness of the disc, and a recording seen through to its closing report.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording/burn_check.h"
@@ -20,16 +25,65 @@
 namespace kl::test {
 namespace {
 
+// Counts the waits of the test's own thread, which pass at once; a wait on any other thread
+// holds until released.
+class HeldClock : public Clock {
+ public:
+  void SleepMs(uint32_t /*ms*/) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (std::this_thread::get_id() == owner_) {
+      ++ownerWaits_;
+      return;
+    }
+    waiting_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+  }
+  // True once another thread waits (false if none has within a minute, not to hang the test).
+  bool AwaitWaiter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::minutes(1), [this] { return waiting_; });
+  }
+  void Release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  int OwnerWaits() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return ownerWaits_;
+  }
+
+ private:
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool waiting_ = false;
+  bool released_ = false;
+  int ownerWaits_ = 0;
+};
+
 class StartRecordingTest : public RecordingFixture {
  protected:
-  std::unique_ptr<Recording> MakeRecording() {
-    auto recording = std::make_unique<Recording>(uiThread_, boxes_, status_, Scsi());
+  std::unique_ptr<Recording> MakeRecording(std::optional<ScsiContext> scsi = std::nullopt) {
+    auto recording = std::make_unique<Recording>(uiThread_, boxes_, status_, scsi.value_or(Scsi()));
     recording->OnStarting = [this] {
       ++started_;
       // The setup's dialog closes before the status window opens.
       EXPECT_FALSE(status_.Shown());
     };
+    recording->OnNotStarted = [this] { ++notStarted_; };
     return recording;
+  }
+
+  // Starts the recording and runs the loop until the start has ended: true when the recording
+  // has begun (it may have ended by then too).
+  bool Began(Recording& recording, const RecordingPlan& plan, const RecorderChoice& choice,
+             RecordingOptions options) {
+    const int before = started_;
+    if (!recording.StartRecording(plan, choice, std::move(options))) return false;
+    uiThread_.RunUntil([&recording] { return !recording.Starting(); });
+    return started_ > before;
   }
 
   RecorderChoice Choice(const TDriveData& drive, std::optional<RecordingMethod> method =
@@ -69,6 +123,7 @@ class StartRecordingTest : public RecordingFixture {
   }
 
   int started_ = 0;
+  int notStarted_ = 0;
 };
 
 TEST_F(StartRecordingTest, RefusesWhatCannotBeBurnedBeforeSendingAnything) {
@@ -130,18 +185,37 @@ TEST_F(StartRecordingTest, RefusesWhatCannotBeBurnedBeforeSendingAnything) {
   EXPECT_EQ(BurnRefusal(std::vector<TTrackImageData>(99, AudioTrack("t.bin", 300))), std::nullopt);
 }
 
-// A recorder that never gets ready: each command's time-out box comes as the command gives up,
-// every one before the setup's own refusal, and nothing is started.
-TEST_F(StartRecordingTest, ARecorderThatStaysBusyShowsItsTimeOutsBeforeTheRefusal) {
+// A recorder that never gets ready: the window's thread is not the one that waits for it. The
+// start returns while the drive is still being asked; then each TEST UNIT READY's time-out box
+// (one each, however many attempts) comes before the setup's own refusal, and nothing starts.
+TEST_F(StartRecordingTest, ARecorderThatStaysBusyIsWaitedForOffTheWindowsThread) {
   SetFaults("not-ready 1000000\n");
-  auto recording = MakeRecording();
-  EXPECT_FALSE(recording->StartRecording(Plan({AudioTrack("a.bin", 400)}), Choice(Recorder()), {}));
-  // TEST UNIT READY twice (before and after the load), three attempts each.
-  std::vector<std::string> expected(6, std::string(kOperationTimedOutText));
+  HeldClock held;
+  auto recording = MakeRecording(ScsiContext{Scsi().transport, held});
+  // Should the test stop early, the waiting thread is let go before the recording is.
+  const struct ReleaseAtEnd {
+    HeldClock& clock;
+    ~ReleaseAtEnd() { clock.Release(); }
+  } releaseAtEnd{held};
+  ASSERT_TRUE(recording->StartRecording(Plan({AudioTrack("a.bin", 400)}), Choice(Recorder()), {}));
+  ASSERT_TRUE(held.AwaitWaiter());
+  EXPECT_EQ(held.OwnerWaits(), 0);
+  EXPECT_TRUE(recording->Starting());
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  // A second start meanwhile is no start.
+  EXPECT_FALSE(recording->StartRecording(Plan({AudioTrack("b.bin", 400)}), Choice(Recorder()), {}));
+
+  held.Release();
+  uiThread_.RunUntil([&recording] { return !recording->Starting(); });
+  // TEST UNIT READY twice, before and after the load.
+  std::vector<std::string> expected(2, std::string(kOperationTimedOutText));
   expected.emplace_back(kTestUnitReadyFailedBox);
   EXPECT_EQ(boxes_.BoxTexts(), expected);
+  EXPECT_EQ(held.OwnerWaits(), 0);
   EXPECT_FALSE(status_.Shown());
+  EXPECT_FALSE(recording->Runs());
   EXPECT_EQ(started_, 0);
+  EXPECT_EQ(notStarted_, 1);
 }
 
 TEST_F(StartRecordingTest, NoDiscAfterOneLoadStartsNothingAndLeavesTheTrayOpen) {
@@ -156,7 +230,7 @@ TEST_F(StartRecordingTest, NoDiscAfterOneLoadStartsNothingAndLeavesTheTrayOpen) 
     TDriveData small = Recorder();
     small.BufferSize = buffer;
     boxes_.Clear();
-    EXPECT_FALSE(recording->StartRecording(Plan({AudioTrack("a.bin", 400)}), Choice(small), {}));
+    EXPECT_FALSE(Began(*recording, Plan({AudioTrack("a.bin", 400)}), Choice(small), {}));
     std::vector<std::string> expected;
     if (buffer == 511) expected.push_back(SmallBufferWarning(511));
     expected.emplace_back(kTestUnitReadyFailedBox);
@@ -191,14 +265,20 @@ TEST_F(StartRecordingTest, ARecordingRunsToItsReportAndIsTheOnlyOne) {
     options.softwareCache = method != RecordingMethod::kSessionAtOnce;
     std::vector<bool> ownerShown;
     options.ownerForm = [&ownerShown](bool visible) { ownerShown.push_back(visible); };
-    ASSERT_TRUE(recording->StartRecording(plan, Choice(Recorder(), method), options));
+    // As it starts (its threads may end soon after), it runs and is the only one.
+    bool secondStarted = true;
+    recording->OnStarting = [&, starting = recording->OnStarting] {
+      starting();
+      EXPECT_TRUE(recording->Runs());
+      secondStarted = recording->StartRecording(Plan({AudioTrack("c.bin", 300)}),
+                                                Choice(Recorder(), method), options);
+    };
+    ASSERT_TRUE(Began(*recording, plan, Choice(Recorder(), method), options));
     plan.tracks.clear();
     EXPECT_EQ(started_, 1);
+    EXPECT_FALSE(secondStarted);
     EXPECT_TRUE(status_.Shown());
     EXPECT_EQ(ownerShown, std::vector<bool>{false});
-    EXPECT_TRUE(recording->Runs());
-    EXPECT_FALSE(recording->StartRecording(Plan({AudioTrack("c.bin", 300)}),
-                                           Choice(Recorder(), method), options));
     uiThread_.RunUntil([this] { return status_.CloseAllowed(); });
     EXPECT_FALSE(recording->Runs());
     EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.BoxTexts().front();

@@ -48,6 +48,8 @@ struct FakeDrive {
   bool refusesDefaults = false;
   std::set<uint8_t> writeTypes;   // accepted by MODE SELECT
   bool refusesTestWrite = false;  // a recorder that cannot simulate
+  bool refusesCurrent = false;    // serves its default values only
+  bool noDisc = false;            // MODE SELECT answers 2/3A/00
 };
 
 // Several drives behind adapters; an address without a drive has no device.
@@ -96,10 +98,14 @@ class FakeDrives : public ScsiTransport {
       case 0x5A: {
         const bool defaults = (r.cdb[2] & 0xC0) == 0x80;
         const Bytes& page = (r.cdb[2] & 0x3F) == 0x2A ? drive.capabilities : drive.writeParameters;
-        if (page.empty() || (defaults && drive.refusesDefaults)) return Fail(r, 5, 0x24, 0);
+        if (page.empty() || (defaults && drive.refusesDefaults) ||
+            (!defaults && drive.refusesCurrent)) {
+          return Fail(r, 5, 0x24, 0);
+        }
         return Reply(r, ModeAnswer(page));
       }
       case 0x55:
+        if (drive.noDisc) return Fail(r, 2, 0x3A, 0);
         if (drive.refusesTestWrite && (r.buffer[10] & 0x10)) return Fail(r, 5, 0x26, 0);
         if (drive.writeTypes.contains(r.buffer[10] & 0x0F)) return Reply(r, {});
         return Fail(r, 5, 0x26, 0);
@@ -340,6 +346,58 @@ TEST(DeviceLayer, StartsWithoutBoxWhenThereAreNoGenericNodes) {
   const auto& layer = started.layer;
   ASSERT_EQ(layer->DriveList().size(), 1u);
   EXPECT_EQ(layer->DriveList()[0].text, "00:00  KL Virtual 1.0");
+}
+
+// The capabilities page is read as the drive has it now; its default values only from a drive
+// that refuses the current ones. A drive without a disc refuses every MODE SELECT, which says
+// nothing of its write methods: its capabilities page decides.
+TEST_F(DriveScan, CapabilitiesAreCurrentValuesAndAProbeWithoutADiscProvesNothing) {
+  struct Case {
+    const char* name;
+    bool refusesDefaults;
+    bool refusesCurrent;
+    bool noDisc;
+    bool reader;  // the capabilities page says it writes nothing
+    std::vector<uint8_t> capabilitiesAsked;
+    bool capabilitiesRead;
+    bool recorder;
+  };
+  const Case cases[] = {
+      {"common", false, false, false, false, {0x2A}, true, true},
+      {"no defaults", true, false, false, false, {0x2A}, true, true},
+      {"defaults only", false, true, false, false, {0x2A, 0xAA}, true, true},
+      {"recorder without a disc", false, false, true, false, {0x2A}, true, true},
+      {"reader without a disc", false, false, true, true, {0x2A}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDrives drivesHere;
+    drivesHere.adapters = 1;
+    FakeDrive drive{InquiryAnswer(0x05, "V", "P", "R"),
+                    c.reader ? ReaderPage() : WriterPage(),
+                    WriteParametersPage(),
+                    c.refusesDefaults,
+                    {1, 2, 3}};
+    drive.refusesCurrent = c.refusesCurrent;
+    drive.noDisc = c.noDisc;
+    drivesHere.drives[{0, 0}] = drive;
+    const ScsiContext here{drivesHere, clock};
+    ui.Show(HostAdapterInquiry(here, drives, recorders));
+    std::vector<uint8_t> asked;
+    for (const auto& r : drivesHere.requests) {
+      if (r.cdb[0] == 0x5A && (r.cdb[2] & 0x3F) == 0x2A) asked.push_back(r.cdb[2]);
+    }
+    EXPECT_EQ(asked, c.capabilitiesAsked);
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].drive->CapabilitiesRead, c.capabilitiesRead);
+    EXPECT_EQ(drives[0].drive->MaxWriteSpeed, c.reader ? kSpeedUnknown : 16);
+    ASSERT_EQ(recorders.size(), c.recorder ? 1u : 0u);
+    if (c.recorder) {
+      const TDriveData& recorder = *recorders[0].drive;
+      EXPECT_TRUE(recorder.CanSAO && recorder.CanDAO && recorder.CanTAO);
+    }
+  }
+  EXPECT_TRUE(ui.BoxTexts().empty());
 }
 
 }  // namespace

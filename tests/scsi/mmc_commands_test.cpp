@@ -149,6 +149,12 @@ std::vector<CommandCase> CommandCases() {
        D::kFromDevice,
        255,
        1},
+      {"SendOpcInformation",
+       [](const ScsiContext& s) { return SendOpcInformation(s, 1, 2); },
+       {0x54, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},
+       D::kNone,
+       0,
+       1},
       {"SetCDSpeed",
        [](const ScsiContext& s) { return SetCDSpeed(s, 1, 2, 0xFFFF, 1760); },
        {0xBB, 0, 0xFF, 0xFF, 0x06, 0xE0, 0, 0, 0, 0, 0, 0},
@@ -379,13 +385,13 @@ TEST_F(MmcCommands, ABusyDriveIsWaitedForWithoutAnyBox) {
   EXPECT_EQ(transport.requests.size(), 6u);
 }
 
-TEST_F(MmcCommands, ADriveBusyForeverTimesOutAfter3000Waits) {
+TEST_F(MmcCommands, ADriveBusyForeverTimesOutOnceItsBoundIsSpent) {
   transport.answer = [](ScsiRequest& r) { Fail(r, 0x02, 0x04, 0x08); };
   std::array<uint8_t, 36> answer{};
   const ScsiResult asked = Inquiry(scsi, 0, 0, answer);
   EXPECT_TRUE(asked.timedOut());
-  EXPECT_EQ(transport.requests.size(), 3001u);
-  EXPECT_EQ(clock.NowMs(), 3000u * 100 + 250);  // the waits, then the pause of the one attempt
+  EXPECT_EQ(transport.requests.size(), 301u);
+  EXPECT_EQ(clock.NowMs(), 300u * 100);  // 30 s of waits; a time-out ends the attempts at once
   EXPECT_THAT(NoticeBoxes(asked),
               ElementsAre(BoxNotice{BoxKind::kError, std::string(kOperationTimedOutText)}));
 
@@ -401,9 +407,8 @@ TEST_F(MmcCommands, ADriveBusyForeverTimesOutAfter3000Waits) {
   EXPECT_THAT(ReadTOC(scsi, 0, 0, TocFormat::kPma, false, true, toc, 0).notices,
               ElementsAre(ScsiNotice::kLegacyTocFormat, ScsiNotice::kTimedOut));
 
-  // Every attempt that times out owes its own box: TEST UNIT READY makes three.
-  EXPECT_THAT(TestUnitReady(scsi, 0, 0).notices,
-              ElementsAre(ScsiNotice::kTimedOut, ScsiNotice::kTimedOut, ScsiNotice::kTimedOut));
+  // The operation times out once, however many attempts it has: TEST UNIT READY has three.
+  EXPECT_THAT(TestUnitReady(scsi, 0, 0).notices, ElementsAre(ScsiNotice::kTimedOut));
 }
 
 TEST_F(MmcCommands, NoDiscIsNotWaitedFor) {
@@ -413,6 +418,28 @@ TEST_F(MmcCommands, NoDiscIsNotWaitedFor) {
   EXPECT_TRUE(tested.notices.empty());
   EXPECT_EQ(transport.requests.size(), 3u);
   EXPECT_EQ(clock.NowMs(), 750u);
+}
+
+// RECOVERED ERROR: the drive did the work; the operation succeeds at its first attempt with the
+// bytes that came, and owes a log line, not a box.
+TEST_F(MmcCommands, ARecoveredErrorIsSuccessWithALogLine) {
+  transport.answer = [](ScsiRequest& r) {
+    Fail(r, 0x01, 0x17, 0x01);
+    r.transferred = r.bufferLength;
+  };
+  std::array<uint8_t, 2352> sector{};
+  const ScsiResult read =
+      ReadCD(scsi, 0, 0, SectorMode::kUnknown, true, false, 300, 1, std::span<uint8_t>(sector));
+  EXPECT_TRUE(read.ok());
+  EXPECT_EQ(read.transferred, 2352u);
+  EXPECT_EQ(read.sense, (TSenseInfo{1, 0x17, 0x01}));
+  EXPECT_TRUE(NoticeBoxes(read).empty());
+  EXPECT_THAT(NoticeLogLines(read),
+              ElementsAre("The drive recovered from an error: 01/17/01 (all hex) RECOVERED DATA "
+                          "WITH RETRIES"));
+  EXPECT_TRUE(SynchronizeCache(scsi, 0, 0).ok());
+  EXPECT_EQ(transport.requests.size(), 2u);
+  EXPECT_EQ(clock.NowMs(), 0u);
 }
 
 TEST_F(MmcCommands, AnAddressWithoutADeviceEndsAtOnce) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 
 #include "scsi/fake_transport.h"
@@ -92,6 +93,52 @@ TEST(ExecWaitReady, AFailureWithoutSenseCarriesItsErrno) {
   EXPECT_TRUE(good.ok());
   EXPECT_EQ(good.sense, TSenseInfo{});
   EXPECT_EQ(request.systemError, 0);
+}
+
+// How long an operation waits for a busy drive is its own bound, spent once across its
+// attempts: a drive that never gets ready costs one time-out, not one per attempt.
+TEST(ExecWaitReady, ABusyDriveIsWaitedForOnceAnOperationWhateverItsAttempts) {
+  struct Case {
+    const char* name;
+    uint8_t opcode;
+    int attempts;
+    uint64_t busyMs;  // how long each attempt finds the drive busy before it fails otherwise
+    uint64_t waitedMs;
+    size_t submissions;
+    bool timedOut;
+  };
+  const Case cases[] = {
+      {"TEST UNIT READY, busy forever", 0x00, 3, UINT64_MAX, 30000, 301, true},
+      {"READ DISC INFORMATION, busy forever", 0x51, 3, UINT64_MAX, 30000, 301, true},
+      {"SYNCHRONIZE CACHE, busy forever", 0x35, 9, UINT64_MAX, 3600000, 36001, true},
+      {"CLOSE TRACK/SESSION, busy forever", 0x5B, 3, UINT64_MAX, 3600000, 36001, true},
+      // 20 s busy, then a medium error: the second attempt has only 10 s of waiting left.
+      {"busy 20 s an attempt", 0x00, 3, 20000, 30000 + 250, 201 + 101, true},
+      {"busy 1 s an attempt", 0x00, 3, 1000, 3000 + 3 * 250, 3 * 11, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeTransport transport;
+    FakeClock clock;
+    const ScsiContext scsi{transport, clock};
+    uint64_t attemptStart = 0;
+    transport.answer = [&](ScsiRequest& r) {
+      if (clock.NowMs() - attemptStart < c.busyMs) {
+        Fail(r, 2, 0x04, 0x08);
+      } else {
+        Fail(r, 3, 0x11, 0x00);
+        attemptStart = clock.NowMs() + kAttemptPauseMs;
+      }
+    };
+    ScsiRequest request;
+    request.cdb[0] = c.opcode;
+    const ScsiResult result = SubmitWithAttempts(scsi, request, c.attempts);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(clock.NowMs(), c.waitedMs);
+    EXPECT_EQ(transport.requests.size(), c.submissions);
+    EXPECT_EQ(result.timedOut(), c.timedOut);
+    EXPECT_EQ(result.notices.size(), c.timedOut ? 1u : 0u);
+  }
 }
 
 }  // namespace

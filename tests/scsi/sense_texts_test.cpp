@@ -43,6 +43,10 @@ TEST(SenseTexts, Descriptions) {
       {{0x06, 0x29, 0x01}, "POWER ON, RESET OR BUS DEVICE RESET OCURRED"},
       {{0x0B, 0xBF, 0x00}, "LOSS OF STREAMING"},
       {{0x00, 0x00, 0x00}, "Unknown Error"},
+      {{0x01, 0x17, 0x01}, "RECOVERED DATA WITH RETRIES"},
+      {{0x01, 0x17, 0x00}, "RECOVERED DATA WITH NO ERROR CORRECTION APPLIED"},
+      {{0x01, 0x18, 0x01}, "RECOVERED DATA WITH ERROR CORRECTION APPLIED"},
+      {{0x01, 0x11, 0x00}, "Unknown Error"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SenseDescription(c.sense), c.text) << SenseHexText(c.sense);
@@ -61,7 +65,7 @@ TEST(SenseTexts, AFailureWithoutSenseShowsItsErrno) {
 }
 
 TEST(SenseTexts, OnlyTheTabledKeysHaveTexts) {
-  EXPECT_EQ(SenseTable().size(), 76u);
+  EXPECT_EQ(SenseTable().size(), 80u);
   std::set<std::tuple<int, int, int>> seen;
   for (const TSenseEntry& entry : SenseTable()) {
     EXPECT_TRUE(seen.insert({entry.senseKey, entry.asc, entry.ascq}).second) << entry.text;
@@ -69,7 +73,7 @@ TEST(SenseTexts, OnlyTheTabledKeysHaveTexts) {
     const uint8_t ascq = entry.ascq == kAnyAscq ? 0x5A : static_cast<uint8_t>(entry.ascq);
     EXPECT_EQ(SenseDescription({entry.senseKey, entry.asc, ascq}), entry.text);
   }
-  for (uint8_t key : {0, 1, 7, 8, 9, 10, 12, 13, 14, 15}) {
+  for (uint8_t key : {0, 7, 8, 9, 10, 12, 13, 14, 15}) {
     for (int asc = 0; asc < 256; ++asc) {
       ASSERT_EQ(SenseDescription({key, static_cast<uint8_t>(asc), 0}), "Unknown Error");
     }

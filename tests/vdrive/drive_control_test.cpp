@@ -1,5 +1,6 @@
 // Identity, mode pages, MODE SELECT validation, speeds, and the tray.
 #include <algorithm>
+#include <fstream>
 
 #include "scsi/drive_data.h"
 #include "scsi/mmc_commands.h"
@@ -186,6 +187,44 @@ TEST_F(DriveControlTest, NotReadyFaultsHoldBackDiscCommandsOnly) {
   faults.notReadyMs = 60000;
   Drive().SetFaults(faults);
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
+}
+
+// Ways drives differ in their answers to mode pages and calibration: defaults refused, write
+// parameters refused without a disc, OPC failing; each setting against the common answer.
+TEST_F(DriveControlTest, ModePagesAndCalibrationAnswerAsTheSettingsSay) {
+  const Cdb opc = {0x54, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Cdb eject = {0x1B, 0, 0, 0, 2, 0};
+  EXPECT_TRUE(In(ModeSense(0x80 | 0x2A), 255).Good());
+  EXPECT_TRUE(None(opc).Good());
+  ASSERT_TRUE(None(eject).Good());
+  EXPECT_EQ(Select({1, 4, 8}).sense, kSenseNoDisc);
+  EXPECT_TRUE(In(ModeSense(0x2A), 255).Good());  // the page itself needs no disc
+
+  vdrive::DriveFaults faults;
+  faults.modeSenseDefaultsRefused = true;
+  faults.modeSelectWithoutDisc = true;
+  faults.opcFailure = TSenseInfo{5, 0x20, 0x00};
+  Drive().SetFaults(faults);
+  EXPECT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
+  ASSERT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);  // spinning up after the load
+  for (const uint8_t code : {0x05, 0x2A, 0x3F}) {
+    EXPECT_EQ(In(ModeSense(0x80 | code), 255).sense, kSenseInvalidFieldInCdb) << int{code};
+    EXPECT_TRUE(In(ModeSense(code), 255).Good()) << int{code};
+  }
+  EXPECT_EQ(None(opc).sense, (TSenseInfo{5, 0x20, 0x00}));
+}
+
+TEST_F(DriveControlTest, ADriveStartedWithItsTrayOpenHasNoDiscUntilLoaded) {
+  Close();
+  std::filesystem::create_directories(Folder());
+  std::ofstream(Folder() / "faults.txt") << "tray-at-start open\n";
+  Open();
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseNoDiscTrayOpen);
+  EXPECT_TRUE(In({0x12, 0, 0, 0, 36, 0}, 36).Good());
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
+  EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
+  EXPECT_TRUE(None(kTestUnitReady).Good());
 }
 
 // The program's wait for a drive that is not ready yet, against the drive's own answers: the

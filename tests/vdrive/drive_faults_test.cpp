@@ -81,6 +81,28 @@ TEST_F(DriveFaultsTest, CommandsToldToFailDoSo) {
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);  // the failed synchronisation kept nothing
 }
 
+// A block recovered after retries: READ CD and WRITE do their work and say so with key 1, at
+// the first such block of the range; a range without one is plainly good.
+TEST_F(DriveFaultsTest, ARecoveredBlockAnswersRecoveredErrorAndStillMovesTheData) {
+  vdrive::DriveFaults faults;
+  faults.recovered.push_back({40, kSenseRecoveredWithRetries});
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 27, 2048, UserBlock).Good());
+  const Answer written = WriteBlocks(27, 27, 2048, UserBlock);
+  EXPECT_EQ(written.sense, kSenseRecoveredWithRetries);
+  EXPECT_EQ(written.information, 40);
+  ASSERT_TRUE(WriteBlocks(54, 300 - 54, 2048, UserBlock).Good());  // the write at 27 took
+  ASSERT_TRUE(None(kSyncCache).Good());
+  ASSERT_TRUE(None(kCloseSession).Good());
+  const Answer read = In(ReadCd(38, 4, 0x10), 4 * 2048);
+  EXPECT_EQ(read.sense, kSenseRecoveredWithRetries);
+  EXPECT_EQ(read.information, 40);
+  ASSERT_EQ(read.data.size(), 4u * 2048);
+  EXPECT_EQ(read.data[2 * 2048], 40);
+  EXPECT_TRUE(In(ReadCd(41, 4, 0x10), 4 * 2048).Good());
+}
+
 TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   Close();
   std::ofstream(Folder() / "faults.txt") << "# a slow, small reader\n"
@@ -116,7 +138,12 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "write12 accept\n"
                                             "sao-track-start -150\n"
                                             "max-transfer-kib 32\n"
-                                            "write-busy 3\n";
+                                            "write-busy 3\n"
+                                            "recovered 9\n"
+                                            "recovered 11 1/18/01\n"
+                                            "fail opc\n"
+                                            "mode-sense-defaults refuse\n"
+                                            "mode-select-no-disc accept\n";
   Open();
   const vdrive::DriveFaults faults = Drive().Faults();
   EXPECT_EQ(faults.notReadyCommands, 2);
@@ -161,6 +188,14 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_TRUE(faults.saoTrackStartPregap);
   EXPECT_EQ(faults.maxTransferBytes, 32768u);
   EXPECT_EQ(faults.writeBusyEvery, 3);
+  ASSERT_EQ(faults.recovered.size(), 2u);
+  EXPECT_EQ(faults.recovered[0].sense, (TSenseInfo{1, 0x17, 0x01}));
+  EXPECT_EQ(faults.recovered[1].lba, 11);
+  EXPECT_EQ(faults.recovered[1].sense, (TSenseInfo{1, 0x18, 0x01}));
+  EXPECT_EQ(faults.opcFailure, (TSenseInfo{3, 0x73, 0x03}));
+  EXPECT_TRUE(faults.modeSenseDefaultsRefused);
+  EXPECT_TRUE(faults.modeSelectWithoutDisc);
+  EXPECT_FALSE(faults.trayOpenAtStart);
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
 
   // Without the file every setting is the common behaviour of drives.
@@ -171,7 +206,9 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(common.pastEndSense, kSenseLbaOutOfRange);
   EXPECT_FALSE(common.rawPqCrcAsSent || common.refuseEmptyPregap || common.writeAcrossBlockSizes ||
                common.testWriteAdvances || common.fullTocBcd || common.getConfigurationRefused ||
-               common.write12Accepted || common.saoTrackStartPregap);
+               common.write12Accepted || common.saoTrackStartPregap ||
+               common.modeSenseDefaultsRefused || common.modeSelectWithoutDisc ||
+               common.trayOpenAtStart || common.opcFailure);
   EXPECT_EQ(common.maxTransferBytes, 0u);
   EXPECT_EQ(common.writeBusyEvery, 0);
   EXPECT_EQ(common.overburnBlocks, 0);
@@ -184,7 +221,8 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                           "isrc 2 usabc9912345", "isrc 2 USABC99123A5", "subchannel-shift 101",
                           "link-sense",          "full-toc-times hex",  "corrupt",
                           "corrupt 5 3/0C/00",   "sao-track-start 150", "max-transfer-kib -1",
-                          "write-busy"}) {
+                          "write-busy",          "recovered",           "recovered 5 1/17",
+                          "tray-at-start ajar",  "mode-sense-defaults"}) {
     std::ofstream(Folder() / "faults.txt", std::ios::trunc) << "not-ready 1\r\n" << bad << "\n";
     std::string error;
     EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error)) << bad;

@@ -117,6 +117,9 @@ int RunBurn(const CliContext& context) {
 
   Recording recording(setup.uiThread, setup.ui, setup.status, layer->Context());
   if (!recording.StartRecording(layout.Plan(), choice, options)) return kExitFailed;
+  // The recorder is asked for a ready disc off this thread; its boxes come through the loop.
+  setup.uiThread.RunUntil([&recording] { return !recording.Starting(); });
+  if (!recording.Runs()) return kExitFailed;
   setup.RunUntilEnd(&context.interrupted);
   return setup.ExitStatus();
 }

@@ -84,7 +84,11 @@ DriveSelectorDialog::DriveSelectorDialog(RecordingSetup& setup, QWidget* parent)
           &DriveSelectorDialog::RecordersComboBoxChange);
   connect(okButton_, &QPushButton::clicked, this, &DriveSelectorDialog::OKButtonClick);
   connect(cancelButton_, &QPushButton::clicked, this, &DriveSelectorDialog::CancelButtonClick);
-  setup_.OnClose = [this] { done(closeResult_); };
+  // Closed as the recording starts, or by Cancel (a start under way then ends without one).
+  setup_.OnClose = [this] {
+    const bool started = setup_.RecordingRuns() && !setup_.RecordingStarts();
+    done(started ? QDialog::Accepted : QDialog::Rejected);
+  };
 
   setup_.FormCreate();
   LoadControls();
@@ -153,9 +157,7 @@ void DriveSelectorDialog::RecordersComboBoxChange(int /*index*/) {
 
 void DriveSelectorDialog::OKButtonClick() {
   StoreControls();
-  closeResult_ = QDialog::Accepted;
-  setup_.OKButtonClick();
-  closeResult_ = QDialog::Rejected;
+  (void)setup_.OKButtonClick();
 }
 
 void DriveSelectorDialog::reject() {
@@ -163,7 +165,6 @@ void DriveSelectorDialog::reject() {
 }
 
 void DriveSelectorDialog::CancelButtonClick() {
-  closeResult_ = QDialog::Rejected;
   setup_.CancelButtonClick();
 }
 

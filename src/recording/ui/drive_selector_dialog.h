@@ -41,8 +41,6 @@ class DriveSelectorDialog : public QDialog {
   void LoadControls();
 
   RecordingSetup& setup_;
-  // What the setup's close means: it closes the dialog both after a started burn and on Cancel.
-  int closeResult_ = QDialog::Rejected;
   bool loading_ = false;
 
   QFrame* setupPanel_ = nullptr;

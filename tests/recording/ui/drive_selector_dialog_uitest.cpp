@@ -148,6 +148,7 @@ class DriveSelectorDialogTest : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseClick(test::Find<QPushButton>(dialog, "OKButton"), Qt::LeftButton);
+    bench.uiThread.RunUntil([&bench] { return !bench.form->RecordingStarts(); });
     const std::vector<std::string> shown = bench.boxes.BoxTexts();
     QVERIFY2(shown == std::vector<std::string>{std::string(kTestUnitReadyFailedBox)},
              shown.empty() ? "no box" : shown.front().c_str());
@@ -181,7 +182,11 @@ class DriveSelectorDialogTest : public QObject {
       verify->click();
       test::Find<QCheckBox>(dialog, "TestBurnCheckBox")->click();
       QTest::mouseClick(test::Find<QPushButton>(dialog, "OKButton"), Qt::LeftButton);
+      // The recorder is asked for its disc off the window's thread; the dialog closes when it
+      // is found ready.
+      bench.uiThread.RunUntil([&bench] { return !bench.form->RecordingStarts(); });
       QVERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
       bench.uiThread.RunUntil([&bench] { return bench.status.CloseAllowed(); });
     }
     QCOMPARE(bench.settings.Read(kVerifyAfterBurningKey), std::optional<std::string>("1"));
