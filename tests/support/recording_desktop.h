@@ -9,11 +9,15 @@
 
 namespace kl {
 
-// Records the addresses, for tests.
+// Records the addresses and folders, for tests.
 class RecordingDesktop : public Desktop {
  public:
   bool OpenWebAddress(std::string_view address) override;
+  // Fails, as a desktop without a file manager does, unless `folderHandler` is set.
+  bool OpenFolder(const std::filesystem::path& dir) override;
   std::vector<std::string> opened;
+  std::vector<std::filesystem::path> openedFolders;
+  bool folderHandler = false;
 };
 
 }  // namespace kl
