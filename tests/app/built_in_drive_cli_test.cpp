@@ -68,7 +68,9 @@ TEST(BuiltInDrive, AddedOnlyWithoutDrivesOptionsOrSetting) {
     test::TempDir dir;
     const test::ScopedEnv data("XDG_DATA_HOME", dir / "data");
     MemorySettings settings;
-    if (c.setting) ASSERT_TRUE(settings.Write(kBuiltInDriveKey, c.setting));
+    if (c.setting) {
+      ASSERT_TRUE(settings.Write(kBuiltInDriveKey, c.setting));
+    }
     GlobalOptions globals;
     globals.noVirtualDrive = c.noVirtualDrive;
     if (c.namedFolder) globals.virtualDrives = {dir / "named"};

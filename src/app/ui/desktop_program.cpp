@@ -153,7 +153,7 @@ void DesktopProgram::CreateVirtualDisc(const std::vector<VirtualDriveSlot>& driv
     const TDriveListEntry* listed = devices_->FindDrive(address);
     entries.push_back(
         {listed ? listed->text : slot.dir.string(),
-         VirtualDisc(slot.dir, DriveTray{devices_->Context(), slot.haId, slot.target})});
+         kl::VirtualDisc(slot.dir, DriveTray{devices_->Context(), slot.haId, slot.target})});
   }
   virtualDisc_ =
       std::make_unique<VirtualDiscWindow>(*services_.ui, *services_.desktop, std::move(entries));

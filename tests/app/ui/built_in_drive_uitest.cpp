@@ -33,6 +33,7 @@
 #include "support/temp_dir.h"
 #include "support/ui/file_drop.h"
 #include "support/ui/find_widget.h"
+#include "support/ui/screenshot.h"
 #include "support/ui/status_controls.h"
 #include "vdrive/built_in_drive.h"
 #include "vdrive/ui/virtual_disc_window.h"
@@ -278,6 +279,7 @@ class BuiltInDriveTest : public QObject {
         [&] {
           contents =
               test::Find<QPlainTextEdit>(*program.VirtualDisc(), "ContentsView")->toPlainText();
+          test::SaveScreenshot(*program.VirtualDisc(), "virtual_disc.png");
           program.VirtualDisc()->close();
         },
         [&] { test::Find<QAction>(explorer, "VirtualDisc1")->trigger(); });
