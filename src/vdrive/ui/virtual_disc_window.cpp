@@ -53,6 +53,7 @@ VirtualDiscWindow::VirtualDiscWindow(UiServices& ui, Desktop& desktop,
   contents_ = Named(new QPlainTextEdit(contentsGroup), "ContentsView");
   contents_->setReadOnly(true);
   contents_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  contents_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   contents_->setMinimumSize(440, 130);
   contentsLayout->addWidget(contents_);
 
