@@ -18,7 +18,8 @@ xvfb-run -a -s '-screen 0 395x245x24' sh -c \
   sh "$build/kestralune" "$runtime/drive" "$out/main-window.png"
 for test in desktop_program_uitest status_window_uitest device_information_uitest \
   file_system_builder_uitest visual_cue_window_uitest drive_selector_dialog_uitest \
-  file_sector_browser_window_uitest cd_explorer_window_uitest track_browser_window_uitest; do
+  file_sector_browser_window_uitest cd_explorer_window_uitest track_browser_window_uitest \
+  built_in_drive_uitest; do
   KL_GRAB_DIR="$out" QT_QPA_PLATFORM=offscreen KL_FIXTURES="$PWD/tests/fixtures" \
     "$build/$test" >/dev/null
 done

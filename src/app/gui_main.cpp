@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
+#include "app/cli/program_drives.h"
 #include "app/ui/desktop_program.h"
 #include "platform/clock.h"
 #include "platform/interrupt_signal.h"
 #include "platform/settings.h"
 #include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_ui_services.h"
-#include "scsi/device_layer.h"
 #include "shell/file_associations.h"
-#include "vdrive/emulated_adapter.h"
 
 int main(int argc, char** argv) {
   if (const auto answered = kl::AnswerDesktopInfoRequest(argc, argv, std::cout)) return *answered;
@@ -37,17 +36,8 @@ int main(int argc, char** argv) {
     return kl::kExitUsage;
   }
 
-  // The drives are found before any window exists, so the layer's boxes come first.
   kl::QtUiServices ui;
   kl::SystemClock clock;
-  std::unique_ptr<kl::ScsiTransport> emulated;
-  if (!args.globals.virtualDrives.empty()) {
-    const std::vector<std::filesystem::path> dirs(args.globals.virtualDrives.begin(),
-                                                  args.globals.virtualDrives.end());
-    std::string error;
-    emulated = kl::MakeEmulatedAdapter(dirs, &error);
-    if (!emulated) ui.Error(error);
-  }
   const std::unique_ptr<kl::Settings> settings = kl::OpenUserSettings();
   kl::QtDesktop desktop;
   kl::ShellServices services;
@@ -64,10 +54,12 @@ int main(int argc, char** argv) {
                                                         {QString::fromStdString(mimeDir.string())});
                               });
   };
+  // The drives are found before any window exists, so the start's boxes come first.
   kl::DesktopProgram program(services, [&] {
-    kl::StartedDeviceLayer started = kl::StartDeviceLayer(clock, std::move(emulated));
-    ui.Show(started.notices);
-    return std::move(started.layer);
+    kl::ProgramDrives drives = kl::StartProgramDrives(clock, args.globals, *settings);
+    if (!drives.virtualDriveError.empty()) ui.Error(drives.virtualDriveError);
+    ui.Show(drives.notices);
+    return drives;
   });
   if (args.file) program.OpenFileAtStart(*args.file);
   return QApplication::exec();

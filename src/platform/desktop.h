@@ -1,7 +1,8 @@
 // What the program asks of the desktop beyond its own windows: opening a web address in the
-// user's browser.
+// user's browser, and a folder in the file manager.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ class Desktop {
   virtual ~Desktop() = default;
   // True on failure, also for an address that is not a web address (IsWebAddress).
   [[nodiscard]] virtual bool OpenWebAddress(std::string_view address) = 0;
+  // True on failure, also where no file manager is set up to open folders.
+  [[nodiscard]] virtual bool OpenFolder(const std::filesystem::path& dir) = 0;
 };
 
 // The box of an address the desktop did not open: no browser is set up, or none started.

@@ -13,15 +13,18 @@
 
 namespace kl {
 
-std::vector<BoxNotice> HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList,
-                                          TDriveList& recorderList) {
+namespace {
+
+// The scan of the adapters from `firstHaId` on: their drives are appended to the lists, named
+// `name` when it is not empty.
+std::vector<BoxNotice> ScanAdapters(const ScsiContext& scsi, int firstHaId, const std::string& name,
+                                    TDriveList& driveList, TDriveList& recorderList) {
   std::vector<BoxNotice> notices;
   auto keepNotices = [&notices](const ScsiResult& result) {
     for (BoxNotice& box : NoticeBoxes(result)) notices.push_back(std::move(box));
   };
-  driveList.clear();
-  recorderList.clear();
   for (const ScsiAddress& address : scsi.transport.DeviceAddresses()) {
+    if (address.haId < firstHaId) continue;
     const uint8_t haId = address.haId;
     const uint8_t target = address.target;
     std::array<uint8_t, kScanInquiryLength> answer{};
@@ -38,6 +41,7 @@ std::vector<BoxNotice> HostAdapterInquiry(const ScsiContext& scsi, TDriveList& d
     drive->VendorId = inquiry->VendorId;
     drive->ProductId = inquiry->ProductId;
     drive->ProductRevision = inquiry->ProductRevision;
+    drive->Name = name;
     drive->MaxWriteSpeed = kSpeedUnknown;
     drive->MaxReadSpeed = kSpeedUnknown;
     drive->MaxTransferLength = scsi.transport.MaxTransferLength(haId, target);
@@ -66,6 +70,15 @@ std::vector<BoxNotice> HostAdapterInquiry(const ScsiContext& scsi, TDriveList& d
   return notices;
 }
 
+}  // namespace
+
+std::vector<BoxNotice> HostAdapterInquiry(const ScsiContext& scsi, TDriveList& driveList,
+                                          TDriveList& recorderList) {
+  driveList.clear();
+  recorderList.clear();
+  return ScanAdapters(scsi, 0, {}, driveList, recorderList);
+}
+
 DeviceLayer::DeviceLayer(std::unique_ptr<ScsiTransport> transport, Clock& clock)
     : transport_(std::move(transport)), clock_(clock) {
   if (!transport_)
@@ -75,6 +88,16 @@ DeviceLayer::DeviceLayer(std::unique_ptr<ScsiTransport> transport, Clock& clock)
 
 std::vector<BoxNotice> DeviceLayer::HostAdapterInquiry() {
   return kl::HostAdapterInquiry(Context(), driveList_, recorderList_);
+}
+
+std::vector<BoxNotice> DeviceLayer::AddDrives(std::unique_ptr<ScsiTransport> more,
+                                              const std::string& name) {
+  const int first = transport_->HostAdapterCount();
+  std::vector<std::unique_ptr<ScsiTransport>> parts;
+  parts.push_back(std::move(transport_));
+  parts.push_back(std::move(more));
+  transport_ = std::make_unique<CompositeTransport>(std::move(parts));
+  return ScanAdapters(Context(), first, name, driveList_, recorderList_);
 }
 
 const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
@@ -90,22 +113,39 @@ const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
 }
 
 StartedDeviceLayer StartDeviceLayer(Clock& clock, std::unique_ptr<ScsiTransport> extra,
-                                    const SgPaths& paths, SgSystem& system) {
+                                    const SgPaths& paths, SgSystem& system,
+                                    const FallbackDrives& fallback) {
   StartedDeviceLayer started;
+  auto keep = [&started](std::vector<BoxNotice> notices) {
+    for (BoxNotice& box : notices) started.notices.push_back(std::move(box));
+  };
   std::vector<std::unique_ptr<ScsiTransport>> parts;
   auto real = std::make_unique<SgTransport>(paths, system);
   for (const SgNotice& notice : real->Notices())
     started.notices.push_back({notice.kind, notice.text});
+  int realAdapters = 0;
   if (real->Unavailable()) {
     started.notices.push_back({BoxKind::kError, SgUnavailableText(real->UnavailableReason())});
   } else {
+    realAdapters = real->HostAdapterCount();
     parts.push_back(std::move(real));
   }
+  if (extra && extra->HostAdapterCount() > 0) started.addedAdapter = realAdapters;
   parts.push_back(std::move(extra));
   started.layer =
       std::make_unique<DeviceLayer>(std::make_unique<CompositeTransport>(std::move(parts)), clock);
-  for (BoxNotice& box : started.layer->HostAdapterInquiry())
-    started.notices.push_back(std::move(box));
+  keep(started.layer->HostAdapterInquiry());
+  if (!started.layer->DriveList().empty() || !fallback.open) return started;
+  std::string error;
+  std::unique_ptr<ScsiTransport> more = fallback.open(error);
+  if (!more) {
+    started.notices.push_back({BoxKind::kError, error});
+    return started;
+  }
+  const int adapter = started.layer->Context().transport.HostAdapterCount();
+  keep(started.layer->AddDrives(std::move(more), fallback.name));
+  started.addedAdapter = adapter;
+  started.fallbackAdded = true;
   return started;
 }
 

@@ -4,7 +4,9 @@
 // shows nothing: what the user is to be told at start comes back as notices.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +37,11 @@ class DeviceLayer {
   ScsiContext Context() const { return {*transport_, clock_}; }
   // Runs the scan (once, at start); returns its notices.
   [[nodiscard]] std::vector<BoxNotice> HostAdapterInquiry();
+  // Adds the adapters of `more` after those of the layer and scans them alone, appending their
+  // drives to the lists, each named `name` when that is not empty; returns the scan's notices.
+  // At start only, before anything holds the layer's context.
+  [[nodiscard]] std::vector<BoxNotice> AddDrives(std::unique_ptr<ScsiTransport> more,
+                                                 const std::string& name);
   const TDriveList& DriveList() const { return driveList_; }
   const TDriveList& RecorderList() const { return recorderList_; }
   // The DriveList entry of an "HA:ID" text such as "00:01" (hexadecimal, as the lines show it);
@@ -48,18 +55,33 @@ class DeviceLayer {
   TDriveList recorderList_;
 };
 
+// Drives the program adds when the scan finds no CD device at all (its built-in emulated
+// recorder): opened only then, and named in the lists as what they are.
+struct FallbackDrives {
+  std::string name;
+  // The transport of the drives, or null with the reason in error.
+  std::function<std::unique_ptr<ScsiTransport>(std::string& error)> open;
+};
+
 // A started device layer and the boxes its start owes the user, in order; the caller shows them
 // before it uses the layer.
 struct [[nodiscard]] StartedDeviceLayer {
   std::unique_ptr<DeviceLayer> layer;
   std::vector<BoxNotice> notices;
+  // The adapter number of the drives of `extra`, or of the fallback drives when they were
+  // added; -1 when there are none.
+  int addedAdapter = -1;
+  bool fallbackAdded = false;
 };
 
 // Program start: the real drives through SCSI generic (what the transport has to tell comes
 // first, each in a box of its own; when CD devices exist but none can be opened, one error box
 // says why and the program goes on without them), then the adapters of `extra` (the emulated
-// drives) numbered after them; then the scan, whose notices follow.
+// drives) numbered after them; then the scan, whose notices follow. When the scan found no CD
+// device and `fallback` can open, its drives are added and scanned (a fallback that cannot open
+// is an error box, and the program goes on without it).
 StartedDeviceLayer StartDeviceLayer(Clock& clock, std::unique_ptr<ScsiTransport> extra,
-                                    const SgPaths& paths = {}, SgSystem& system = SystemSgCalls());
+                                    const SgPaths& paths = {}, SgSystem& system = SystemSgCalls(),
+                                    const FallbackDrives& fallback = {});
 
 }  // namespace kl

@@ -33,6 +33,7 @@ void FillSpeedList(uint16_t factor, TSpeedList& list) {
 std::string DriveListLine(const TDriveData& drive) {
   char address[16];
   std::snprintf(address, sizeof address, "%.2X:%.2X", drive.HaId, drive.Target);
+  if (!drive.Name.empty()) return std::string(address) + "  " + drive.Name;
   return std::string(address) + "  " + drive.VendorId + " " + drive.ProductId + " " +
          drive.ProductRevision;
 }

@@ -44,6 +44,9 @@ struct TDriveData {
   std::string VendorId;
   std::string ProductId;
   std::string ProductRevision;
+  // The name the program gives a drive of its own (the built-in emulated recorder), shown in
+  // the lists instead of what it answers to INQUIRY; empty for every other drive.
+  std::string Name;
   // The CD capabilities page (2Ah), byte by byte.
   uint8_t PageLength = 0;
   bool Method2 = false;
@@ -121,7 +124,8 @@ uint16_t SpeedKbPerSecond(uint32_t factor);
 // factor reaches.
 void FillSpeedList(uint16_t factor, TSpeedList& list);
 
-// "HH:TT  vendor product revision", adapter and target as upper-case hexadecimal.
+// "HH:TT  vendor product revision", adapter and target as upper-case hexadecimal; "HH:TT  name"
+// for a drive the program has named.
 std::string DriveListLine(const TDriveData& drive);
 
 // One line of DriveList or RecorderList. A recorder's record is shared by both lists.

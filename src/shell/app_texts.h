@@ -29,6 +29,16 @@ inline constexpr std::string_view kDefaultHomePage = "";
 
 inline constexpr std::string_view kNoDrivesText = "No CD drives are detected in this system";
 
+// The option of the built-in virtual recorder, in the main window's menu.
+inline constexpr std::string_view kBuiltInDriveOption = "Virtual CD-R When No Drive Is Found";
+inline constexpr std::string_view kBuiltInDriveOnText =
+    "From the next start, the built-in virtual CD-R is there whenever no real CD drive is found.";
+inline constexpr std::string_view kBuiltInDriveOffText =
+    "From the next start, the built-in virtual CD-R is left out: without a real CD drive there "
+    "is no drive at all.";
+inline constexpr std::string_view kBuiltInDriveNotStoredText =
+    "The option could not be stored in the settings.";
+
 // The one box of a tool window this build does not have yet; named by the window's tool name.
 inline std::string ToolNotAvailableText(std::string_view name) {
   return "The " + std::string(name) + " window is not available yet.";

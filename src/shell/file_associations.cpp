@@ -120,14 +120,6 @@ std::string MimePackageText(const std::vector<std::string_view>& types) {
   return text;
 }
 
-std::filesystem::path UserDataHome() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return data;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::filesystem::path(home) / ".local" / "share";
-  return {};
-}
-
 std::vector<std::filesystem::path> SystemDataDirs() {
   const char* dirs = std::getenv("XDG_DATA_DIRS");
   std::vector<std::filesystem::path> result;

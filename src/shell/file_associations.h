@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/user_dirs.h"
+
 namespace kl {
 
 inline constexpr std::string_view kCueMimeType = "application/x-cue";
@@ -33,9 +35,6 @@ std::string MimeIconName(std::string_view type);
 // naming its icon.
 std::string MimePackageText(const std::vector<std::string_view>& types);
 
-// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute; empty when neither is
-// known.
-std::filesystem::path UserDataHome();
 // $XDG_DATA_DIRS, or /usr/local/share and /usr/share.
 std::vector<std::filesystem::path> SystemDataDirs();
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,6 +231,50 @@ TEST_F(CliParserTest, HelpShowsEachRegisteredCommandAndEachCommandsUsage) {
   EXPECT_NE(outcome.out.find("\n  --audio wav|pcm"), std::string::npos);
   EXPECT_EQ(RunWith({"help", "copy-tracks"}, commands).out, outcome.out);
   EXPECT_EQ(RunWith({"help", "vdisc", "blank"}, commands).status, kExitOk);
+}
+
+// Every command of the program's own table, asked for its usage as users ask: "WORDS --help",
+// "--help WORDS" and "help WORDS" all print it; the first word of a group ("vdisc") lists the
+// group's commands the same three ways.
+TEST(CliHelp, EveryCommandAndGroupOfTheTableAnswersHelp) {
+  std::map<std::string, std::vector<std::string>> groups;
+  for (const CliCommand& command : RegisteredCommands()) {
+    const std::string name(command.name);
+    std::vector<std::string> words;
+    std::istringstream split(name);
+    for (std::string word; split >> word;) words.push_back(word);
+    if (words.size() == 2) groups[words[0]].push_back(name);
+    const std::string usage = "Usage: kestralune-cli [GLOBAL OPTIONS] " + name;
+    std::vector<std::string> after = words;
+    after.push_back("--help");
+    std::vector<std::string> before = words;
+    before.insert(before.begin(), "--help");
+    std::vector<std::string> asked = words;
+    asked.insert(asked.begin(), "help");
+    for (const std::vector<std::string>& args : {after, before, asked}) {
+      const Outcome outcome = RunRegistered(args);
+      EXPECT_EQ(outcome.status, kExitOk) << name << ": " << outcome.err;
+      EXPECT_TRUE(outcome.out.starts_with(usage)) << name << ":\n" << outcome.out;
+      EXPECT_EQ(outcome.err, "") << name;
+    }
+  }
+  ASSERT_TRUE(groups.contains("vdisc"));
+  for (const auto& [group, members] : groups) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {group, "--help"}, {"--help", group}, {"help", group}}) {
+      const Outcome outcome = RunRegistered(args);
+      EXPECT_EQ(outcome.status, kExitOk) << group << ": " << outcome.err;
+      EXPECT_TRUE(outcome.out.starts_with("Usage: kestralune-cli [GLOBAL OPTIONS] " + group))
+          << outcome.out;
+      for (const std::string& member : members) {
+        EXPECT_NE(outcome.out.find("\n  " + member + " "), std::string::npos)
+            << member << " missing from:\n"
+            << outcome.out;
+      }
+    }
+    // Without --help the group's word alone is still a usage error.
+    EXPECT_EQ(RunRegistered({group}).status, kExitUsage);
+  }
 }
 
 TEST_F(CliParserTest, ACommandThatThrowsFailsWithOneLine) {

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -398,6 +400,77 @@ TEST_F(DriveScan, CapabilitiesAreCurrentValuesAndAProbeWithoutADiscProvesNothing
     }
   }
   EXPECT_TRUE(ui.BoxTexts().empty());
+}
+
+// The fallback drives (the program's built-in recorder) come only where the scan found no CD
+// device: then they are opened, scanned and named; otherwise they are never opened. One that
+// cannot open is an error box, and the program goes on without drives.
+TEST(DeviceLayer, FallbackDrivesOnlyWhereTheScanFoundNone) {
+  SgPaths nowhere{"/nonexistent-kl/sys/class/scsi_generic", "/nonexistent-kl/dev",
+                  "/nonexistent-kl/sys/class/block"};
+  auto cdDrive = [] {
+    auto drives = std::make_unique<FakeDrives>();
+    drives->adapters = 1;
+    drives->drives[{0, 0}] = {InquiryAnswer(0x05, "KL", "Virtual", "1.0"), {}, {}, false, {}};
+    return drives;
+  };
+  auto diskOnly = [] {
+    auto drives = std::make_unique<FakeDrives>();
+    drives->adapters = 1;
+    drives->drives[{0, 0}] = {InquiryAnswer(0x00, "KL", "Disk", "1.0"), {}, {}, false, {}};
+    return drives;
+  };
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<ScsiTransport>()> extra;
+    bool opens;  // the fallback's transport can be made
+    int opened;  // times the fallback was asked to open
+    std::vector<std::string> lines;
+    std::vector<BoxNotice> notices;
+    int addedAdapter;
+  } cases[] = {
+      {"a CD drive", cdDrive, true, 0, {"00:00  KL Virtual 1.0"}, {}, 0},
+      {"a disk but no CD drive", diskOnly, true, 1, {"01:00  Named Recorder"}, {}, 1},
+      {"nothing", [] { return nullptr; }, true, 1, {"00:00  Named Recorder"}, {}, 0},
+      {"nothing, and the fallback fails",
+       [] { return nullptr; },
+       false,
+       1,
+       {},
+       {{BoxKind::kError, "folder in use"}},
+       -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeClock clock;
+    int opened = 0;
+    FallbackDrives fallback;
+    fallback.name = "Named Recorder";
+    fallback.open = [&](std::string& error) -> std::unique_ptr<ScsiTransport> {
+      ++opened;
+      if (!c.opens) {
+        error = "folder in use";
+        return nullptr;
+      }
+      return cdDrive();
+    };
+    const StartedDeviceLayer started =
+        StartDeviceLayer(clock, c.extra(), nowhere, SystemSgCalls(), fallback);
+    EXPECT_EQ(opened, c.opened);
+    std::vector<std::string> lines;
+    for (const TDriveListEntry& entry : started.layer->DriveList()) lines.push_back(entry.text);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(started.notices, c.notices);
+    EXPECT_EQ(started.fallbackAdded, c.opened == 1 && c.opens);
+    EXPECT_EQ(started.addedAdapter, c.addedAdapter);
+    // The named drive answers where its line says.
+    if (started.fallbackAdded) {
+      const TDriveListEntry* found = started.layer->FindDrive(lines.back().substr(0, 5));
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->drive->Name, "Named Recorder");
+      EXPECT_EQ(started.layer->RecorderList().empty(), !found->drive->IsRecorder);
+    }
+  }
 }
 
 }  // namespace

@@ -8,4 +8,10 @@ bool RecordingDesktop::OpenWebAddress(std::string_view address) {
   return false;
 }
 
+bool RecordingDesktop::OpenFolder(const std::filesystem::path& dir) {
+  if (!folderHandler) return true;
+  openedFolders.push_back(dir);
+  return false;
+}
+
 }  // namespace kl

@@ -76,6 +76,17 @@ void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
   }
 }
 
+void PrintGroupHelp(std::ostream& out, const std::vector<CliCommand>& commands,
+                    std::string_view group) {
+  out << "Usage: " << kCliName << " [GLOBAL OPTIONS] " << group << " COMMAND [ARGUMENTS]\n\n"
+      << "Commands:\n";
+  const std::string prefix = std::string(group) + " ";
+  for (const CliCommand& command : commands) {
+    if (command.name.starts_with(prefix)) PrintEntry(out, CommandLeft(command), command.summary);
+  }
+  out << "\n" << kCliName << " help " << group << " COMMAND shows the usage of one.\n";
+}
+
 void PrintDesktopHelp(std::ostream& out) {
   out << "Usage: " << kDesktopName << ' ' << kDesktopUsage << "\n\n"
       << kDesktopSummary << "\n\nOptions:\n";
@@ -99,6 +110,8 @@ int RunCli(const std::vector<std::string>& args, const std::vector<CliCommand>& 
       case ParsedCommandLine::Action::kHelp:
         if (parse.command) {
           PrintCommandHelp(out, *parse.command);
+        } else if (!parse.group.empty()) {
+          PrintGroupHelp(out, commands, parse.group);
         } else {
           PrintHelp(out, commands);
         }

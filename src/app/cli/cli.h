@@ -38,6 +38,8 @@ struct CliOption {
 struct GlobalOptions {
   std::vector<std::string> virtualDrives;  // --virtual-drive DIR, in the order given
   bool yes = false;                        // --yes
+  // --no-virtual-drive: no built-in emulated recorder where there is no drive.
+  bool noVirtualDrive = false;
 };
 
 // What the parser found for one command.
@@ -87,6 +89,9 @@ int RunCli(const std::vector<std::string>& args, const std::vector<CliCommand>& 
 // The texts of --help and of "help COMMAND"; the manual page is made from the same table.
 void PrintHelp(std::ostream& out, const std::vector<CliCommand>& commands);
 void PrintCommandHelp(std::ostream& out, const CliCommand& command);
+// The commands of a group, those whose first word is `group` ("vdisc").
+void PrintGroupHelp(std::ostream& out, const std::vector<CliCommand>& commands,
+                    std::string_view group);
 // The desktop program's --help.
 void PrintDesktopHelp(std::ostream& out);
 

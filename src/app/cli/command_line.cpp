@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kVirtualDriveOption = "--virtual-drive";
+constexpr std::string_view kNoVirtualDriveOption = "--no-virtual-drive";
 constexpr std::string_view kYesOption = "--yes";
 
 CliOption VirtualDriveOption() {
@@ -21,6 +22,16 @@ CliOption VirtualDriveOption() {
           "a missing DIR is created holding a blank 80-minute CD-R",
           false,
           true,
+          {}};
+}
+
+CliOption NoVirtualDriveOption() {
+  return {kNoVirtualDriveOption,
+          "",
+          "without a real drive, do not add the built-in virtual CD-R\n"
+          "(as the stored setting BuiltInVirtualDrive=0 does)",
+          false,
+          false,
           {}};
 }
 
@@ -63,6 +74,10 @@ class Parser {
     if (!result_.error.empty()) return Fail();
     if (helpCommand_) return HelpTopic();
     if (wantVersion_) return Done(Action::kVersion);
+    if (!group_.empty() && !result_.command) {
+      if (!wantHelp_) return Fail(groupError_);
+      result_.group = group_;
+    }
     if (wantHelp_) return Done(Action::kHelp);
     if (!result_.command) return Fail("no command given");
     Check();
@@ -103,13 +118,16 @@ class Parser {
         return &command;
       }
     }
-    if (grouped && next_ >= args_.size()) {
+    if (grouped && (next_ >= args_.size() || args_[next_].starts_with("-"))) {
+      // "vdisc" alone, or before an option: --help asks for the group's usage, anything else
+      // lacks the second word (said once the options are read).
       std::string list;
       for (std::string_view second : seconds) {
         list += list.empty() ? "" : ", ";
         list += second;
       }
-      SetError("command " + Quoted(first) + " needs one of: " + list);
+      group_ = first;
+      groupError_ = "command " + Quoted(first) + " needs one of: " + list;
     } else if (grouped) {
       SetError("unknown command " + Quoted(std::string(first) + " " + args_[next_]));
     } else {
@@ -192,6 +210,8 @@ class Parser {
       result_.globals.yes = true;
     } else if (name == kVirtualDriveOption) {
       result_.globals.virtualDrives.push_back(std::move(value));
+    } else if (name == kNoVirtualDriveOption) {
+      result_.globals.noVirtualDrive = true;
     }
   }
 
@@ -204,7 +224,11 @@ class Parser {
     args_ = words;
     size_t taken = 0;
     result_.command = Match(words[0], taken);
-    if (!result_.command) return Fail();
+    if (!result_.command && !group_.empty() && words.size() == 1) {
+      result_.group = group_;
+      return Done(Action::kHelp);
+    }
+    if (!result_.command) return Fail(groupError_);
     if (words.size() > taken) return Fail("unexpected argument " + Quoted(words[taken]));
     return Done(Action::kHelp);
   }
@@ -233,6 +257,9 @@ class Parser {
   bool helpCommand_ = false;
   bool wantHelp_ = false;
   bool wantVersion_ = false;
+  // The first word of a command group named without its second word, and what it lacks.
+  std::string group_;
+  std::string groupError_;
   ParsedCommandLine result_;
 };
 
@@ -257,6 +284,7 @@ std::vector<std::string> CliArguments::Values(std::string_view option) const {
 std::vector<CliOption> CliGlobalOptions() {
   return {
       VirtualDriveOption(),
+      NoVirtualDriveOption(),
       {kYesOption, "", "answer Yes to every question", false, false, {}},
       {kHelpOption, "", "this text; after a command, that command's usage", false, false, {}},
       VersionOption(),
@@ -266,6 +294,7 @@ std::vector<CliOption> CliGlobalOptions() {
 std::vector<CliOption> DesktopOptions() {
   return {
       VirtualDriveOption(),
+      NoVirtualDriveOption(),
       {kHelpOption, "", "this text", false, false, {}},
       VersionOption(),
   };
@@ -297,7 +326,8 @@ DesktopArguments ParseDesktopCommandLine(const std::vector<std::string>& args) {
   CliCommand desktop;
   desktop.maxPositionals = 1;
   const std::vector<CliCommand> noCommands;
-  ParsedCommandLine parsed = Parser(args, noCommands, {VirtualDriveOption()}, &desktop).Run();
+  ParsedCommandLine parsed =
+      Parser(args, noCommands, {VirtualDriveOption(), NoVirtualDriveOption()}, &desktop).Run();
   DesktopArguments result;
   result.globals = std::move(parsed.globals);
   if (!parsed.args.positionals.empty()) result.file = std::move(parsed.args.positionals.front());

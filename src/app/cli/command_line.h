@@ -1,7 +1,8 @@
 // The one reader of both programs' command lines. kestralune-cli takes its global options, a
 // command of one or two words, the command's options and its positionals; the desktop program
-// takes the global option it shares (--virtual-drive) and an optional file. Options may come
-// before or after the rest, "--opt VALUE" and "--opt=VALUE" alike, and "--" ends them.
+// takes the global options it shares (--virtual-drive, --no-virtual-drive) and an optional file.
+// Options may come before or after the rest, "--opt VALUE" and "--opt=VALUE" alike, and "--" ends
+// them.
 #pragma once
 
 #include <iosfwd>
@@ -25,6 +26,8 @@ struct ParsedCommandLine {
   Action action = Action::kError;
   // kRun: the command to run; kHelp: the command asked about, or null for the whole list.
   const CliCommand* command = nullptr;
+  // kHelp of a group's first word alone ("vdisc --help"): that word; the group's commands.
+  std::string group;
   GlobalOptions globals;
   CliArguments args;
   std::string error;  // kError: the usage error, without the program's name
@@ -35,8 +38,8 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCliCommandLine(const std::vector<std::string>& args,
                                       const std::vector<CliCommand>& commands);
 
-// What the desktop program was started with: --virtual-drive DIR (repeatable) and one optional
-// file to import into the layout.
+// What the desktop program was started with: --virtual-drive DIR (repeatable),
+// --no-virtual-drive and one optional file to import into the layout.
 struct DesktopArguments {
   GlobalOptions globals;
   std::optional<std::string> file;

@@ -13,10 +13,10 @@ namespace kl {
 
 std::vector<CliCommand> RegisteredCommands() {
   return {
-      DrivesCommand(),      DevinfoCommand(),     LayoutCommand(), VerifyCommand(),
-      ChunkCommand(),       BurnCommand(),        TocCommand(),    CopyTracksCommand(),
-      CopyDiscCommand(),    MkisoCommand(),       SectorCommand(), VdiscBlankCommand(),
-      VdiscInsertCommand(), VdiscExportCommand(),
+      DrivesCommand(),      DevinfoCommand(),     LayoutCommand(),    VerifyCommand(),
+      ChunkCommand(),       BurnCommand(),        TocCommand(),       CopyTracksCommand(),
+      CopyDiscCommand(),    MkisoCommand(),       SectorCommand(),    VdiscBlankCommand(),
+      VdiscInsertCommand(), VdiscExportCommand(), VdiscShowCommand(),
   };
 }
 

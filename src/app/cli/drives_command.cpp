@@ -4,9 +4,11 @@
 #include <ostream>
 #include <vector>
 
+#include "app/cli/program_drives.h"
 #include "devinfo/device_info_rows.h"
 #include "platform/console_ui_services.h"
-#include "vdrive/emulated_adapter.h"
+#include "platform/settings.h"
+#include "vdrive/built_in_drive.h"
 
 namespace kl {
 namespace {
@@ -29,20 +31,15 @@ int WithDeviceLayer(const CliContext& context, Body body) {
 
 std::unique_ptr<DeviceLayer> OpenCliDeviceLayer(const GlobalOptions& globals, UiServices& ui,
                                                 Clock& clock, std::ostream& err) {
-  std::unique_ptr<ScsiTransport> emulated;
-  if (!globals.virtualDrives.empty()) {
-    const std::vector<std::filesystem::path> dirs(globals.virtualDrives.begin(),
-                                                  globals.virtualDrives.end());
-    std::string error;
-    emulated = MakeEmulatedAdapter(dirs, &error);
-    if (!emulated) {
-      err << error << '\n';
-      return nullptr;
-    }
+  const std::unique_ptr<Settings> settings = OpenUserSettings();
+  ProgramDrives drives = StartProgramDrives(clock, globals, *settings);
+  if (!drives.virtualDriveError.empty()) {
+    err << drives.virtualDriveError << '\n';
+    return nullptr;
   }
-  StartedDeviceLayer started = StartDeviceLayer(clock, std::move(emulated));
-  ui.Show(started.notices);
-  return std::move(started.layer);
+  ui.Show(drives.notices);
+  if (drives.builtInAdded) err << BuiltInDriveInUseLine(drives.virtualDrives.front().dir) << '\n';
+  return std::move(drives.layer);
 }
 
 std::string NoDriveLine(std::string_view address) {
@@ -74,6 +71,8 @@ int RunDevinfo(const DeviceLayer& layer, std::string_view drive, std::ostream& o
     err << NoDriveLine(drive);
     return kExitFailed;
   }
+  // A drive the program named is not the hardware its INQUIRY answer might suggest.
+  if (!entry->drive->Name.empty()) out << "Name: " << entry->drive->Name << '\n';
   PrintRows(InquiryRows(*entry->drive), out);
   if (entry->drive->CapabilitiesRead) PrintRows(CapabilityRows(*entry->drive), out);
   return kExitOk;

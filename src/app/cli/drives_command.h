@@ -15,8 +15,9 @@
 namespace kl {
 
 // The device layer of a command: the real drives, then one emulated recorder per
-// --virtual-drive folder; the scan has run. Null, with the reason on err, when a virtual drive
-// folder cannot be used. `ui` and `clock` must outlive the layer.
+// --virtual-drive folder, or the built-in one where there is no drive (said once on err); the
+// scan has run. Null, with the reason on err, when a virtual drive folder cannot be used. `ui`
+// and `clock` must outlive the layer.
 std::unique_ptr<DeviceLayer> OpenCliDeviceLayer(const GlobalOptions& globals, UiServices& ui,
                                                 Clock& clock, std::ostream& err);
 

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "recording/ui/drive_selector_dialog.h"
 #include "scsi/device_layer.h"
 #include "shell/app_texts.h"
+#include "vdrive/ui/virtual_disc_window.h"
+#include "vdrive/virtual_disc_texts.h"
 
 namespace kl {
 
@@ -31,12 +34,25 @@ DesktopProgram::DesktopProgram(ShellServices services,
   services_.ui = folders_.get();
   // The drive scan's boxes come before any window.
   devices_ = scanDrives();
+  Start({});
+}
+
+DesktopProgram::DesktopProgram(ShellServices services,
+                               const std::function<ProgramDrives()>& startDrives)
+    : services_(std::move(services)) {
+  ProgramDrives drives = startDrives();
+  devices_ = std::move(drives.layer);
+  Start(drives.virtualDrives);
+}
+
+void DesktopProgram::Start(const std::vector<VirtualDriveSlot>& virtualDrives) {
   if (!services_.haveDrives) {
     services_.haveDrives = [this] { return devices_ && !devices_->DriveList().empty(); };
   }
   CreateWindows();
   CreateRecordingAndLayout();
   CreateExplorer();
+  CreateVirtualDisc(virtualDrives);
 
   ToolWindows tools;
   tools.visualCue = visualCue_.get();
@@ -44,6 +60,7 @@ DesktopProgram::DesktopProgram(ShellServices services,
   tools.about = about_.get();
   tools.deviceInformation = deviceInformation_.get();
   tools.fileSystemBuilder = fileSystemBuilder_.get();
+  if (virtualDisc_) tools.virtualDisc = [this](QWidget* owner) { OpenVirtualDisc(owner); };
   mainWindow_->SetToolWindows(tools);
   // Every window comes back where it was left, at its size, also in the next run.
   for (QWidget* window :
@@ -137,6 +154,34 @@ void DesktopProgram::CreateExplorer() {
                                                   size_t row, QWidget* owner) {
     OpenTrackBrowser(ui, devices_->Context(), explorer_->Drive(), entries, row, owner);
   };
+}
+
+// The Virtual Disc window over the program's virtual drives, reached from the main window's
+// menu, the device information and the CD Explorer's Drive Functions.
+void DesktopProgram::CreateVirtualDisc(const std::vector<VirtualDriveSlot>& drives) {
+  if (!devices_ || drives.empty()) return;
+  std::vector<VirtualDiscEntry> entries;
+  for (const VirtualDriveSlot& slot : drives) {
+    char address[8];
+    std::snprintf(address, sizeof address, "%.2X:%.2X", slot.haId, slot.target);
+    const TDriveListEntry* listed = devices_->FindDrive(address);
+    entries.push_back(
+        {listed ? listed->text : slot.dir.string(),
+         kl::VirtualDisc(slot.dir, DriveTray{devices_->Context(), slot.haId, slot.target})});
+  }
+  virtualDisc_ =
+      std::make_unique<VirtualDiscWindow>(*services_.ui, *services_.desktop, std::move(entries));
+  Created(*virtualDisc_);
+  auto open = [this](QWidget* owner) { OpenVirtualDisc(owner); };
+  deviceInformation_->SetVirtualDiscAction(kVirtualDiscMenuItem, open);
+  if (explorerWindow_) explorerWindow_->OpenVirtualDisc = open;
+}
+
+void DesktopProgram::OpenVirtualDisc(QWidget* owner) {
+  const bool ownerShown = owner && owner->isVisible();
+  if (ownerShown) owner->hide();
+  virtualDisc_->exec();
+  if (ownerShown) owner->show();
 }
 
 void DesktopProgram::OpenFileAtStart(const std::string& file) {

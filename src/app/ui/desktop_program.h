@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/program_drives.h"
 #include "devinfo/ui/device_information_window.h"
 #include "isobuilder/ui/file_system_builder_window.h"
 #include "platform/ui/qt_ui_thread.h"
@@ -29,6 +30,7 @@ class TCDExplorer;
 class RecordingSetup;
 class RememberedFolders;
 class TTrackScanner;
+class VirtualDiscWindow;
 class VisualCueWindow;
 
 class DesktopProgram {
@@ -38,6 +40,9 @@ class DesktopProgram {
   // program.
   DesktopProgram(ShellServices services,
                  const std::function<std::unique_ptr<DeviceLayer>()>& scanDrives);
+  // The same over the drives of the program's start (StartProgramDrives), whose virtual drives
+  // the Virtual Disc window manages; `startDrives` shows the start's boxes.
+  DesktopProgram(ShellServices services, const std::function<ProgramDrives()>& startDrives);
   DesktopProgram(const DesktopProgram&) = delete;
   DesktopProgram& operator=(const DesktopProgram&) = delete;
   ~DesktopProgram();
@@ -57,6 +62,8 @@ class DesktopProgram {
   DeviceLayer* Devices() { return devices_.get(); }
   DriveSelectorDialog* DriveSelector() { return selectorDialog_.get(); }
   CDExplorerWindow* CDExplorer() { return explorerWindow_.get(); }
+  // Null without virtual drives.
+  VirtualDiscWindow* VirtualDisc() { return virtualDisc_.get(); }
   // The object names of the windows in the order they were created.
   const std::vector<std::string>& CreationOrder() const { return creationOrder_; }
 
@@ -64,6 +71,10 @@ class DesktopProgram {
   void CreateWindows();
   void CreateRecordingAndLayout();
   void CreateExplorer();
+  void CreateVirtualDisc(const std::vector<VirtualDriveSlot>& drives);
+  // Opens the Virtual Disc window over `owner`, hidden meanwhile.
+  void OpenVirtualDisc(QWidget* owner);
+  void Start(const std::vector<VirtualDriveSlot>& virtualDrives);
   void Created(const QObject& window);
 
   ShellServices services_;
@@ -88,6 +99,7 @@ class DesktopProgram {
   // Destroyed before the windows above: a running copy is waited for while they are whole.
   std::unique_ptr<TCDExplorer> explorer_;
   std::unique_ptr<CDExplorerWindow> explorerWindow_;
+  std::unique_ptr<VirtualDiscWindow> virtualDisc_;
 };
 
 }  // namespace kl

@@ -79,13 +79,31 @@ DeviceInformationWindow::DeviceInformationWindow(const TDriveList& drives, QWidg
                                 {"Capability", "Status"}, EmptyCapabilityRows());
 
   // FormCreate
-  for (const TDriveListEntry& entry : drives_) deviceComboBox_->addItem(ToQString(entry.text));
+  for (const TDriveListEntry& entry : drives_) {
+    deviceComboBox_->addItem(ToQString(entry.text));
+    // A long name (the built-in virtual drive's) may not fit the box.
+    deviceComboBox_->setItemData(deviceComboBox_->count() - 1, ToQString(entry.text),
+                                 Qt::ToolTipRole);
+  }
   if (!drives_.empty()) deviceComboBox_->setCurrentIndex(0);
   connect(deviceComboBox_, &QComboBox::currentIndexChanged, this,
           &DeviceInformationWindow::DeviceComboBoxChange);
 
   KeepPlacement(*this);
   InstallWindowKeys(*this);
+}
+
+void DeviceInformationWindow::SetVirtualDiscAction(std::string_view caption,
+                                                   std::function<void(QWidget* owner)> open) {
+  openVirtualDisc_ = std::move(open);
+  if (virtualDiscButton_) return;
+  constexpr int kButtonHeight = 25;
+  virtualDiscButton_ = Named(new QPushButton(ToQString(caption), this), "VirtualDiscButton");
+  virtualDiscButton_->setGeometry(10, kClientHeight, 304, kButtonHeight);
+  setFixedSize(kClientWidth, kClientHeight + kButtonHeight + 8);
+  connect(virtualDiscButton_, &QPushButton::clicked, this, [this] {
+    if (openVirtualDisc_) openVirtualDisc_(this);
+  });
 }
 
 void DeviceInformationWindow::showEvent(QShowEvent* event) {

@@ -2,8 +2,12 @@
 // CD capabilities page, all from what the start-up scan found. It sends no command.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -22,6 +26,10 @@ class DeviceInformationWindow : public QWidget {
   // `drives` must outlive the window.
   explicit DeviceInformationWindow(const TDriveList& drives, QWidget* parent = nullptr);
 
+  // Adds a button of that caption under the lists that calls `open` (the program's Virtual Disc
+  // window), for a program with virtual drives.
+  void SetVirtualDiscAction(std::string_view caption, std::function<void(QWidget* owner)> open);
+
  public slots:
   void DeviceComboBoxChange();
   void ShowReaderInquiry();
@@ -38,6 +46,8 @@ class DeviceInformationWindow : public QWidget {
   QTableWidget* inquiryTable_ = nullptr;
   QGroupBox* capabilitiesGroup_ = nullptr;
   QTableWidget* capabilitiesTable_ = nullptr;
+  QPushButton* virtualDiscButton_ = nullptr;
+  std::function<void(QWidget* owner)> openVirtualDisc_;
 };
 
 }  // namespace kl

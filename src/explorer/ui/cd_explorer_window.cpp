@@ -19,6 +19,7 @@
 #include "platform/ui/window_keys.h"
 #include "platform/ui/window_place.h"
 #include "platform/ui_services.h"
+#include "vdrive/virtual_disc_texts.h"
 
 namespace kl {
 
@@ -237,6 +238,10 @@ void CDExplorerWindow::BuildMenu() {
   QMenu* drive = menuBar_->addMenu(ToQString(kMenuDriveFunctions));
   ejectItem_ = AddItem(drive, "EjectCD1", kMenuEjectCd, &CDExplorerWindow::EjectCDClick);
   loadItem_ = AddItem(drive, "LoadCD1", kMenuLoadCd, &CDExplorerWindow::LoadCDClick);
+  drive->addSeparator();
+  virtualDiscItem_ =
+      AddItem(drive, "VirtualDisc1", kVirtualDiscMenuItem, &CDExplorerWindow::VirtualDiscClick);
+  virtualDiscItem_->setVisible(false);
 }
 
 QFrame* CDExplorerWindow::AddStatusBar(const char* name, std::array<QLabel*, 3>& panels,
@@ -340,10 +345,18 @@ void CDExplorerWindow::showEvent(QShowEvent* event) {
   // Shown again after being minimised, or as a copy's status window closes, is not a new
   // showing: the drive and speed chosen for the copy stay.
   if (event->spontaneous() || returningFromCopy_) return;
+  virtualDiscItem_->setVisible(static_cast<bool>(OpenVirtualDisc));
   // FormShow
   DriveComboBoxChange();
   // The menu's entry follows the menu (QMenu keeps its action in step).
   addressFormatMenu_->setEnabled(!tocFullItem_->isChecked());
+}
+
+void CDExplorerWindow::VirtualDiscClick() {
+  if (!OpenVirtualDisc) return;
+  OpenVirtualDisc(this);
+  // The disc may have changed: what the window lists is read again.
+  GetTOC();
 }
 
 void CDExplorerWindow::reject() {

@@ -47,6 +47,9 @@ class CDExplorerWindow : public QDialog {
   // one a double click and "Track Browser" do nothing.
   std::function<void(const std::vector<TrackBrowserEntry>& entries, size_t row, QWidget* owner)>
       OpenTrackBrowser;
+  // The Virtual Disc window over the program's virtual drives; the program sets it where it has
+  // one. Without it "Virtual Disc..." is not in the Drive Functions menu.
+  std::function<void(QWidget* owner)> OpenVirtualDisc;
 
  public slots:
   void DriveComboBoxChange();
@@ -56,6 +59,7 @@ class CDExplorerWindow : public QDialog {
   void CopyDiscClick();
   void EjectCDClick();
   void LoadCDClick();
+  void VirtualDiscClick();
   void TOCClick();
   void TOCFullClick();
   // Escape and the title bar's close button close the window like any tool window.
@@ -127,6 +131,7 @@ class CDExplorerWindow : public QDialog {
   QAction* subQItem_ = nullptr;
   QAction* ejectItem_ = nullptr;
   QAction* loadItem_ = nullptr;
+  QAction* virtualDiscItem_ = nullptr;
 };
 
 }  // namespace kl

@@ -14,4 +14,8 @@ bool QtDesktop::OpenWebAddress(std::string_view address) {
   return !QDesktopServices::openUrl(url);
 }
 
+bool QtDesktop::OpenFolder(const std::filesystem::path& dir) {
+  return !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(dir.string())));
+}
+
 }  // namespace kl

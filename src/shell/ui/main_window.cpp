@@ -20,6 +20,8 @@
 #include "shell/app_texts.h"
 #include "shell/skin_texts.h"
 #include "shell/ui/skin_picture.h"
+#include "vdrive/built_in_drive.h"
+#include "vdrive/virtual_disc_texts.h"
 
 namespace kl {
 
@@ -175,6 +177,16 @@ MainWindow::MainWindow(ShellServices services, QWidget* parent)
   resetSkinItem_ =
       Named(skinMenu_->addAction(ToQString(kRevertSkinCaption)), "ResettoDefaultSkin1");
   changeSkinItem_ = Named(skinMenu_->addAction(ToQString(kChangeSkinCaption)), "ChangeSkin");
+  skinMenu_->addSeparator();
+  virtualDiscItem_ =
+      Named(skinMenu_->addAction(ToQString(kVirtualDiscMenuItem)), "VirtualDiscItem");
+  virtualDiscItem_->setVisible(false);
+  builtInDriveItem_ =
+      Named(skinMenu_->addAction(ToQString(kBuiltInDriveOption)), "BuiltInDriveItem");
+  builtInDriveItem_->setCheckable(true);
+  builtInDriveItem_->setChecked(BuiltInDriveEnabled(*services_.settings));
+  connect(virtualDiscItem_, &QAction::triggered, this, &MainWindow::VirtualDiscClick);
+  connect(builtInDriveItem_, &QAction::triggered, this, &MainWindow::BuiltInDriveClick);
   connect(skinWebsiteItem_, &QAction::triggered, this, &MainWindow::SkinWebsiteClick);
   connect(resetSkinItem_, &QAction::triggered, this, &MainWindow::ResetToDefaultSkinClick);
   connect(changeSkinItem_, &QAction::triggered, this, &MainWindow::ChangeSkinClick);
@@ -305,6 +317,27 @@ void MainWindow::ShowTool(QWidget* form, std::string_view name) {
   hide();
   RunModal(form);
   show();
+}
+
+void MainWindow::SetToolWindows(const ToolWindows& windows) {
+  tools_ = windows;
+  virtualDiscItem_->setVisible(static_cast<bool>(tools_.virtualDisc));
+}
+
+void MainWindow::VirtualDiscClick() {
+  if (!tools_.virtualDisc) return;
+  hide();
+  tools_.virtualDisc(this);
+  show();
+}
+
+void MainWindow::BuiltInDriveClick(bool checked) {
+  if (SetBuiltInDriveEnabled(*services_.settings, checked)) {
+    services_.ui->Error(kBuiltInDriveNotStoredText);
+    builtInDriveItem_->setChecked(!checked);
+    return;
+  }
+  services_.ui->Information(checked ? kBuiltInDriveOnText : kBuiltInDriveOffText);
 }
 
 void MainWindow::VisualCueClick() {

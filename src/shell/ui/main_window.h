@@ -1,5 +1,6 @@
-// The main window: a skinned picture with five tool buttons and Exit, and the skin menu on its
-// background. Closing it ends the program.
+// The main window: a skinned picture with five tool buttons and Exit, and the menu on its
+// background (the skin, the Virtual Disc window and the program's options). Closing it ends
+// the program.
 #pragma once
 
 #include <array>
@@ -63,6 +64,8 @@ struct ToolWindows {
   QWidget* deviceInformation = nullptr;
   QWidget* about = nullptr;
   QWidget* fileSystemBuilder = nullptr;
+  // The Virtual Disc window, opened over `owner`; without it the skin menu does not offer it.
+  std::function<void(QWidget* owner)> virtualDisc;
 };
 
 class MainWindow : public QWidget {
@@ -75,7 +78,7 @@ class MainWindow : public QWidget {
   explicit MainWindow(ShellServices services = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  void SetToolWindows(const ToolWindows& windows) { tools_ = windows; }
+  void SetToolWindows(const ToolWindows& windows);
 
   // Set once the file named on the command line has been handled, so that showing the window
   // again does not import it a second time.
@@ -95,6 +98,9 @@ class MainWindow : public QWidget {
   void SkinWebsiteClick();
   void ResetToDefaultSkinClick();
   void ChangeSkinClick();
+  void VirtualDiscClick();
+  // The option of the built-in virtual recorder, stored for the next start.
+  void BuiltInDriveClick(bool checked);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -133,6 +139,8 @@ class MainWindow : public QWidget {
   QAction* skinWebsiteItem_ = nullptr;
   QAction* resetSkinItem_ = nullptr;
   QAction* changeSkinItem_ = nullptr;
+  QAction* virtualDiscItem_ = nullptr;
+  QAction* builtInDriveItem_ = nullptr;
 };
 
 }  // namespace kl

@@ -107,7 +107,10 @@ class SkinTest : public QObject {
                                "Author: The Kestralune developers",
                                "&Website: ",
                                "Revert to &Default Skin",
-                               "&Change Skin"};
+                               "&Change Skin",
+                               "",
+                               "Virtual Disc...",
+                               "Virtual CD-R When No Drive Is Found"};
     QCOMPARE(captions, expected);
     // Each button shows a strip of four different states, and no two tools look alike.
     QSet<QByteArray> seen;
