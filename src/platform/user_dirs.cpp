@@ -12,4 +12,18 @@ std::filesystem::path UserDataHome() {
   return {};
 }
 
+std::string PathForDisplay(const std::filesystem::path& path) {
+  const std::string whole = path.lexically_normal().string();
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return whole;
+  std::string prefix = std::filesystem::path(home).lexically_normal().string();
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  if (prefix == "/") return whole;
+  if (whole == prefix) return "~";
+  if (whole.compare(0, prefix.size() + 1, prefix + "/") == 0) {
+    return "~/" + whole.substr(prefix.size() + 1);
+  }
+  return whole;
+}
+
 }  // namespace kl

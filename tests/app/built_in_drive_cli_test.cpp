@@ -12,6 +12,7 @@
 #include "app/cli/cli.h"
 #include "app/cli/program_drives.h"
 #include "platform/settings.h"
+#include "platform/user_dirs.h"
 #include "support/cli_run.h"
 #include "support/fake_clock.h"
 #include "support/scoped_env.h"
@@ -46,6 +47,27 @@ TEST(BuiltInDrive, FolderFollowsTheDataHome) {
     const test::ScopedEnv data("XDG_DATA_HOME", c.data);
     const test::ScopedEnv home("HOME", c.home);
     EXPECT_EQ(BuiltInDriveDir(), c.dir) << c.data.value_or("-") << " " << c.home.value_or("-");
+  }
+}
+
+// Windows show the folder as the user's shell writes it.
+TEST(BuiltInDrive, FolderShownBeneathHomeAsTilde) {
+  const struct {
+    std::optional<std::string> home;
+    std::filesystem::path path;
+    std::string shown;
+  } cases[] = {
+      {"/home/u", "/home/u/.local/share/kestralune/virtual-drive",
+       "~/.local/share/kestralune/virtual-drive"},
+      {"/home/u/", "/home/u/a", "~/a"},
+      {"/home/u", "/home/u", "~"},
+      {"/home/u", "/home/user2/a", "/home/user2/a"},
+      {"/", "/srv/a", "/srv/a"},
+      {std::nullopt, "/home/u/a", "/home/u/a"},
+  };
+  for (const auto& c : cases) {
+    const test::ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(PathForDisplay(c.path), c.shown) << c.path;
   }
 }
 

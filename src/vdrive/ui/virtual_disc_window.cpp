@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
+#include "platform/user_dirs.h"
 #include "vdrive/virtual_disc_texts.h"
 
 namespace kl {
@@ -106,7 +107,7 @@ void VirtualDiscWindow::showEvent(QShowEvent* event) {
 }
 
 void VirtualDiscWindow::Refresh() {
-  folderLabel_->setText(ToQString(Current().Dir().string()));
+  folderLabel_->setText(ToQString(PathForDisplay(Current().Dir())));
   contents_->setPlainText(ToQString(Current().Contents()));
 }
 

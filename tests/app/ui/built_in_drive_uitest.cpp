@@ -53,7 +53,7 @@ const SgPaths kNoRealDrives{"/nonexistent-kl/sys/class/scsi_generic", "/nonexist
 // The desktop program as main() puts it together on a machine without drives and without
 // --virtual-drive; its data folder is the test's.
 struct Program {
-  Program() : data("XDG_DATA_HOME", dir / "data") {
+  Program() : home("HOME", dir.Path().string()), data("XDG_DATA_HOME", std::nullopt) {
     ShellServices services;
     services.ui = &boxes;
     services.settings = &settings;
@@ -65,9 +65,12 @@ struct Program {
     });
   }
 
-  std::filesystem::path DriveDir() const { return dir.Path() / "data/kestralune/virtual-drive"; }
+  std::filesystem::path DriveDir() const {
+    return dir.Path() / ".local/share/kestralune/virtual-drive";
+  }
 
   test::TempDir dir;
+  test::ScopedEnv home;
   test::ScopedEnv data;
   ScriptedUiServices boxes;
   MemorySettings settings;
@@ -141,6 +144,8 @@ class BuiltInDriveTest : public QObject {
         [&] {
           auto* contents = test::Find<QPlainTextEdit>(window, "ContentsView");
           QCOMPARE(contents->toPlainText(), Q("Blank CD-R of 80 minutes."));
+          QCOMPARE(test::Find<QLabel>(window, "FolderLabel")->text(),
+                   Q("~/.local/share/kestralune/virtual-drive"));
           auto* minutes = test::Find<QComboBox>(window, "MinutesComboBox");
           minutes->setCurrentIndex(minutes->findData(74));
           QTest::mouseClick(test::Find<QPushButton>(window, "InsertBlankButton"), Qt::LeftButton);
