@@ -61,6 +61,14 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   if (drive_.BufferSize != 0 && drive_.BufferSize < 512) {
     boxes_.Warning(SmallBufferWarning(drive_.BufferSize));
   }
+  // Held before the first command: a drive another program burns with, or has mounted, gets
+  // nothing from us, and no other program gets in between our commands until the end.
+  if (const std::optional<std::string> refusal = ClaimDrive(scsi_, drive_, claim_)) {
+    boxes_.Error(*refusal);
+    return false;
+  }
+  // A disc taken out half-way is a lost disc: the tray stays shut until the end.
+  boxes_.Show(NoticeBoxes(PreventAllowMediumRemoval(scsi_, ha, target, MediumRemoval::kPrevent)));
   // Each command's boxes come at once; a tray that does not move shows in the next test.
   if (ShownTo(boxes_, TestUnitReady(scsi_, ha, target)).failed()) {
     boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kLoad)));
@@ -69,8 +77,9 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
     boxes_.Error(kTestUnitReadyFailedBox);
     // The drive is given back as far as it goes; the refusal above is what the user learns.
     boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kStop)));
-    boxes_.Show(NoticeBoxes(PreventAllowMediumRemoval(scsi_, ha, target)));
+    boxes_.Show(NoticeBoxes(PreventAllowMediumRemoval(scsi_, ha, target, MediumRemoval::kAllow)));
     boxes_.Show(NoticeBoxes(StartStopUnit(scsi_, ha, target, StartStopAction::kEject)));
+    claim_.Release();
     return false;
   }
   // Asked before the speed or the write parameters change anything.
@@ -78,6 +87,7 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
       CheckDisc(scsi_, boxes_, drive_, plan_.tracks, method, options_.overburn);
   if (disc.refusal) {
     boxes_.Error(*disc.refusal);
+    ReleaseDrive();
     return false;
   }
   status_.SetOperation(options_.testBurn ? kOperationTestBurning : kOperationBurning);
@@ -119,6 +129,12 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
       {method, cacheOn_, cueSheet_, leadInToc_, &burned_, plan_.totalSectors, taoTotalSectors_},
       [this] { RecordingEnded(); });
   return true;
+}
+
+void Recording::ReleaseDrive() {
+  boxes_.Show(NoticeBoxes(
+      PreventAllowMediumRemoval(scsi_, drive_.HaId, drive_.Target, MediumRemoval::kAllow)));
+  claim_.Release();
 }
 
 void Recording::CompleteShortTracks() {
@@ -175,10 +191,14 @@ void Recording::Finish() {
   const bool cancelled = status_.CancelRequested() && !verifying_;
   if (cancelled) status_.Log(kLogRecordingCancelled);
   if (!status_.ErrorOccurred() && !cancelled) status_.Log(kLogRecordingComplete);
+  // The tray opens for our own eject only once it is unlocked.
+  boxes_.Show(NoticeBoxes(
+      PreventAllowMediumRemoval(scsi_, drive_.HaId, drive_.Target, MediumRemoval::kAllow)));
   if (options_.ejectCD) {
     boxes_.Show(
         NoticeBoxes(StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject)));
   }
+  claim_.Release();
   status_.AllowClose();
   SetCurrentThreadPriority(ThreadPriority::kNormal);
   running_ = false;

@@ -18,6 +18,7 @@
 #include "recording/recording_params.h"
 #include "recording/recording_plan.h"
 #include "recording/recording_run.h"
+#include "scsi/drive_claim.h"
 #include "scsi/drive_data.h"
 #include "scsi/recording_method.h"
 
@@ -60,9 +61,12 @@ class Recording {
   Recording& operator=(const Recording&) = delete;
 
   // True when the recording has started: its threads write the disc and the status window
-  // reports until the closing report. False when it has not: silently for an empty plan or
-  // while a recording runs, otherwise after the box that says why — a layout the method cannot
-  // burn (nothing sent to the recorder), no disc ready after one load (the tray then opened), or
+  // reports until the closing report. The recorder is claimed for this program alone and its
+  // tray locked from before the first command until after the closing report (the disc
+  // ejected), whichever way the recording ends. False when it has not: silently for an empty
+  // plan or while a recording runs, otherwise after the box that says why — a layout the method
+  // cannot burn or a recorder another program has (nothing sent to the recorder in either
+  // case), no disc ready after one load (the tray then opened), or
   // a disc that cannot take the layout: not a CD-R or CD-RW, not blank, or too short for it
   // (unless overburning; see disc_check.h). Nothing that changes the drive is sent before.
   [[nodiscard]] bool StartRecording(const RecordingPlan& plan, const RecorderChoice& choice,
@@ -83,6 +87,8 @@ class Recording {
   bool StartVerify();
   // The closing report, the eject, and the window free to close.
   void Finish();
+  // Unlocks the tray and lets the recorder go, once the recording is over or has not started.
+  void ReleaseDrive();
   RecordingContext Context();
   RecordingParams Params() const;
 
@@ -101,6 +107,8 @@ class Recording {
   bool running_ = false;
   bool cacheOn_ = true;
   bool verifying_ = false;
+  // The recorder, held from the start to the end of the recording.
+  DriveClaim claim_;
   // The recording's threads, the write cache with them.
   RecordingRun run_;
   // Kept until the next recording: it ends while its own end handler is on its way.

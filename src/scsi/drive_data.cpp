@@ -30,11 +30,15 @@ void FillSpeedList(uint16_t factor, TSpeedList& list) {
   }
 }
 
-std::string DriveListLine(const TDriveData& drive) {
+std::string DriveAddressText(uint8_t haId, uint8_t target) {
   char address[16];
-  std::snprintf(address, sizeof address, "%.2X:%.2X", drive.HaId, drive.Target);
-  return std::string(address) + "  " + drive.VendorId + " " + drive.ProductId + " " +
-         drive.ProductRevision;
+  std::snprintf(address, sizeof address, "%.2X:%.2X", haId, target);
+  return address;
+}
+
+std::string DriveListLine(const TDriveData& drive) {
+  return DriveAddressText(drive.HaId, drive.Target) + "  " + drive.VendorId + " " +
+         drive.ProductId + " " + drive.ProductRevision;
 }
 
 }  // namespace kl

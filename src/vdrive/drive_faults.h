@@ -113,6 +113,12 @@ struct DriveFaults {
   int closeMs = 0;
   // Every WRITE takes `writeMs` before it answers: a recorder as slow as a real one.
   int writeMs = 0;
+  // The first WRITE that includes this block holds the drive until told to go on: the drive
+  // makes the folder's `paused` file and answers once it is gone (kPauseFileName). A recording
+  // then stands still at a known point while another program tries the drive.
+  std::optional<int32_t> pauseWriteLba;
+  // Every command is appended to the folder's commands.log, by whichever program sent it.
+  bool commandLog = false;
 
   // Codes READ CD shows in the Q sub-channel of every disc, as a pressed disc carries them.
   DiscCodes codes;
