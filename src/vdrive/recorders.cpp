@@ -1,9 +1,12 @@
 #include "vdrive/recorders.h"
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
+
+#include "platform/file_io.h"
 
 #include "vdrive/sense.h"
 
@@ -11,11 +14,13 @@ namespace kl::vdrive {
 
 namespace {
 
-// Makes the pause file and waits until someone takes it away. A pause nobody ends still ends,
-// after ten minutes, so that a forgotten one does not hold the drive for ever.
+// Makes the pause file and waits until someone takes it away. The pause is one drive's: a
+// drive that finds the file made already (another program's drive is paused) goes on. A pause
+// nobody ends still ends, after ten minutes, so that a forgotten one does not hold the drive for
+// ever.
 void PauseUntilReleased(const std::filesystem::path& dir) {
   const std::filesystem::path file = dir / kPauseFileName;
-  std::ofstream(file).put('\n');
+  if (!UniqueFd(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)).IsOpen()) return;
   std::error_code ec;
   for (int i = 0; i < 60000 && std::filesystem::exists(file, ec); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
