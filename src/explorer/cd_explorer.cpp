@@ -153,6 +153,14 @@ void TCDExplorer::SetReadingSpeed(bool logEverySpeed) {
   }
 }
 
+bool TCDExplorer::ClaimForCopy() {
+  if (const std::optional<std::string> refusal = ClaimDrive(scsi_, drive_, claim_)) {
+    services_.Error(*refusal);
+    return false;
+  }
+  return true;
+}
+
 bool TCDExplorer::CopyTracksClick() {
   if (Running()) return false;
   if (std::find(selected_.begin(), selected_.end(), true) == selected_.end()) {
@@ -173,6 +181,7 @@ bool TCDExplorer::StartCopyTracks(const std::string& fileName) {
     services_.Error(kNoTracksSelected);
     return false;
   }
+  if (!ClaimForCopy()) return false;
   state_.StartCopy();
   anyFailed_ = false;
   failedAtEnd_ = false;
@@ -209,6 +218,7 @@ void TCDExplorer::FinishTracks() {
   if (anyFailed_) status_.Log(kCopyFailed);
   if (status_.CancelRequested()) status_.Log(kCopyCancelled);
   if (!anyFailed_ && !status_.CancelRequested()) status_.Log(kCopySuccessful);
+  claim_.Release();
   status_.AllowClose();
 }
 
@@ -245,12 +255,14 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
       !services_.Ask(BoxKind::kWarning, std::string(kReplaceQuestionPrefix) + binName_ + "?")) {
     return false;
   }
+  if (!ClaimForCopy()) return false;
   // Absolute: the files are named into place when the copy ends, wherever it is run from then.
   const std::string absoluteBin = std::filesystem::absolute(binName_).string();
   cueName_ = cueName;
   discCue_ = std::make_unique<FileReplacement>(std::filesystem::absolute(cueName));
   if (!discCue_->IsOpen()) {
     discCue_.reset();
+    claim_.Release();
     services_.Error(CueCreateFailedText(cueName));
     return false;
   }
@@ -259,6 +271,7 @@ bool TCDExplorer::StartCopyDisc(const std::string& cueName) {
     const std::string reason = ErrnoText();
     discBin_.reset();
     discCue_.reset();
+    claim_.Release();
     services_.Error(UnableToCreateText(binName_, reason));
     return false;
   }
@@ -332,6 +345,7 @@ void TCDExplorer::FinishDisc() {
   if (status_.CancelRequested()) status_.Log(kDiscCopyCancelled);
   if (failedAtEnd_) status_.Log(kDiscCopyFailed);
   if (!failedAtEnd_ && !status_.CancelRequested()) status_.Log(kDiscCopySuccessful);
+  claim_.Release();
   status_.AllowClose();
 }
 

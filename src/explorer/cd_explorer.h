@@ -17,6 +17,7 @@
 #include "platform/file_io.h"
 #include "platform/ui_services.h"
 #include "platform/ui_thread.h"
+#include "scsi/drive_claim.h"
 #include "scsi/drive_data.h"
 #include "scsi/scsi_exec.h"
 #include "status/row_chain.h"
@@ -77,6 +78,8 @@ class TCDExplorer {
   void LoadCDClick();
 
   // "Copy Track(s)": asks for the file name, then StartCopyTracks. False when nothing started.
+  // Both copies hold the drive for this program alone until they end; a drive another program
+  // has is refused with a box before anything is sent to it or any file made.
   bool CopyTracksClick();
   bool StartCopyTracks(const std::string& fileName);
   // "Copy Disc": asks for the cue sheet's name, then StartCopyDisc.
@@ -93,6 +96,8 @@ class TCDExplorer {
   // The cue sheet of the rippers' tracks written, then the finished BIN and the sheet under
   // their own names. Returns true when it failed.
   [[nodiscard]] bool PlaceDiscCopy();
+  // False after the box that says why the drive cannot be held.
+  [[nodiscard]] bool ClaimForCopy();
 
   UiThread& ui_;
   TStatusPage& status_;
@@ -118,6 +123,8 @@ class TCDExplorer {
   bool anyFailed_ = false;
   bool failedAtEnd_ = false;
   TRipperState state_;
+  // The drive while a copy runs.
+  DriveClaim claim_;
   // Destroyed first: a running ripper is waited for while the rest is whole.
   RowChain chain_;
 };

@@ -28,7 +28,7 @@ void ReadinessCheck::Execute() {
   boxes_.push_back({BoxKind::kError, std::string(kTestUnitReadyFailedBox)});
   // The drive is given back as far as it goes; the refusal above is what the user learns.
   (void)kept(StartStopUnit(scsi_, haId_, target_, StartStopAction::kStop));
-  (void)kept(PreventAllowMediumRemoval(scsi_, haId_, target_));
+  (void)kept(PreventAllowMediumRemoval(scsi_, haId_, target_, MediumRemoval::kAllow));
   (void)kept(StartStopUnit(scsi_, haId_, target_, StartStopAction::kEject));
 }
 

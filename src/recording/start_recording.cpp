@@ -60,6 +60,15 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   if (drive_.BufferSize != 0 && drive_.BufferSize < 512) {
     boxes_.Warning(SmallBufferWarning(drive_.BufferSize));
   }
+  // Held before the first command: a drive another program burns with, or has mounted, gets
+  // nothing from us, and no other program gets in between our commands until the end.
+  if (const std::optional<std::string> refusal = ClaimDrive(scsi_, drive_, claim_)) {
+    boxes_.Error(*refusal);
+    return false;
+  }
+  // A disc taken out half-way is a lost disc: the tray stays shut until the end.
+  boxes_.Show(NoticeBoxes(
+      PreventAllowMediumRemoval(scsi_, drive_.HaId, drive_.Target, MediumRemoval::kPrevent)));
   starting_ = true;
   abandoned_ = false;
   readiness_ = std::make_unique<ReadinessCheck>(ui_, scsi_, drive_.HaId, drive_.Target);
@@ -74,7 +83,15 @@ void Recording::ReadinessEnded() {
   // Running from here on, so that whoever OnStarting tells sees a recording that runs.
   running_ = !abandoned_ && readiness_->Ready();
   if (running_ && !Begin()) running_ = false;
-  if (!running_ && OnNotStarted) OnNotStarted();
+  if (!running_) {
+    // A drive that was not ready has been given back already (tray unlocked and opened).
+    if (readiness_->Ready()) {
+      ReleaseDrive();
+    } else {
+      claim_.Release();
+    }
+    if (OnNotStarted) OnNotStarted();
+  }
 }
 
 bool Recording::Begin() {
@@ -137,6 +154,12 @@ bool Recording::Begin() {
   return true;
 }
 
+void Recording::ReleaseDrive() {
+  boxes_.Show(NoticeBoxes(
+      PreventAllowMediumRemoval(scsi_, drive_.HaId, drive_.Target, MediumRemoval::kAllow)));
+  claim_.Release();
+}
+
 void Recording::CompleteShortTracks() {
   const std::vector<TTrackImageData>& tracks = plan_.tracks;
   burned_ = tracks;
@@ -197,10 +220,14 @@ void Recording::Finish() {
   } else if (options_.debug) {
     status_.Log(kLogDebugNothingWritten);
   }
+  // The tray opens for our own eject only once it is unlocked.
+  boxes_.Show(NoticeBoxes(
+      PreventAllowMediumRemoval(scsi_, drive_.HaId, drive_.Target, MediumRemoval::kAllow)));
   if (options_.ejectCD) {
     boxes_.Show(
         NoticeBoxes(StartStopUnit(scsi_, drive_.HaId, drive_.Target, StartStopAction::kEject)));
   }
+  claim_.Release();
   status_.AllowClose();
   SetCurrentThreadPriority(ThreadPriority::kNormal);
   running_ = false;

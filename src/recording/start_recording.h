@@ -22,6 +22,7 @@
 #include "recording/recording_params.h"
 #include "recording/recording_plan.h"
 #include "recording/recording_run.h"
+#include "scsi/drive_claim.h"
 #include "scsi/drive_data.h"
 #include "scsi/recording_method.h"
 
@@ -66,9 +67,12 @@ class Recording {
   // True when the start is under way: the readiness of the disc is being asked off this
   // thread, and OnStarting or OnNotStarted tells how it ends. False when nothing was started:
   // silently for an empty plan or while a recording starts or runs, otherwise after the box
-  // that says why (a layout the method cannot burn; nothing is sent to the recorder).
-  // The start then ends without a recording, after the boxes that say why, when no disc is ready
-  // after one load (the tray then opened) or the disc cannot take the layout: not a CD-R or
+  // that says why — a layout the method cannot burn or a recorder another program has (nothing
+  // sent to the recorder in either case).
+  // The recorder is claimed for this program alone and its tray locked from before the first
+  // command until after the closing report (the disc ejected), whichever way the recording
+  // ends. The start then ends without a recording, after the boxes that say why, when no disc is
+  // ready after one load (the tray then opened) or the disc cannot take the layout: not a CD-R or
   // CD-RW, not blank, or too short for it (unless overburning; see disc_check.h). Nothing that
   // changes the disc is sent before.
   [[nodiscard]] bool StartRecording(const RecordingPlan& plan, const RecorderChoice& choice,
@@ -100,6 +104,8 @@ class Recording {
   bool StartVerify();
   // The closing report, the eject, and the window free to close.
   void Finish();
+  // Unlocks the tray and lets the recorder go, once the recording is over or has not started.
+  void ReleaseDrive();
   RecordingContext Context();
   RecordingParams Params() const;
 
@@ -123,6 +129,8 @@ class Recording {
   bool verifying_ = false;
   // Kept until the next start: it ends while its own end handler is on its way.
   std::unique_ptr<ReadinessCheck> readiness_;
+  // The recorder, held from the start to the end of the recording.
+  DriveClaim claim_;
   // The recording's threads, the write cache with them.
   RecordingRun run_;
   // Kept until the next recording: it ends while its own end handler is on its way.

@@ -56,6 +56,7 @@ std::vector<BoxNotice> ScanAdapters(const ScsiContext& scsi, int firstHaId, cons
       const ScsiResult probed = ProbeWriteMethods(scsi, *drive);
       keepNotices(probed);
       drive->IsRecorder = probed.ok();
+      drive->WriteMethodsProbed = true;
       claim.Release();
     } else {
       notices.push_back({BoxKind::kWarning, DriveNotProbedText(line, claim.FailureReason())});
@@ -98,6 +99,29 @@ std::vector<BoxNotice> DeviceLayer::AddDrives(std::unique_ptr<ScsiTransport> mor
   parts.push_back(std::move(more));
   transport_ = std::make_unique<CompositeTransport>(std::move(parts));
   return ScanAdapters(Context(), first, name, driveList_, recorderList_);
+}
+
+std::optional<std::string> DeviceLayer::ProbeAgain(std::string_view address,
+                                                   std::vector<BoxNotice>& notices) {
+  const TDriveListEntry* entry = FindDrive(address);
+  if (!entry || entry->drive->WriteMethodsProbed) return std::nullopt;
+  const ScsiContext scsi = Context();
+  auto drive = std::make_shared<TDriveData>(*entry->drive);
+  DriveClaim claim;
+  if (std::optional<std::string> refusal = ClaimDrive(scsi, *drive, claim)) return refusal;
+  const ScsiResult probed = ProbeWriteMethods(scsi, *drive);
+  for (BoxNotice& box : NoticeBoxes(probed)) notices.push_back(std::move(box));
+  drive->IsRecorder = probed.ok();
+  drive->WriteMethodsProbed = true;
+  const std::shared_ptr<const TDriveData> old = entry->drive;
+  std::shared_ptr<const TDriveData> shared = std::move(drive);
+  // Both lists in scan order, as they would have been had the scan asked it.
+  recorderList_.clear();
+  for (TDriveListEntry& line : driveList_) {
+    if (line.drive == old) line.drive = shared;
+    if (line.drive->IsRecorder) recorderList_.push_back(line);
+  }
+  return std::nullopt;
 }
 
 const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,13 @@ class DeviceLayer {
                                                  const std::string& name);
   const TDriveList& DriveList() const { return driveList_; }
   const TDriveList& RecorderList() const { return recorderList_; }
+  // A drive chosen for a burn whose write methods the scan could not ask (another program had
+  // it then) is asked now, under a claim, and its lines replaced: a recorder then joins
+  // RecorderList. Nothing for a drive probed already or not listed. When it still cannot be
+  // claimed, the text of the box that says so (DriveNotClaimedText); the boxes of the probe's
+  // commands go to `notices`.
+  [[nodiscard]] std::optional<std::string> ProbeAgain(std::string_view address,
+                                                      std::vector<BoxNotice>& notices);
   // The DriveList entry of an "HA:ID" text such as "00:01" (hexadecimal, as the lines show it);
   // nothing when no drive is there or the text is not of that form.
   const TDriveListEntry* FindDrive(std::string_view address) const;

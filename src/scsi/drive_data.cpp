@@ -30,12 +30,16 @@ void FillSpeedList(uint16_t factor, TSpeedList& list) {
   }
 }
 
-std::string DriveListLine(const TDriveData& drive) {
+std::string DriveAddressText(uint8_t haId, uint8_t target) {
   char address[16];
-  std::snprintf(address, sizeof address, "%.2X:%.2X", drive.HaId, drive.Target);
-  if (!drive.Name.empty()) return std::string(address) + "  " + drive.Name;
-  return std::string(address) + "  " + drive.VendorId + " " + drive.ProductId + " " +
-         drive.ProductRevision;
+  std::snprintf(address, sizeof address, "%.2X:%.2X", haId, target);
+  return address;
+}
+
+std::string DriveListLine(const TDriveData& drive) {
+  const std::string address = DriveAddressText(drive.HaId, drive.Target);
+  if (!drive.Name.empty()) return address + "  " + drive.Name;
+  return address + "  " + drive.VendorId + " " + drive.ProductId + " " + drive.ProductRevision;
 }
 
 }  // namespace kl

@@ -31,6 +31,9 @@ inline constexpr uint8_t kRawBlockTypePw = 3;
 struct TDriveData {
   bool CapabilitiesRead = false;
   bool IsRecorder = false;
+  // False while the write methods were never asked (the drive could not be claimed at the
+  // scan): IsRecorder is no verdict then, and the drive is asked again when it is chosen.
+  bool WriteMethodsProbed = false;
   bool CanSAO = false;
   bool CanDAO = false;
   // The data block type of raw writing the drive took when probed: 1 (2352 bytes and the 16-byte
@@ -124,8 +127,9 @@ uint16_t SpeedKbPerSecond(uint32_t factor);
 // factor reaches.
 void FillSpeedList(uint16_t factor, TSpeedList& list);
 
-// "HH:TT  vendor product revision", adapter and target as upper-case hexadecimal; "HH:TT  name"
-// for a drive the program has named.
+// "HH:TT", adapter and target as upper-case hexadecimal.
+std::string DriveAddressText(uint8_t haId, uint8_t target);
+// "HH:TT  vendor product revision"; "HH:TT  name" for a drive the program has named.
 std::string DriveListLine(const TDriveData& drive);
 
 // One line of DriveList or RecorderList. A recorder's record is shared by both lists.

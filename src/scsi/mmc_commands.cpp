@@ -114,8 +114,10 @@ ScsiResult StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target,
   return NoDataCommand(scsi, haId, target, MmcOpcode::kStartStopUnit, 3, 0, code);
 }
 
-ScsiResult PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return NoDataCommand(scsi, haId, target, MmcOpcode::kPreventAllow, 3, 0, 0);
+ScsiResult PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                     MediumRemoval removal) {
+  return NoDataCommand(scsi, haId, target, MmcOpcode::kPreventAllow, 3, 0,
+                       removal == MediumRemoval::kPrevent ? 1 : 0);
 }
 
 ScsiResult Inquiry(const ScsiContext& scsi, uint8_t haId, uint8_t target,

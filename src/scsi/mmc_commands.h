@@ -43,8 +43,10 @@ ScsiResult TestUnitReady(const ScsiContext& scsi, uint8_t haId, uint8_t target);
 // misuse notice.
 ScsiResult StartStopUnit(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                          StartStopAction action);
-// Allows removal of the medium.
-ScsiResult PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target);
+// Whether the drive lets the disc out (its eject button, or an eject another program sends).
+enum class MediumRemoval : uint8_t { kAllow, kPrevent };
+ScsiResult PreventAllowMediumRemoval(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                     MediumRemoval removal);
 // The allocation length is the buffer's size; the CDB carries its low byte.
 ScsiResult Inquiry(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                    std::span<uint8_t> buffer);

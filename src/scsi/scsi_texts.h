@@ -27,8 +27,9 @@ inline std::string SgUnavailableText(std::string_view reason) {
   return text;
 }
 
-// Why a drive cannot be claimed when another program has it open or mounted.
-inline constexpr std::string_view kDriveInUseText = "the drive is in use by another program";
+// Why a drive cannot be claimed when another program has it open or mounted (EBUSY).
+inline constexpr std::string_view kDriveInUseText =
+    "the drive is in use by another program (a mounted disc or another burning program)";
 // Why a drive cannot be claimed when nothing answers at its address.
 inline constexpr std::string_view kNoDriveAtAddressText = "no drive at this address";
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,7 @@ bool HoldsNoOtherFiles(const std::filesystem::path& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
     if (name != kFaultFileName && name != kSectorFileName && name != kStagingFileName &&
+        name != kClaimFileName && name != kCommandLogFileName && name != kPauseFileName &&
         name != std::string(kDiscFileName) + ".new") {
       return false;
     }
@@ -61,7 +63,8 @@ std::string FolderErrorText(const std::filesystem::path& dir, const std::string&
 }
 
 std::unique_ptr<DiscFolder> DiscFolder::Open(const std::filesystem::path& dir, int createBlank,
-                                             std::string& error, bool forReplacing) {
+                                             std::string& error, bool forReplacing,
+                                             FolderHold hold) {
   std::unique_ptr<DiscFolder> folder(new DiscFolder());
   folder->dir_ = dir;
   std::error_code ec;
@@ -78,7 +81,8 @@ std::unique_ptr<DiscFolder> DiscFolder::Open(const std::filesystem::path& dir, i
   }
   // The lock lives on the folder itself, so it needs no file of its own and ends with the
   // process whatever way the process ends.
-  if (flock(folder->dirFd_.Fd(), LOCK_EX | LOCK_NB) != 0) {
+  if (flock(folder->dirFd_.Fd(), (hold == FolderHold::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) !=
+      0) {
     error = errno == EWOULDBLOCK ? FolderInUseText(dir) : FolderErrorText(dir, SystemError());
     return nullptr;
   }
@@ -99,6 +103,7 @@ std::unique_ptr<DiscFolder> DiscFolder::Open(const std::filesystem::path& dir, i
     if (folder->Replace(BlankCdr(createBlank), error)) return nullptr;
     return folder;
   }
+  folder->stamp_ = folder->CurrentStamp();
   std::ifstream in(description, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -108,6 +113,27 @@ std::unique_ptr<DiscFolder> DiscFolder::Open(const std::filesystem::path& dir, i
     return nullptr;
   }
   return folder;
+}
+
+DiscFolder::DescriptionStamp DiscFolder::CurrentStamp() const {
+  struct stat info {};
+  if (stat((dir_ / kDiscFileName).c_str(), &info) != 0) return {};
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+          static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void DiscFolder::Refresh() {
+  const DescriptionStamp now = CurrentStamp();
+  if (now == stamp_) return;
+  // The stamp comes before the read: a replacement in between is read again next time.
+  std::ifstream in(dir_ / kDiscFileName, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  DiscState state;
+  std::string why;
+  if (!in || ParseDiscState(text.str(), state, why)) return;
+  state_ = std::move(state);
+  stamp_ = now;
 }
 
 DiscFolder::~DiscFolder() {
@@ -136,6 +162,7 @@ bool DiscFolder::WriteDescription(const DiscState& state, std::string& error) {
     return true;
   }
   state_ = state;
+  stamp_ = CurrentStamp();
   return false;
 }
 

@@ -2,9 +2,15 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "formats/byte_order.h"
+#include "platform/file_io.h"
 #include "scsi/mmc_opcodes.h"
 #include "vdrive/configuration.h"
 #include "vdrive/identity.h"
@@ -112,6 +118,9 @@ void DriveCore::Execute(ScsiRequest& request) {
     request.systemError = EINVAL;
     return;
   }
+  if (context_.faults.commandLog) LogCommand(request);
+  // Another program's drive on the same folder may have recorded since the last command.
+  if (Loaded()) context_.folder->Refresh();
   const Outcome outcome = Dispatch(request);
   request.transferred = outcome.transferred;
   if (outcome.transportError) {
@@ -132,6 +141,24 @@ void DriveCore::Execute(ScsiRequest& request) {
   sense[12] = outcome.sense.ASC;
   sense[13] = outcome.sense.ASCQ;
   std::memcpy(request.sense.data(), sense, request.sense.size());
+}
+
+void DriveCore::LogCommand(const ScsiRequest& request) const {
+  const MmcCommand* command = FindMmcCommand(request.cdb[0]);
+  char line[160];
+  const std::string_view name = command ? command->name : std::string_view("?");
+  int length = std::snprintf(line, sizeof line, "%ld %.*s", static_cast<long>(getpid()),
+                             static_cast<int>(name.size()), name.data());
+  for (uint8_t i = 0; i < request.cdbLength && i < request.cdb.size(); ++i) {
+    length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " %02X",
+                            request.cdb[i]);
+  }
+  line[length++] = '\n';
+  // One write of a whole line on an O_APPEND descriptor: lines of several programs never mix.
+  const UniqueFd log(open((context_.dir / kCommandLogFileName).c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  // A line the log cannot take is lost; the command goes on all the same.
+  if (log.IsOpen() && WriteFull(log.Fd(), line, static_cast<size_t>(length))) return;
 }
 
 Outcome DriveCore::Dispatch(ScsiRequest& request) {

@@ -28,6 +28,7 @@ class DriveCore {
   // be used.
   [[nodiscard]] bool Start(std::string& error);
   void Execute(ScsiRequest& request);
+  const std::filesystem::path& Dir() const { return context_.dir; }
 
   void SetFaults(const DriveFaults& faults);
   DriveFaults Faults() const;
@@ -37,6 +38,8 @@ class DriveCore {
 
  private:
   Outcome Dispatch(ScsiRequest& request);
+  // One line for the request in the folder's command log, when the faults ask for one.
+  void LogCommand(const ScsiRequest& request) const;
   bool Loaded() const { return context_.folder != nullptr && !tray_.Open(); }
 
   // Guards the whole drive state below: the emulated drive answers any thread's commands.

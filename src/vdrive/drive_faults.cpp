@@ -189,6 +189,14 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
     faults.overburnBlocks = static_cast<int>(value);
     return true;
   }
+  if (key == "pause-write" && words.size() == 2 && Integer(words[1], -50000, kMaxLba, value)) {
+    faults.pauseWriteLba = static_cast<int32_t>(value);
+    return true;
+  }
+  if (key == "command-log" && words.size() == 1) {
+    faults.commandLog = true;
+    return true;
+  }
   if (key == "test-write-nwa") return Choice(words, "keep", "advance", faults.testWriteAdvances);
   struct Count {
     std::string_view name;

@@ -144,6 +144,12 @@ struct DriveFaults {
   // Every `writeBusyEvery`-th WRITE finds the buffer full and answers 2/04/08 LONG WRITE IN
   // PROGRESS without taking anything; the same WRITE sent again is taken (0: never).
   int writeBusyEvery = 0;
+  // The first WRITE that includes this block holds the drive until told to go on: the drive
+  // makes the folder's `paused` file and answers once it is gone (kPauseFileName). A recording
+  // then stands still at a known point while another program tries the drive.
+  std::optional<int32_t> pauseWriteLba;
+  // Every command is appended to the folder's commands.log, by whichever program sent it.
+  bool commandLog = false;
 
   // Codes READ CD shows in the Q sub-channel of every disc, as a pressed disc carries them.
   DiscCodes codes;

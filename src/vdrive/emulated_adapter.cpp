@@ -1,5 +1,10 @@
 #include "vdrive/emulated_adapter.h"
 
+#include <system_error>
+
+#include "scsi/scsi_texts.h"
+#include "vdrive/disc_folder.h"
+
 namespace kl {
 
 std::unique_ptr<EmulatedAdapter> EmulatedAdapter::Open(
@@ -9,7 +14,16 @@ std::unique_ptr<EmulatedAdapter> EmulatedAdapter::Open(
     return nullptr;
   }
   auto adapter = std::unique_ptr<EmulatedAdapter>(new EmulatedAdapter());
-  for (const std::filesystem::path& dir : discDirs) {
+  for (size_t i = 0; i < discDirs.size(); ++i) {
+    const std::filesystem::path& dir = discDirs[i];
+    for (size_t j = 0; j < i; ++j) {
+      std::error_code ec;
+      if (std::filesystem::equivalent(dir, discDirs[j], ec)) {
+        // Drives share a folder only across programs, where the claim keeps them apart.
+        error = vdrive::FolderInUseText(dir);
+        return nullptr;
+      }
+    }
     std::unique_ptr<vdrive::EmulatedDrive> drive = vdrive::EmulatedDrive::Open(dir, error);
     if (!drive) return nullptr;
     adapter->drives_.push_back(std::move(drive));
@@ -35,6 +49,15 @@ void EmulatedAdapter::Execute(ScsiRequest& request) {
 uint32_t EmulatedAdapter::MaxTransferLength(uint8_t haId, uint8_t target) {
   if (haId != 0 || target >= drives_.size()) return 0;
   return drives_[target]->MaxTransferLength();
+}
+
+std::unique_ptr<ScsiClaim> EmulatedAdapter::Claim(uint8_t haId, uint8_t target,
+                                                  std::string& failure) {
+  if (haId != 0 || target >= drives_.size()) {
+    failure = kNoDriveAtAddressText;
+    return nullptr;
+  }
+  return drives_[target]->Claim(failure);
 }
 
 std::unique_ptr<ScsiTransport> MakeEmulatedAdapter(

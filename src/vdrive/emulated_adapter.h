@@ -26,6 +26,8 @@ class EmulatedAdapter : public ScsiTransport {
   void Execute(ScsiRequest& request) override;
   // Each drive's own limit (its faults' max-transfer-kib), as a real adapter's queue has one.
   uint32_t MaxTransferLength(uint8_t haId, uint8_t target) override;
+  // The drive's folder claim: one program's burn or copy at a time, whichever program it is.
+  std::unique_ptr<ScsiClaim> Claim(uint8_t haId, uint8_t target, std::string& failure) override;
 
   size_t DriveCount() const { return drives_.size(); }
   vdrive::EmulatedDrive& Drive(size_t target) { return *drives_.at(target); }

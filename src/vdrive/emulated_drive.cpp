@@ -1,6 +1,7 @@
 #include "vdrive/emulated_drive.h"
 
 #include "vdrive/drive_core.h"
+#include "vdrive/folder_claim.h"
 
 namespace kl::vdrive {
 
@@ -12,6 +13,10 @@ std::unique_ptr<EmulatedDrive> EmulatedDrive::Open(const std::filesystem::path& 
 }
 
 EmulatedDrive::EmulatedDrive(std::unique_ptr<DriveCore> core) : core_(std::move(core)) {}
+
+std::unique_ptr<ScsiClaim> EmulatedDrive::Claim(std::string& failure) {
+  return ClaimFolder(core_->Dir(), failure);
+}
 
 EmulatedDrive::~EmulatedDrive() = default;
 

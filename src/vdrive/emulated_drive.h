@@ -31,6 +31,9 @@ class EmulatedDrive {
   // Answers one request addressed to this drive (adapter and target already matched).
   // Requests may come from several threads; they are answered one at a time.
   void Execute(ScsiRequest& request);
+  // Takes the drive for one program's burn or copy (folder_claim.h); null with `failure` set
+  // while another holds it.
+  std::unique_ptr<ScsiClaim> Claim(std::string& failure);
 
   // Replaces the faults in force (those of the faults file, or none).
   void SetFaults(const DriveFaults& faults);

@@ -1,11 +1,33 @@
 #include "vdrive/recorders.h"
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
+
+#include "platform/file_io.h"
 
 #include "vdrive/sense.h"
 
 namespace kl::vdrive {
+
+namespace {
+
+// Makes the pause file and waits until someone takes it away. The pause is one drive's: a
+// drive that finds the file made already (another program's drive is paused) goes on. A pause
+// nobody ends still ends, after ten minutes, so that a forgotten one does not hold the drive for
+// ever.
+void PauseUntilReleased(const std::filesystem::path& dir) {
+  const std::filesystem::path file = dir / kPauseFileName;
+  if (!UniqueFd(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)).IsOpen()) return;
+  std::error_code ec;
+  for (int i = 0; i < 60000 && std::filesystem::exists(file, ec); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
 
 Outcome Recorders::Write(const ScsiRequest& request, int32_t lba, uint32_t count) {
   const DiscState& disc = drive_.Disc();
@@ -19,6 +41,11 @@ Outcome Recorders::Write(const ScsiRequest& request, int32_t lba, uint32_t count
   }
   if (drive_.faults.writeMs > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(drive_.faults.writeMs));
+  }
+  if (const std::optional<int32_t> pause = drive_.faults.pauseWriteLba;
+      pause && *pause >= lba && *pause - lba < static_cast<int64_t>(count)) {
+    drive_.faults.pauseWriteLba.reset();
+    PauseUntilReleased(drive_.dir);
   }
   switch (drive_.write.Type()) {
     case WriteType::kTrackAtOnce:

@@ -28,7 +28,7 @@ std::optional<DriveFaults> ReadFaultFile(const std::filesystem::path& file, std:
 }  // namespace
 
 bool Tray::Start(std::string& error) {
-  drive_.folder = DiscFolder::Open(drive_.dir, 80, error);
+  drive_.folder = DiscFolder::Open(drive_.dir, 80, error, false, FolderHold::kShared);
   if (!drive_.folder) return true;
   const std::filesystem::path faultFile = drive_.dir / kFaultFileName;
   DriveFaults faults;
@@ -53,7 +53,7 @@ bool Tray::Start(std::string& error) {
 
 void Tray::Load() {
   std::string error;
-  drive_.folder = DiscFolder::Open(drive_.dir, 0, error);
+  drive_.folder = DiscFolder::Open(drive_.dir, 0, error, false, FolderHold::kShared);
   if (!drive_.folder) return;
   const std::filesystem::path faultFile = drive_.dir / kFaultFileName;
   std::error_code ec;

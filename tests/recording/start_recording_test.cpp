@@ -2,6 +2,7 @@
 // readiness of the disc, and a recording seen through to its closing report.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "scsi/drive_pages.h"
 #include "scsi/mmc_commands.h"
 #include "scsi/scsi_texts.h"
+#include "scsi/sense_info.h"
 #include "vdrive/disc_folder.h"
 
 namespace kl::test {
@@ -61,6 +63,48 @@ class HeldClock : public Clock {
   bool waiting_ = false;
   bool released_ = false;
   int ownerWaits_ = 0;
+};
+
+// The emulated recorder behind a transport that, after the first WRITE the recorder took, tries
+// to eject the disc as a user pressing the drive's button would; its answer tells whether the
+// tray was locked.
+class EjectDuringWrite : public ScsiTransport {
+ public:
+  explicit EjectDuringWrite(std::unique_ptr<EmulatedAdapter> drive) : drive_(std::move(drive)) {}
+
+  int HostAdapterCount() override { return drive_->HostAdapterCount(); }
+  std::vector<ScsiAddress> DeviceAddresses() override { return drive_->DeviceAddresses(); }
+  std::unique_ptr<ScsiClaim> Claim(uint8_t haId, uint8_t target, std::string& failure) override {
+    return drive_->Claim(haId, target, failure);
+  }
+  void Execute(ScsiRequest& request) override {
+    drive_->Execute(request);
+    if (request.cdb[0] != 0x2A || request.status != kSrbStatusComplete || tried_.exchange(true)) {
+      return;
+    }
+    ScsiRequest eject = Eject(request.haId, request.target);
+    drive_->Execute(eject);
+    std::lock_guard lock(mutex_);
+    answer_ = eject;
+  }
+  static ScsiRequest Eject(uint8_t haId, uint8_t target) {
+    ScsiRequest eject;
+    eject.haId = haId;
+    eject.target = target;
+    eject.cdbLength = 6;
+    eject.cdb = {0x1B, 0, 0, 0, 0x02, 0};
+    return eject;
+  }
+  std::optional<ScsiRequest> Answer() {
+    std::lock_guard lock(mutex_);
+    return answer_;
+  }
+
+ private:
+  std::unique_ptr<EmulatedAdapter> drive_;
+  std::atomic<bool> tried_ = false;
+  std::mutex mutex_;
+  std::optional<ScsiRequest> answer_;
 };
 
 class StartRecordingTest : public RecordingFixture {
@@ -293,6 +337,36 @@ TEST_F(StartRecordingTest, ARecordingRunsToItsReportAndIsTheOnlyOne) {
     EXPECT_TRUE(status_.Close());
     EXPECT_EQ(ownerShown, (std::vector<bool>{false, true}));
   }
+}
+
+TEST_F(StartRecordingTest, TheTrayIsLockedWhileARecordingRunsAndFreedWhenItFails) {
+  SetFaults("write-error 400\n");
+  std::string error;
+  auto adapter = EmulatedAdapter::Open({DiscDir()}, error);
+  ASSERT_TRUE(adapter) << error;
+  auto watched = std::make_unique<EjectDuringWrite>(std::move(adapter));
+  EjectDuringWrite& drive = *watched;
+  layer_ = std::make_unique<DeviceLayer>(std::move(watched), clock_);
+  boxes_.Show(layer_->HostAdapterInquiry());
+  ASSERT_EQ(layer_->RecorderList().size(), 1u);
+
+  auto recording = MakeRecording();
+  RecordingOptions options;
+  options.ejectCD = false;
+  ASSERT_TRUE(
+      recording->StartRecording(Plan({AudioTrack("a.bin", 600)}), Choice(Recorder()), options));
+  uiThread_.RunUntil([this] { return status_.CloseAllowed(); });
+  EXPECT_TRUE(status_.ErrorOccurred());
+
+  const std::optional<ScsiRequest> during = drive.Answer();
+  ASSERT_TRUE(during);
+  EXPECT_EQ(during->sense[2] & 0x0F, kSenseRemovalPrevented.SenseKey);
+  EXPECT_EQ(during->sense[12], kSenseRemovalPrevented.ASC);
+  EXPECT_EQ(during->sense[13], kSenseRemovalPrevented.ASCQ);
+  // After the failure the user takes the spoilt disc out.
+  ScsiRequest after = EjectDuringWrite::Eject(Recorder().HaId, Recorder().Target);
+  Scsi().transport.Execute(after);
+  EXPECT_EQ(after.status, kSrbStatusComplete);
 }
 
 }  // namespace

@@ -125,9 +125,19 @@ std::vector<CommandCase> CommandCases() {
        D::kNone,
        0,
        3},
-      {"PreventAllowMediumRemoval",
-       [](const ScsiContext& s) { return PreventAllowMediumRemoval(s, 1, 2); },
+      {"PreventAllowMediumRemoval Allow",
+       [](const ScsiContext& s) {
+         return PreventAllowMediumRemoval(s, 1, 2, MediumRemoval::kAllow);
+       },
        {0x1E, 0, 0, 0, 0, 0},  // a group-0 opcode: 6 bytes
+       D::kNone,
+       0,
+       3},
+      {"PreventAllowMediumRemoval Prevent",
+       [](const ScsiContext& s) {
+         return PreventAllowMediumRemoval(s, 1, 2, MediumRemoval::kPrevent);
+       },
+       {0x1E, 0, 0, 0, 0x01, 0},
        D::kNone,
        0,
        3},

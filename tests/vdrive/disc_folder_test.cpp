@@ -2,6 +2,7 @@
 // leaves no trace, and a damaged or foreign folder is refused.
 #include <fstream>
 
+#include "scsi/scsi_texts.h"
 #include "vdrive/disc_image.h"
 #include "vdrive/disc_state.h"
 #include "vdrive_support.h"
@@ -92,18 +93,42 @@ TEST_F(DiscFolderTest, AnInterruptedDescriptionLeavesTheOldOneInForce) {
   }
 }
 
-TEST_F(DiscFolderTest, OneFolderServesOneDriveAtATime) {
+TEST_F(DiscFolderTest, DrivesOfSeveralProgramsShareTheFolderWhileOneClaimsIt) {
+  // Another program's drive on the same folder, as the programs of a machine share its drive.
   std::string error;
-  EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error));
-  EXPECT_EQ(error, vdrive::FolderInUseText(Folder()));
-  // Once the tray is open the folder is free, e.g. for another disc.
-  ASSERT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
   auto other = EmulatedAdapter::Open({Folder()}, error);
-  EXPECT_TRUE(other) << error;
+  ASSERT_TRUE(other) << error;
+  auto OtherIn = [&other](const Cdb& cdb, size_t length) {
+    std::vector<uint8_t> buffer(length, 0);
+    return Execute(*other, cdb, DataDirection::kFromDevice, buffer);
+  };
+  EXPECT_FALSE(EmulatedAdapter::Open({Folder(), Folder()}, error));
+  EXPECT_EQ(error, vdrive::FolderInUseText(Folder()));
+
+  // One of them at a time holds it for a recording, until its claim goes.
+  std::string failure;
+  auto claim = adapter_->Claim(0, 0, failure);
+  ASSERT_TRUE(claim) << failure;
+  EXPECT_FALSE(other->Claim(0, 0, failure));
+  EXPECT_EQ(failure, kDriveInUseText);
+
+  // What the claiming drive records, the other reads at its next command.
+  const Answer blankToc = OtherIn(ReadToc(2), 1024);
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 400, 2048, UserBlock).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  ASSERT_TRUE(None(kCloseSession).Good());
+  const Answer toc = In(ReadToc(2), 1024);
+  EXPECT_NE(toc.data, blankToc.data);
+  EXPECT_EQ(OtherIn(ReadToc(2), 1024).data, toc.data);
+  claim.reset();
+  EXPECT_TRUE(other->Claim(0, 0, failure)) << failure;
+
+  // Another disc goes in only once no drive holds this one.
+  EXPECT_TRUE(vdrive::BlankDisc(Folder(), 80, error));
+  ASSERT_TRUE(None({0x1B, 0, 0, 0, 2, 0}).Good());
   other.reset();
-  ASSERT_TRUE(None({0x1B, 0, 0, 0, 3, 0}).Good());
-  EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
-  EXPECT_TRUE(None(kTestUnitReady).Good());
+  EXPECT_FALSE(vdrive::BlankDisc(Folder(), 80, error)) << error;
 }
 
 TEST_F(DiscFolderTest, RefusesFoldersThatHoldNoDiscOrADamagedOne) {

@@ -64,6 +64,15 @@ int RunBurn(const CliContext& context) {
       OpenCliDeviceLayer(context.globals, setup.ui, clock, context.err);
   if (!layer) return kExitFailed;
   const std::string address = *args.Value(kDriveOption);
+  // A drive the start-up scan could not claim was listed as a reader; chosen now, it is asked
+  // again, and a drive still held by another program is refused here.
+  std::vector<BoxNotice> probeBoxes;
+  const std::optional<std::string> busy = layer->ProbeAgain(address, probeBoxes);
+  setup.ui.Show(probeBoxes);
+  if (busy) {
+    setup.ui.Error(*busy);
+    return kExitFailed;
+  }
   const TDriveListEntry* entry = layer->FindDrive(address);
   const TDriveList& recorders = layer->RecorderList();
   const auto recorder = std::find_if(recorders.begin(), recorders.end(), [&](const auto& r) {
