@@ -9,7 +9,7 @@ packages=(
   xorriso p7zip-full libarchive-tools
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   xdotool desktop-file-utils libxml2-utils
-  groff-base bash-completion dpkg-dev
+  groff-base bash-completion dpkg-dev appstream lintian
   umockdev libumockdev-dev
 )
 

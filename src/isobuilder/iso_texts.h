@@ -6,6 +6,12 @@
 
 namespace kl {
 
+// The window's commands that add to the tree as a drop does.
+inline constexpr std::string_view kAddFilesCaption = "Add &Files\u2026";
+inline constexpr std::string_view kAddFolderCaption = "Add F&older\u2026";
+inline constexpr std::string_view kAddFilesTitle = "Add Files";
+inline constexpr std::string_view kAddFolderTitle = "Add Folder";
+
 // Boxes of the tree.
 inline constexpr std::string_view kSubitemToFileText =
     "You tried to add a subitem to a file.  A subitem can only be added to a directory.";

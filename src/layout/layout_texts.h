@@ -21,6 +21,9 @@ inline constexpr std::array<std::string_view, 8> kLayoutColumns = {
     "Size (MB)", "Size (Sec)", "Source BPS", "Source Filename"};
 inline constexpr std::string_view kCueDialogFilter = "Cue files (*.cue *.CUE)";
 
+// Track image files chosen in a file prompt join the layout as dropped ones do.
+inline constexpr std::string_view kMenuAddFiles = "Add Files\u2026";
+inline constexpr std::string_view kAddFilesFilter = "All files (*)";
 inline constexpr std::string_view kMenuLoadCue = "Load Tracks from *.CUE";
 // Opens the folder of the selected track (or the home folder) in the desktop's file manager.
 inline constexpr std::string_view kMenuOpenExplorer = "Open File Manager";

@@ -42,4 +42,10 @@ std::optional<std::string> ConsoleUiServices::PromptSaveFile(const FilePrompt& p
   return std::nullopt;
 }
 
+std::optional<std::string> ConsoleUiServices::PromptFolder(const FilePrompt& prompt) {
+  std::lock_guard lock(mutex_);
+  err_ << prompt.title << kCancelledMark << '\n' << std::flush;
+  return std::nullopt;
+}
+
 }  // namespace kl

@@ -19,6 +19,7 @@ class ConsoleUiServices : public UiServices {
   std::optional<std::string> PromptOpenFile(const FilePrompt& prompt) override;
   std::vector<std::string> PromptOpenFiles(const FilePrompt& prompt) override;
   std::optional<std::string> PromptSaveFile(const FilePrompt& prompt) override;
+  std::optional<std::string> PromptFolder(const FilePrompt& prompt) override;
 
  private:
   std::mutex mutex_;  // one box or prompt at a time on err_, whichever thread asks

@@ -24,6 +24,9 @@ class RememberedFolders : public UiServices {
     return inner_.PromptOpenFiles(prompt);
   }
   std::optional<std::string> PromptSaveFile(const FilePrompt& prompt) override;
+  std::optional<std::string> PromptFolder(const FilePrompt& prompt) override {
+    return inner_.PromptFolder(prompt);
+  }
 
  private:
   UiServices& inner_;

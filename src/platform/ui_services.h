@@ -45,6 +45,8 @@ class UiServices {
   virtual std::optional<std::string> PromptOpenFile(const FilePrompt& prompt) = 0;
   virtual std::vector<std::string> PromptOpenFiles(const FilePrompt& prompt) = 0;
   virtual std::optional<std::string> PromptSaveFile(const FilePrompt& prompt) = 0;
+  // A folder to open; `filter` and `fileName` play no part.
+  virtual std::optional<std::string> PromptFolder(const FilePrompt& prompt) = 0;
 
   void Message(std::string_view text) { ShowBox(BoxKind::kPlain, text, BoxButtons::kOk); }
   void Information(std::string_view text) { ShowBox(BoxKind::kInformation, text, BoxButtons::kOk); }

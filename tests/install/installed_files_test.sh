@@ -24,6 +24,8 @@ expected=(
   share/bash-completion/completions/kestralune-cli
   share/applications/kestralune.desktop
   share/mime/packages/kestralune.xml
+  share/metainfo/io.github.kestralune.Kestralune.metainfo.xml
+  share/doc/kestralune/copyright
 )
 for size in 48x48 256x256; do
   expected+=(share/icons/hicolor/$size/apps/kestralune.png

@@ -52,6 +52,12 @@ std::optional<std::string> ScriptedUiServices::PromptSaveFile(const FilePrompt& 
   return std::move(files.front());
 }
 
+std::optional<std::string> ScriptedUiServices::PromptFolder(const FilePrompt& prompt) {
+  std::vector<std::string> files = NextFiles(RecordedPrompt::Kind::kFolder, prompt);
+  if (files.empty()) return std::nullopt;
+  return std::move(files.front());
+}
+
 std::vector<RecordedBox> ScriptedUiServices::Boxes() const {
   std::lock_guard lock(mutex_);
   return boxes_;

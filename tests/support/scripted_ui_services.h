@@ -17,7 +17,7 @@ struct RecordedBox {
 };
 
 struct RecordedPrompt {
-  enum class Kind { kOpen, kOpenMany, kSave } kind;
+  enum class Kind { kOpen, kOpenMany, kSave, kFolder } kind;
   FilePrompt prompt;
 };
 
@@ -32,6 +32,7 @@ class ScriptedUiServices : public UiServices {
   std::optional<std::string> PromptOpenFile(const FilePrompt& prompt) override;
   std::vector<std::string> PromptOpenFiles(const FilePrompt& prompt) override;
   std::optional<std::string> PromptSaveFile(const FilePrompt& prompt) override;
+  std::optional<std::string> PromptFolder(const FilePrompt& prompt) override;
 
   std::vector<RecordedBox> Boxes() const;
   std::vector<RecordedPrompt> Prompts() const;

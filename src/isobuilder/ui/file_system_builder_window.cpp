@@ -4,6 +4,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "isobuilder/iso_texts.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
 #include "platform/ui/window_place.h"
@@ -69,8 +71,19 @@ FileSystemBuilderWindow::FileSystemBuilderWindow(UiServices& ui, UiThread& uiThr
   buildButton_->setMinimumSize(185, 25);
   layout->addWidget(dropHint_);
   layout->addWidget(treeView_, 1);
-  layout->addWidget(buildButton_, 0, Qt::AlignCenter);
+  addFilesButton_ = new QPushButton(ToQString(kAddFilesCaption), this);
+  addFilesButton_->setObjectName("AddFilesButton");
+  addFolderButton_ = new QPushButton(ToQString(kAddFolderCaption), this);
+  addFolderButton_->setObjectName("AddFolderButton");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(addFilesButton_);
+  buttons->addWidget(addFolderButton_);
+  buttons->addStretch(1);
+  buttons->addWidget(buildButton_);
+  layout->addLayout(buttons);
   setAcceptDrops(true);
+  connect(addFilesButton_, &QPushButton::clicked, this, &FileSystemBuilderWindow::AddFilesClick);
+  connect(addFolderButton_, &QPushButton::clicked, this, &FileSystemBuilderWindow::AddFolderClick);
   connect(buildButton_, &QPushButton::clicked, this, &FileSystemBuilderWindow::BuildButtonClick);
   KeepPlacement(*this);
   InstallWindowKeys(*this);
@@ -151,6 +164,15 @@ bool FileSystemBuilderWindow::eventFilter(QObject* watched, QEvent* event) {
     RemoveSelected();
     return true;
   }
+  if (watched == treeView_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    QTreeWidgetItem* current = treeView_->currentItem();
+    // Enter opens or closes a folder, as a double click does.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current && current->childCount() > 0) {
+      current->setExpanded(!current->isExpanded());
+      return true;
+    }
+  }
   if (watched == treeView_->viewport() && event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::RightButton &&
@@ -162,6 +184,20 @@ bool FileSystemBuilderWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void FileSystemBuilderWindow::AddFilesClick() {
+  FilePrompt prompt;
+  prompt.title = std::string(kAddFilesTitle);
+  const std::vector<std::string> files = ui_.PromptOpenFiles(prompt);
+  if (!files.empty()) DropFileTargetDrop(files);
+}
+
+void FileSystemBuilderWindow::AddFolderClick() {
+  FilePrompt prompt;
+  prompt.title = std::string(kAddFolderTitle);
+  const std::optional<std::string> folder = ui_.PromptFolder(prompt);
+  if (folder) DropFileTargetDrop({*folder});
 }
 
 void FileSystemBuilderWindow::BuildButtonClick() {

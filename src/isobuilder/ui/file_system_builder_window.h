@@ -34,11 +34,14 @@ class FileSystemBuilderWindow : public QWidget {
 
  public slots:
   void BuildButtonClick();
+  // Files and a folder chosen in a prompt are added as a drop of them would be.
+  void AddFilesClick();
+  void AddFolderClick();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  // Delete on the tree and a right click on its empty space.
+  // Delete and Enter on the tree and a right click on its empty space.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -55,6 +58,8 @@ class FileSystemBuilderWindow : public QWidget {
 
   QLabel* dropHint_ = nullptr;
   QTreeWidget* treeView_ = nullptr;
+  QPushButton* addFilesButton_ = nullptr;
+  QPushButton* addFolderButton_ = nullptr;
   QPushButton* buildButton_ = nullptr;
 };
 

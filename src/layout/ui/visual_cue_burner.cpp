@@ -84,6 +84,7 @@ VisualCueBurner::VisualCueBurner(UiServices& ui, QWidget* parent)
 
   contextMenu_ = new QMenu(this);
   contextMenu_->setObjectName("ContextMenu");
+  addFilesItem_ = AddItem("AddFilesItem", kMenuAddFiles, &VisualCueBurner::AddFilesClick);
   loadCueItem_ = AddItem("LoadCueItem", kMenuLoadCue, &VisualCueBurner::LoadCueClick);
   openExplorerItem_ =
       AddItem("OpenExplorerItem", kMenuOpenExplorer, &VisualCueBurner::OpenExplorerClick);
@@ -109,6 +110,9 @@ VisualCueBurner::VisualCueBurner(UiServices& ui, QWidget* parent)
     contextMenu_->popup(trackList_->viewport()->mapToGlobal(at));
   });
   connect(trackList_, &QTreeWidget::itemSelectionChanged, this, &VisualCueBurner::SelectionChanged);
+  // Enter on a row, as a double click, opens its track in the sector browser: of the row's
+  // commands the one that only looks.
+  connect(trackList_, &QTreeWidget::itemActivated, this, &VisualCueBurner::SectorBrowserClick);
 
   Reload();
   ApplySizes();
@@ -186,6 +190,15 @@ void VisualCueBurner::UpdateMenu() {
 }
 
 // ---- commands ----
+
+void VisualCueBurner::AddFilesClick() {
+  FilePrompt prompt;
+  prompt.title = std::string(kMenuAddFiles);
+  prompt.filter = std::string(kAddFilesFilter);
+  const std::vector<std::string> files = ui_.PromptOpenFiles(prompt);
+  if (files.empty()) return;
+  ImportTrackFiles(files);
+}
 
 void VisualCueBurner::LoadCueClick() {
   FilePrompt prompt;

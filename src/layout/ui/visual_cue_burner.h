@@ -58,6 +58,7 @@ class VisualCueBurner : public QWidget {
   std::function<void(const TTrackImageData& track, QWidget* owner)> OpenSectorBrowser;
 
  public slots:
+  void AddFilesClick();
   void LoadCueClick();
   void OpenExplorerClick();
   void SectorBrowserClick();
@@ -94,6 +95,7 @@ class VisualCueBurner : public QWidget {
   QLabel* totalSizePanel_ = nullptr;
   QLabel* totalSectorsPanel_ = nullptr;
   QMenu* contextMenu_ = nullptr;
+  QAction* addFilesItem_ = nullptr;
   QAction* loadCueItem_ = nullptr;
   QAction* openExplorerItem_ = nullptr;
   QAction* sectorBrowserItem_ = nullptr;

@@ -104,4 +104,11 @@ std::optional<std::string> QtUiServices::PromptSaveFile(const FilePrompt& prompt
   });
 }
 
+std::optional<std::string> QtUiServices::PromptFolder(const FilePrompt& prompt) {
+  return OnGuiThread<std::optional<std::string>>([&] {
+    return Chosen(QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), ToQString(prompt.title), ToQString(prompt.directory)));
+  });
+}
+
 }  // namespace kl

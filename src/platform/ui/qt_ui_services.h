@@ -12,6 +12,7 @@ class QtUiServices : public UiServices {
   std::optional<std::string> PromptOpenFile(const FilePrompt& prompt) override;
   std::vector<std::string> PromptOpenFiles(const FilePrompt& prompt) override;
   std::optional<std::string> PromptSaveFile(const FilePrompt& prompt) override;
+  std::optional<std::string> PromptFolder(const FilePrompt& prompt) override;
 };
 
 }  // namespace kl

@@ -107,6 +107,83 @@ class FileSystemBuilderTest : public QObject {
     test::SaveScreenshot(form, "file-system-builder-edited.png");
   }
 
+  // "Add Files…" and "Add Folder…" add what their prompts chose as a drop of it would: into
+  // the selected folder, a folder with what it holds. A cancelled prompt adds nothing.
+  void ChoosersAddAsDropsDo_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<int>("kind");
+    const int many = int(RecordedPrompt::Kind::kOpenMany);
+    const int folder = int(RecordedPrompt::Kind::kFolder);
+    QTest::newRow("files") << "AddFilesButton" << QStringList{"a.txt", "b.txt"} << many;
+    QTest::newRow("folder") << "AddFolderButton" << QStringList{"inner"} << folder;
+    QTest::newRow("cancelled files") << "AddFilesButton" << QStringList{} << many;
+    QTest::newRow("cancelled folder") << "AddFolderButton" << QStringList{} << folder;
+  }
+  void ChoosersAddAsDropsDo() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, chosen);
+    QFETCH(int, kind);
+    ScriptedUiServices ui;
+    QtUiThread uiThread;
+    FileSystemBuilderWindow form(ui, uiThread);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "music");
+    std::filesystem::create_directories(dir.Path() / "inner");
+    std::ofstream(dir / "inner/deep.txt") << "deep";
+    for (const char* name : {"a.txt", "b.txt"}) std::ofstream(dir / name) << name;
+    QTreeWidget& tree = *test::Find<QTreeWidget>(form, "FileSystemBuilder");
+    Drop(form, {dir / "music"});
+    tree.setCurrentItem(tree.topLevelItem(0));
+
+    std::vector<std::string> paths;
+    for (const QString& name : chosen) paths.push_back(dir / name.toStdString());
+    ui.QueueFiles(paths);
+    QTest::mouseClick(test::Find<QPushButton>(form, button.toLatin1().constData()), Qt::LeftButton);
+    QCOMPARE(ui.Prompts().size(), size_t{1});
+    QCOMPARE(int(ui.Prompts().front().kind), kind);
+    QTreeWidgetItem* music = tree.topLevelItem(0);
+    QStringList added;
+    for (int i = 0; i < music->childCount(); ++i) added << music->child(i)->text(0);
+    QCOMPARE(added, chosen);
+    QCOMPARE(form.Tree().TopLevel().front()->children.size(), size_t(chosen.size()));
+    if (chosen == QStringList{"inner"}) {
+      QCOMPARE(music->child(0)->childCount(), 1);
+      QCOMPARE(music->child(0)->child(0)->text(0), QString("deep.txt"));
+    }
+    QCOMPARE(tree.topLevelItemCount(), 1);
+    QVERIFY(ui.Boxes().empty());
+  }
+
+  // Enter opens and closes the current folder, as a double click does; on a file it does nothing.
+  void EnterOpensAndClosesFolders() {
+    ScriptedUiServices ui;
+    QtUiThread uiThread;
+    FileSystemBuilderWindow form(ui, uiThread);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "music");
+    std::ofstream(dir / "music/a.txt") << "a";
+    QTreeWidget& tree = *test::Find<QTreeWidget>(form, "FileSystemBuilder");
+    Drop(form, {dir / "music"});
+    QTreeWidgetItem* music = tree.topLevelItem(0);
+    QVERIFY(music->isExpanded());
+    tree.setCurrentItem(music);
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_Return);
+    QVERIFY(!music->isExpanded());
+    QVERIFY(Shows(music, form, QStyle::SP_DirClosedIcon));
+    QTest::keyClick(&tree, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(music->isExpanded());
+    tree.setCurrentItem(music->child(0));
+    QTest::keyClick(&tree, Qt::Key_Return);
+    QVERIFY(music->isExpanded());
+    QCOMPARE(music->childCount(), 1);
+  }
+
   void DropBuildAndBack() {
     ScriptedUiServices ui;
     QtUiThread uiThread;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,10 +115,11 @@ class VisualCueWindowTest : public QObject {
     for (QAction* action : menu->actions()) {
       order << (action->isSeparator() ? QString("-") : WithoutMnemonic(action->text()));
     }
-    QCOMPARE(order,
-             (QStringList{Q(kMenuLoadCue), Q(kMenuOpenExplorer), "-", Q(kMenuSectorBrowser),
-                          Q(kMenuChunker), Q(kMenuChecker), "-", Q(kMenuBurn), "-", Q(kMenuMoveUp),
-                          Q(kMenuMoveDown), Q(kMenuDelete), "-", Q(kMenuClear)}));
+    QCOMPARE(order, (QStringList{Q(kMenuAddFiles), Q(kMenuLoadCue), Q(kMenuOpenExplorer), "-",
+                                 Q(kMenuSectorBrowser), Q(kMenuChunker), Q(kMenuChecker), "-",
+                                 Q(kMenuBurn), "-", Q(kMenuMoveUp), Q(kMenuMoveDown),
+                                 Q(kMenuDelete), "-", Q(kMenuClear)}));
+    QVERIFY(item("AddFilesItem")->isEnabled());
     QVERIFY(item("LoadCueItem")->isEnabled());
     QVERIFY(item("OpenExplorerItem")->isEnabled());
     QVERIFY(item("ClearItem")->isEnabled());
@@ -171,6 +173,81 @@ class VisualCueWindowTest : public QObject {
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     QVERIFY(!enter.isAccepted());
+  }
+
+  // Files chosen with "Add Files…" go the way of a drop: the same boxes for a folder and a name
+  // that is gone, the same rows in the order given. A cancelled chooser adds nothing.
+  void AddFilesGoesTheDropsWay_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("drop") << "drop" << QStringList{"first.pcm", "second.iso"} << 2;
+    QTest::newRow("chooser") << "chooser" << QStringList{"first.pcm", "second.iso"} << 2;
+    QTest::newRow("cancelled chooser") << "cancelled" << QStringList{} << 0;
+  }
+  void AddFilesGoesTheDropsWay() {
+    QFETCH(QString, way);
+    QFETCH(QStringList, rows);
+    QFETCH(int, boxes);
+    test::TempDir dir;
+    ScriptedUiServices ui;
+    const std::string audio = dir / "first.pcm";
+    const std::string folder = dir / "folder";
+    const std::string gone = dir / "gone.pcm";
+    const std::string image = dir / "second.iso";
+    test::WriteFile(audio, std::vector<uint8_t>(426 * 2352, 0));
+    test::WriteFile(image, IsoImage(300));
+    std::filesystem::create_directory(folder);
+    const std::vector<std::string> files{audio, folder, gone, image};
+
+    VisualCueWindow window(ui);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (way == "drop") {
+      QList<QUrl> urls;
+      for (const std::string& file : files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(file));
+      test::DropUrls(window, urls);
+    } else {
+      ui.QueueFiles(way == "chooser" ? files : std::vector<std::string>{});
+      test::Find<QAction>(window.Burner(), "AddFilesItem")->trigger();
+      QCOMPARE(ui.Prompts().size(), size_t{1});
+      QCOMPARE(ui.Prompts().front().kind, RecordedPrompt::Kind::kOpenMany);
+    }
+    const std::vector<std::string> expectedBoxes{std::string(kImportDirectory),
+                                                 TrackFileNotFound(gone)};
+    QCOMPARE(ui.BoxTexts(),
+             std::vector<std::string>(expectedBoxes.begin(), expectedBoxes.begin() + boxes));
+    const QTreeWidget* list = test::Find<QTreeWidget>(window, "TrackList");
+    QCOMPARE(Column(list, 7), rows);
+    QCOMPARE(Column(list, 0).size(), rows.size());
+  }
+
+  // Enter on a row opens its track in the sector browser; without a current row it does nothing.
+  void EnterOpensTheTrackBrowser() {
+    test::TempDir dir;
+    ScriptedUiServices ui;
+    VisualCueWindow window(ui);
+    VisualCueBurner& burner = window.Burner();
+    QStringList opened;
+    burner.OpenSectorBrowser = [&opened](const TTrackImageData& track, QWidget*) {
+      opened << QString::fromStdString(std::filesystem::path(track.FileName).filename());
+    };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* list = test::Find<QTreeWidget>(burner, "TrackList");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    for (const char* name : {"a.iso", "b.iso"}) {
+      test::WriteFile(dir / name, IsoImage(300));
+      burner.ImportTrackFiles({dir / name});
+    }
+    list->setCurrentItem(list->topLevelItem(1));
+    QTest::keyClick(list, Qt::Key_Return);
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(opened, (QStringList{"b.iso", "a.iso"}));
+    QVERIFY(ui.BoxTexts().empty());
   }
 
   // Dropped files that are plainly no track image are refused with a box that says why; audio
