@@ -11,6 +11,7 @@ packages=(
   xdotool desktop-file-utils libxml2-utils
   groff-base bash-completion dpkg-dev
   umockdev libumockdev-dev
+  dbus-daemon
 )
 
 missing=()
