@@ -5,21 +5,28 @@
 
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QTest>
+#include <QThread>
 #include <QVariantMap>
 
 #include "isobuilder/fsb_status.h"
 #include "isobuilder/ui/fsb_status_window.h"
+#include "platform/desktop_texts.h"
+#include "platform/mounted_disc.h"
 #include "platform/ui/qt_desktop_notifier.h"
 #include "platform/ui/qt_ui_thread.h"
+#include "platform/ui/udisks_unmounter.h"
 #include "status/status_page.h"
 #include "status/ui/status_window.h"
+#include "support/scripted_ui_services.h"
 
 using namespace kl;
 
@@ -74,6 +81,55 @@ class BusListener : public QObject {
 
  private:
   QDBusConnection bus_;
+};
+
+// udisks2 with one block device, /dev/sr0, whose unmount a test lets succeed or refuses; it
+// answers from a thread of its own, as the real one answers from its own process.
+class FakeUdisks : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UDisks2.Filesystem")
+
+ public:
+  FakeUdisks() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "udisks")) {
+    registered = bus_.registerService("org.freedesktop.UDisks2") &&
+                 bus_.registerObject("/org/freedesktop/UDisks2/block_devices/sr0", this,
+                                     QDBusConnection::ExportScriptableSlots);
+    moveToThread(&thread_);
+    thread_.start();
+  }
+  ~FakeUdisks() override {
+    thread_.quit();
+    thread_.wait();
+    bus_.unregisterService("org.freedesktop.UDisks2");
+    QDBusConnection::disconnectFromBus("udisks");
+  }
+  void Refuse(QString refusal) {
+    std::lock_guard lock(mutex_);
+    refusal_ = std::move(refusal);
+  }
+  int Unmounts() {
+    std::lock_guard lock(mutex_);
+    return unmounts_;
+  }
+
+  bool registered = false;
+
+ public slots:
+  Q_SCRIPTABLE void Unmount(const QVariantMap& /*options*/) {
+    std::lock_guard lock(mutex_);
+    if (!refusal_.isEmpty()) {
+      sendErrorReply("org.freedesktop.UDisks2.Error.NotAuthorized", refusal_);
+      return;
+    }
+    ++unmounts_;
+  }
+
+ private:
+  QDBusConnection bus_;
+  QThread thread_;
+  std::mutex mutex_;
+  QString refusal_;
+  int unmounts_ = 0;
 };
 
 class DesktopBusTest : public testing::Test {
@@ -198,6 +254,51 @@ TEST_F(DesktopBusTest, BuilderWindowTellsTheDesktopHowTheImageBuildEnded) {
     ASSERT_EQ(listener_.updates.size(), 3u);
     EXPECT_DOUBLE_EQ(listener_.updates[1].progress, 0.75);
   }
+}
+
+TEST_F(DesktopBusTest, UnmountsAMountedDiscThroughUdisks) {
+  // The private session bus stands in for the system bus.
+  FakeUdisks udisks;
+  ASSERT_TRUE(udisks.registered);
+  UdisksUnmounter unmounter(QDBusConnection::sessionBus());
+  const std::string mountinfo =
+      "95 22 11:0 / /media/user/DISC ro shared:50 - iso9660 /dev/sr0 ro\n"
+      "97 22 11:1 / /media/user/OTHER ro - iso9660 /dev/sr1 ro\n";
+  struct Case {
+    const char* name;
+    std::string device;
+    QString refusal;
+    UnmountOffer offer;
+    int unmounts;
+    std::string error;  // the start of the error box's text, if one shows
+  };
+  const std::vector<Case> cases = {
+      {"unmounted", "/dev/sr0", "", UnmountOffer::kUnmounted, 1, ""},
+      {"refused", "/dev/sr0", "Not authorized to unmount", UnmountOffer::kFailed, 0,
+       UnmountFailedText("/dev/sr0", "Not authorized to unmount")},
+      // udisks knows no such device: its answer is the reason.
+      {"unknown device", "/dev/sr1", "", UnmountOffer::kFailed, 0,
+       UnmountFailedText("/dev/sr1", "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    udisks.Refuse(c.refusal);
+    const int before = udisks.Unmounts();
+    ScriptedUiServices ui;
+    ui.QueueAnswer(BoxAnswer::kYes);
+    EXPECT_EQ(OfferUnmount(c.device, mountinfo, std::nullopt, ui, unmounter), c.offer);
+    EXPECT_EQ(udisks.Unmounts() - before, c.unmounts);
+    const std::vector<std::string> boxes = ui.BoxTexts();
+    ASSERT_EQ(boxes.size(), c.error.empty() ? 1u : 2u);
+    if (!c.error.empty()) {
+      EXPECT_EQ(boxes[1].substr(0, c.error.size()), c.error);
+    }
+  }
+}
+
+TEST(UdisksObjectTest, NamesTheBlockDeviceAsUdisksDoes) {
+  EXPECT_EQ(UdisksBlockObject("/dev/sr0"), "/org/freedesktop/UDisks2/block_devices/sr0");
+  EXPECT_EQ(UdisksBlockObject("/dev/dm-1"), "/org/freedesktop/UDisks2/block_devices/dm_2d1");
 }
 
 // Runs this program again under dbus-run-session, which gives it a session bus of its own.
