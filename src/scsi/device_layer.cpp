@@ -9,6 +9,7 @@
 #include "scsi/composite_transport.h"
 #include "scsi/drive_claim.h"
 #include "scsi/mmc_commands.h"
+#include "scsi/rescannable_transport.h"
 #include "scsi/scsi_texts.h"
 
 namespace kl {
@@ -77,6 +78,11 @@ std::vector<BoxNotice> DeviceLayer::HostAdapterInquiry() {
   return kl::HostAdapterInquiry(Context(), driveList_, recorderList_);
 }
 
+std::vector<BoxNotice> DeviceLayer::Rescan() {
+  if (refind_) refind_();
+  return HostAdapterInquiry();
+}
+
 const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
   const size_t colon = address.find(':');
   if (colon == std::string_view::npos) return nullptr;
@@ -98,12 +104,23 @@ StartedDeviceLayer StartDeviceLayer(Clock& clock, std::unique_ptr<ScsiTransport>
     started.notices.push_back({notice.kind, notice.text});
   if (real->Unavailable()) {
     started.notices.push_back({BoxKind::kError, SgUnavailableText(real->UnavailableReason())});
-  } else {
-    parts.push_back(std::move(real));
+    real.reset();
   }
+  // Found anew when drives come and go; what it would tell then was told at start, or is told
+  // by the drives' own failures.
+  auto rescannable = std::make_unique<RescannableTransport>(
+      [paths, &system]() -> std::unique_ptr<ScsiTransport> {
+        auto again = std::make_unique<SgTransport>(paths, system);
+        if (again->Unavailable()) return nullptr;
+        return again;
+      },
+      std::move(real));
+  RescannableTransport& refindable = *rescannable;
+  parts.push_back(std::move(rescannable));
   parts.push_back(std::move(extra));
   started.layer =
       std::make_unique<DeviceLayer>(std::make_unique<CompositeTransport>(std::move(parts)), clock);
+  started.layer->SetRefind([&refindable] { refindable.Remake(); });
   for (BoxNotice& box : started.layer->HostAdapterInquiry())
     started.notices.push_back(std::move(box));
   return started;

@@ -4,6 +4,7 @@
 // shows nothing: what the user is to be told at start comes back as notices.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,13 @@ class DeviceLayer {
   ScsiContext Context() const { return {*transport_, clock_}; }
   // Runs the scan (once, at start); returns its notices.
   [[nodiscard]] std::vector<BoxNotice> HostAdapterInquiry();
+  // How the drives are found anew when they come and go; without it Rescan asks the same
+  // transport again.
+  void SetRefind(std::function<void()> refind) { refind_ = std::move(refind); }
+  // Drives came or went: finds them anew and scans again, the lists rebuilt in place (their
+  // users keep their references). Only while no operation runs; a drive another program
+  // holds is not probed, as at start. Returns the scan's notices.
+  [[nodiscard]] std::vector<BoxNotice> Rescan();
   const TDriveList& DriveList() const { return driveList_; }
   const TDriveList& RecorderList() const { return recorderList_; }
   // The DriveList entry of an "HA:ID" text such as "00:01" (hexadecimal, as the lines show it);
@@ -46,6 +54,7 @@ class DeviceLayer {
   Clock& clock_;
   TDriveList driveList_;
   TDriveList recorderList_;
+  std::function<void()> refind_;
 };
 
 // A started device layer and the boxes its start owes the user, in order; the caller shows them
