@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QTest>
 #include <QThread>
 #include <QVariantMap>
@@ -23,6 +26,7 @@
 #include "platform/mounted_disc.h"
 #include "platform/ui/qt_desktop_notifier.h"
 #include "platform/ui/qt_ui_thread.h"
+#include "platform/ui/udisks_device_events.h"
 #include "platform/ui/udisks_unmounter.h"
 #include "status/status_page.h"
 #include "status/ui/status_window.h"
@@ -107,6 +111,8 @@ class FakeUdisks : public QObject, protected QDBusContext {
     std::lock_guard lock(mutex_);
     refusal_ = std::move(refusal);
   }
+  // A signal from udisks, as its object manager and its drives send them.
+  void Send(const QDBusMessage& signal) { bus_.send(signal); }
   int Unmounts() {
     std::lock_guard lock(mutex_);
     return unmounts_;
@@ -293,6 +299,81 @@ TEST_F(DesktopBusTest, UnmountsAMountedDiscThroughUdisks) {
     if (!c.error.empty()) {
       EXPECT_EQ(boxes[1].substr(0, c.error.size()), c.error);
     }
+  }
+}
+
+// Counts a marker signal sent after a case's signals, on the connection the program listens
+// on: once it has come, the program has heard everything before it.
+class Marker : public QObject {
+  Q_OBJECT
+
+ public:
+  int count = 0;
+ public slots:
+  void Marked() { ++count; }
+};
+
+QDBusMessage ObjectsSignal(const char* name, const QString& path) {
+  QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/UDisks2",
+                                                   "org.freedesktop.DBus.ObjectManager", name);
+  signal << QVariant::fromValue(QDBusObjectPath(path));
+  if (QString(name) == "InterfacesRemoved") {
+    signal << QStringList{"org.freedesktop.UDisks2.Drive"};
+  } else {
+    QMap<QString, QVariantMap> interfaces;
+    interfaces.insert("org.freedesktop.UDisks2.Drive", QVariantMap{{"Vendor", "USB"}});
+    signal << QVariant::fromValue(interfaces);
+  }
+  return signal;
+}
+
+QDBusMessage DriveProperties(const QVariantMap& changed) {
+  QDBusMessage signal =
+      QDBusMessage::createSignal("/org/freedesktop/UDisks2/drives/USB_Writer_1",
+                                 "org.freedesktop.DBus.Properties", "PropertiesChanged");
+  signal << QString("org.freedesktop.UDisks2.Drive") << changed << QStringList();
+  return signal;
+}
+
+TEST_F(DesktopBusTest, HearsDrivesAndDiscsComeAndGoFromUdisks) {
+  qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+  FakeUdisks udisks;
+  ASSERT_TRUE(udisks.registered);
+  Marker marker;
+  ASSERT_TRUE(QDBusConnection::sessionBus().connect(QString(), "/marker", "com.kestralune.Test",
+                                                    "Marker", &marker, SLOT(Marked())));
+  UdisksDeviceEvents events(QDBusConnection::sessionBus());
+  std::vector<DeviceChange> told;
+  events.Watch([&](DeviceChange change) { told.push_back(change); });
+  const QString drive = "/org/freedesktop/UDisks2/drives/USB_Writer_1";
+  struct Case {
+    const char* name;
+    std::vector<QDBusMessage> sent;
+    std::vector<DeviceChange> told;
+  };
+  const std::vector<Case> cases = {
+      // A plug brings the drive and its media properties: one change of drives.
+      {"plugged",
+       {ObjectsSignal("InterfacesAdded", drive), DriveProperties({{"MediaAvailable", true}})},
+       {DeviceChange::kDrives}},
+      {"removed", {ObjectsSignal("InterfacesRemoved", drive)}, {DeviceChange::kDrives}},
+      {"disc inserted",
+       {DriveProperties({{"MediaAvailable", true}, {"Media", "optical_cd_r"}})},
+       {DeviceChange::kMedia}},
+      {"a partition, not a drive",
+       {ObjectsSignal("InterfacesAdded", "/org/freedesktop/UDisks2/block_devices/sdb1")},
+       {}},
+      {"another property", {DriveProperties({{"Ejectable", true}})}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    const int marks = marker.count;
+    for (const QDBusMessage& signal : c.sent) udisks.Send(signal);
+    udisks.Send(QDBusMessage::createSignal("/marker", "com.kestralune.Test", "Marker"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker.count > marks; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.Pending(); }, 5000));
+    EXPECT_EQ(told, c.told);
   }
 }
 
