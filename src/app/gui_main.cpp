@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_ui_services.h"
+#include "platform/ui/udisks_device_events.h"
 #include "scsi/device_layer.h"
 #include "shell/file_associations.h"
 #include "vdrive/emulated_adapter.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
     ui.Show(started.notices);
     return std::move(started.layer);
   });
+  // A USB recorder plugged in or removed, a disc inserted or ejected, as udisks2 sees them.
+  kl::UdisksDeviceEvents deviceEvents;
+  program.WatchDevices(deviceEvents);
   if (args.file) program.OpenFileAtStart(*args.file);
   return QApplication::exec();
 }

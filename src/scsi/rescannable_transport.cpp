@@ -8,10 +8,11 @@ RescannableTransport::RescannableTransport(Maker make, std::unique_ptr<ScsiTrans
     : make_(std::move(make)), current_(std::move(first)) {}
 
 void RescannableTransport::Remake() {
-  // Found before the lock: finding the drives opens their nodes, which may take a while.
-  std::unique_ptr<ScsiTransport> next = make_ ? make_() : nullptr;
+  // The old drives let go before the new are found: a drive may be had by one of them only
+  // (an emulated drive locks its folder).
   std::unique_lock lock(lock_);
-  current_.swap(next);
+  current_.reset();
+  if (make_) current_ = make_();
 }
 
 int RescannableTransport::HostAdapterCount() {
