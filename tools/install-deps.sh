@@ -11,6 +11,7 @@ packages=(
   xdotool desktop-file-utils libxml2-utils
   groff-base bash-completion dpkg-dev appstream lintian
   umockdev libumockdev-dev
+  dbus-daemon
 )
 
 missing=()

@@ -16,6 +16,7 @@
 #include "platform/settings.h"
 #include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_ui_services.h"
+#include "platform/ui/udisks_device_events.h"
 #include "shell/file_associations.h"
 
 int main(int argc, char** argv) {
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     ui.Show(drives.notices);
     return drives;
   });
+  // A USB recorder plugged in or removed, a disc inserted or ejected, as udisks2 sees them.
+  kl::UdisksDeviceEvents deviceEvents;
+  program.WatchDevices(deviceEvents);
   if (args.file) program.OpenFileAtStart(*args.file);
   return QApplication::exec();
 }

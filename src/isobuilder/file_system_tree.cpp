@@ -206,12 +206,17 @@ bool FileSystemTree::BuildImage(const std::string& fileName) {
                                                Trees);
   *building_ = true;
   // The handler may run after this tree is gone; it then has nothing left to tell.
-  builder_->SetOnTerminate([building = std::weak_ptr<bool>(building_), &status = status_] {
-    const std::shared_ptr<bool> flag = building.lock();
-    if (!flag) return;
-    *flag = false;
-    status.AllowClose();
-  });
+  // The builder calls the handler, so it is there to ask how the build ended.
+  builder_->SetOnTerminate(
+      [building = std::weak_ptr<bool>(building_), &status = status_, builder = builder_.get()] {
+        const std::shared_ptr<bool> flag = building.lock();
+        if (!flag) return;
+        *flag = false;
+        const IsoBuildResult result = builder->Result();
+        status.AllowClose(result == IsoBuildResult::kSucceeded   ? JobEnd::kCompleted
+                          : result == IsoBuildResult::kCancelled ? JobEnd::kCancelled
+                                                                 : JobEnd::kFailed);
+      });
   builder_->Start();
   return false;
 }

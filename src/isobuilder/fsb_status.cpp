@@ -21,7 +21,8 @@ void FsbStatus::Cancel() {
   cancelEnabled_ = false;
 }
 
-void FsbStatus::AllowClose() {
+void FsbStatus::AllowClose(JobEnd end) {
+  end_ = end;
   okVisible_ = true;
   allowClose_ = true;
 }

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/job_notices.h"
 #include "platform/status_view.h"
 #include "status/guarded_flag.h"
 
@@ -22,9 +23,11 @@ class FsbStatus {
   void Cancel();
   // Any thread.
   bool CancelRequested() const { return cancelled_.IsSet(); }
-  // The build has ended: OK replaces Cancel and the window may close.
-  void AllowClose();
+  // The build has ended, as `end` says: OK replaces Cancel and the window may close.
+  void AllowClose(JobEnd end = JobEnd::kCompleted);
   bool CloseAllowed() const { return allowClose_; }
+  // How the last build ended; read once CloseAllowed.
+  JobEnd End() const { return end_; }
   bool CancelEnabled() const { return cancelEnabled_; }
   bool OkVisible() const { return okVisible_; }
   // The OK button: Cancel returns for the next build.
@@ -40,6 +43,7 @@ class FsbStatus {
   bool allowClose_ = false;
   bool cancelEnabled_ = true;
   bool okVisible_ = false;
+  JobEnd end_ = JobEnd::kCompleted;
 };
 
 }  // namespace kl

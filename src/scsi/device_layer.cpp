@@ -9,6 +9,7 @@
 #include "scsi/composite_transport.h"
 #include "scsi/drive_claim.h"
 #include "scsi/mmc_commands.h"
+#include "scsi/rescannable_transport.h"
 #include "scsi/scsi_texts.h"
 
 namespace kl {
@@ -18,13 +19,14 @@ namespace {
 // The scan of the adapters from `firstHaId` on: their drives are appended to the lists, named
 // `name` when it is not empty.
 std::vector<BoxNotice> ScanAdapters(const ScsiContext& scsi, int firstHaId, const std::string& name,
-                                    TDriveList& driveList, TDriveList& recorderList) {
+                                    TDriveList& driveList, TDriveList& recorderList,
+                                    int endHaId = 0x100) {
   std::vector<BoxNotice> notices;
   auto keepNotices = [&notices](const ScsiResult& result) {
     for (BoxNotice& box : NoticeBoxes(result)) notices.push_back(std::move(box));
   };
   for (const ScsiAddress& address : scsi.transport.DeviceAddresses()) {
-    if (address.haId < firstHaId) continue;
+    if (address.haId < firstHaId || address.haId >= endHaId) continue;
     const uint8_t haId = address.haId;
     const uint8_t target = address.target;
     std::array<uint8_t, kScanInquiryLength> answer{};
@@ -98,6 +100,8 @@ std::vector<BoxNotice> DeviceLayer::AddDrives(std::unique_ptr<ScsiTransport> mor
   parts.push_back(std::move(transport_));
   parts.push_back(std::move(more));
   transport_ = std::make_unique<CompositeTransport>(std::move(parts));
+  namedAdapters_ = transport_->HostAdapterCount() - first;
+  namedName_ = name;
   return ScanAdapters(Context(), first, name, driveList_, recorderList_);
 }
 
@@ -122,6 +126,22 @@ std::optional<std::string> DeviceLayer::ProbeAgain(std::string_view address,
     if (line.drive->IsRecorder) recorderList_.push_back(line);
   }
   return std::nullopt;
+}
+
+std::vector<BoxNotice> DeviceLayer::Rescan() {
+  if (refind_) refind_();
+  driveList_.clear();
+  recorderList_.clear();
+  // The named adapters were added last and stay last, however many the real ones now are.
+  const int firstNamed = transport_->HostAdapterCount() - namedAdapters_;
+  std::vector<BoxNotice> notices =
+      ScanAdapters(Context(), 0, {}, driveList_, recorderList_, firstNamed);
+  if (namedAdapters_ > 0) {
+    for (BoxNotice& box :
+         ScanAdapters(Context(), firstNamed, namedName_, driveList_, recorderList_))
+      notices.push_back(std::move(box));
+  }
+  return notices;
 }
 
 const TDriveListEntry* DeviceLayer::FindDrive(std::string_view address) const {
@@ -150,14 +170,26 @@ StartedDeviceLayer StartDeviceLayer(Clock& clock, std::unique_ptr<ScsiTransport>
   int realAdapters = 0;
   if (real->Unavailable()) {
     started.notices.push_back({BoxKind::kError, SgUnavailableText(real->UnavailableReason())});
+    real.reset();
   } else {
     realAdapters = real->HostAdapterCount();
-    parts.push_back(std::move(real));
   }
+  // Found anew when drives come and go; what it would tell then was told at start, or is told
+  // by the drives' own failures.
+  auto rescannable = std::make_unique<RescannableTransport>(
+      [paths, &system]() -> std::unique_ptr<ScsiTransport> {
+        auto again = std::make_unique<SgTransport>(paths, system);
+        if (again->Unavailable()) return nullptr;
+        return again;
+      },
+      std::move(real));
+  RescannableTransport& refindable = *rescannable;
+  parts.push_back(std::move(rescannable));
   if (extra && extra->HostAdapterCount() > 0) started.addedAdapter = realAdapters;
   parts.push_back(std::move(extra));
   started.layer =
       std::make_unique<DeviceLayer>(std::make_unique<CompositeTransport>(std::move(parts)), clock);
+  started.layer->SetRefind([&refindable] { refindable.Remake(); });
   keep(started.layer->HostAdapterInquiry());
   if (!started.layer->DriveList().empty() || !fallback.open) return started;
   std::string error;

@@ -40,9 +40,16 @@ class DeviceLayer {
   [[nodiscard]] std::vector<BoxNotice> HostAdapterInquiry();
   // Adds the adapters of `more` after those of the layer and scans them alone, appending their
   // drives to the lists, each named `name` when that is not empty; returns the scan's notices.
-  // At start only, before anything holds the layer's context.
+  // At start only, before anything holds the layer's context; a rescan names them again.
   [[nodiscard]] std::vector<BoxNotice> AddDrives(std::unique_ptr<ScsiTransport> more,
                                                  const std::string& name);
+  // How the drives are found anew when they come and go; without it Rescan asks the same
+  // transport again.
+  void SetRefind(std::function<void()> refind) { refind_ = std::move(refind); }
+  // Drives came or went: finds them anew and scans again, the lists rebuilt in place (their
+  // users keep their references). Only while no operation runs; a drive another program
+  // holds is not probed, as at start. Returns the scan's notices.
+  [[nodiscard]] std::vector<BoxNotice> Rescan();
   const TDriveList& DriveList() const { return driveList_; }
   const TDriveList& RecorderList() const { return recorderList_; }
   // A drive chosen for a burn whose write methods the scan could not ask (another program had
@@ -61,6 +68,10 @@ class DeviceLayer {
   Clock& clock_;
   TDriveList driveList_;
   TDriveList recorderList_;
+  std::function<void()> refind_;
+  // The adapters AddDrives appended (the last ones) and the name their drives carry.
+  int namedAdapters_ = 0;
+  std::string namedName_;
 };
 
 // Drives the program adds when the scan finds no CD device at all (its built-in emulated

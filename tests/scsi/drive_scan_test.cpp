@@ -11,6 +11,7 @@
 #include "scsi/device_layer.h"
 #include "scsi/fake_transport.h"
 #include "scsi/mmc_commands.h"
+#include "scsi/rescannable_transport.h"
 #include "scsi/scsi_texts.h"
 #include "support/fake_clock.h"
 #include "support/scripted_ui_services.h"
@@ -471,6 +472,63 @@ TEST(DeviceLayer, FallbackDrivesOnlyWhereTheScanFoundNone) {
       EXPECT_EQ(started.layer->RecorderList().empty(), !found->drive->IsRecorder);
     }
   }
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// Drives that come and go while the program runs: the layer finds them anew on a rescan, its
+// lists rebuilt in place, and a drive another program holds when it appears is not probed.
+TEST(DriveRescan, ListsDrivesPluggedInAndLeavesOutThoseRemoved) {
+  FakeDrives plugged;  // what the system has now
+  plugged.adapters = 1;
+  plugged.drives[{0, 1}] = {InquiryAnswer(0x05, "OLD", "Reader", "1"), ReaderPage(), {}, false, {}};
+  FakeDrives* latest = nullptr;  // the drives as the last refind found them
+  auto first = std::make_unique<FakeDrives>(plugged);
+  latest = first.get();
+  auto rescannable = std::make_unique<RescannableTransport>(
+      [&]() -> std::unique_ptr<ScsiTransport> {
+        auto found = std::make_unique<FakeDrives>(plugged);
+        latest = found.get();
+        return found;
+      },
+      std::move(first));
+  RescannableTransport& refindable = *rescannable;
+  FakeClock clock;
+  DeviceLayer layer(std::move(rescannable), clock);
+  layer.SetRefind([&] { refindable.Remake(); });
+  EXPECT_TRUE(layer.HostAdapterInquiry().empty());
+  const TDriveList& drives = layer.DriveList();
+  auto texts = [](const TDriveList& list) {
+    std::vector<std::string> lines;
+    for (const TDriveListEntry& entry : list) lines.push_back(entry.text);
+    return lines;
+  };
+  ASSERT_THAT(texts(drives), ElementsAre("00:01  OLD Reader 1"));
+
+  // A USB recorder comes, busy with another program (the desktop's automounter, a burner).
+  plugged.drives[{0, 2}] = {InquiryAnswer(0x05, "USB", "Writer", "2"),
+                            WriterPage(),
+                            WriteParametersPage(),
+                            false,
+                            {1, 2, 3}};
+  plugged.heldElsewhere[{0, 2}] = std::string(kDriveInUseText);
+  EXPECT_THAT(layer.Rescan(),
+              ElementsAre(BoxNotice{BoxKind::kWarning,
+                                    DriveNotProbedText("00:02  USB Writer 2", kDriveInUseText)}));
+  EXPECT_THAT(texts(drives), ElementsAre("00:01  OLD Reader 1", "00:02  USB Writer 2"));
+  EXPECT_TRUE(ModeSelectByte2(latest->requests).empty());
+
+  // Free now, it is probed and listed as a recorder; the reader is unplugged.
+  plugged.heldElsewhere.clear();
+  plugged.drives.erase({0, 1});
+  EXPECT_TRUE(layer.Rescan().empty());
+  EXPECT_THAT(texts(drives), ElementsAre("00:02  USB Writer 2"));
+  EXPECT_THAT(texts(layer.RecorderList()), ElementsAre("00:02  USB Writer 2"));
+  EXPECT_EQ(layer.FindDrive("00:01"), nullptr);
 }
 
 }  // namespace

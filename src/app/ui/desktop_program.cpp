@@ -54,14 +54,7 @@ void DesktopProgram::Start(const std::vector<VirtualDriveSlot>& virtualDrives) {
   CreateExplorer();
   CreateVirtualDisc(virtualDrives);
 
-  ToolWindows tools;
-  tools.visualCue = visualCue_.get();
-  tools.cdExplorer = explorerWindow_.get();
-  tools.about = about_.get();
-  tools.deviceInformation = deviceInformation_.get();
-  tools.fileSystemBuilder = fileSystemBuilder_.get();
-  if (virtualDisc_) tools.virtualDisc = [this](QWidget* owner) { OpenVirtualDisc(owner); };
-  mainWindow_->SetToolWindows(tools);
+  mainWindow_->SetToolWindows(Tools());
   // Every window comes back where it was left, at its size, also in the next run.
   for (QWidget* window :
        {static_cast<QWidget*>(mainWindow_.get()), static_cast<QWidget*>(deviceInformation_.get()),
@@ -75,6 +68,57 @@ void DesktopProgram::Start(const std::vector<VirtualDriveSlot>& virtualDrives) {
 }
 
 DesktopProgram::~DesktopProgram() = default;
+
+ToolWindows DesktopProgram::Tools() {
+  ToolWindows tools;
+  tools.visualCue = visualCue_.get();
+  tools.cdExplorer = explorerWindow_.get();
+  tools.about = about_.get();
+  tools.deviceInformation = deviceInformation_.get();
+  tools.fileSystemBuilder = fileSystemBuilder_.get();
+  if (virtualDisc_) tools.virtualDisc = [this](QWidget* owner) { OpenVirtualDisc(owner); };
+  return tools;
+}
+
+void DesktopProgram::WatchDevices(DeviceEvents& events) {
+  events.Watch([this](DeviceChange change) { DevicesChanged(change); });
+}
+
+void DesktopProgram::DevicesChanged(DeviceChange change) {
+  if (!devices_) return;
+  if (change == DeviceChange::kDrives) {
+    RescanWhenIdle();
+    return;
+  }
+  if (statusPage_->Shown()) return;
+  if (explorerWindow_ && explorerWindow_->isVisible()) explorerWindow_->GetTOC();
+  if (deviceInformation_->isVisible()) deviceInformation_->DeviceComboBoxChange();
+}
+
+void DesktopProgram::RescanWhenIdle() {
+  // The status window shows from an operation's start until the user closes it.
+  if (statusPage_->Shown()) {
+    if (rescanWaiting_) return;
+    rescanWaiting_ = true;
+    QTimer::singleShot(1000, mainWindow_.get(), [this] {
+      rescanWaiting_ = false;
+      RescanWhenIdle();
+    });
+    return;
+  }
+  // What the scan would tell (a drive another program holds is listed unprobed) was told at
+  // start; a drive plugged in is not worth a box, its line in the lists says enough.
+  (void)devices_->Rescan();
+  deviceInformation_->DrivesChanged();
+  if (explorerWindow_) {
+    explorerWindow_->DrivesChanged();
+  } else if (!devices_->DriveList().empty()) {
+    CreateExplorer();
+    RememberPlacement(*explorerWindow_, *services_.settings);
+    mainWindow_->SetToolWindows(Tools());
+  }
+  if (visualCue_) visualCue_->Burner().SetRecorderCount(devices_->RecorderList().size());
+}
 
 void DesktopProgram::Created(const QObject& window) {
   creationOrder_.push_back(window.objectName().toStdString());

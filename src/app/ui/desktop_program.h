@@ -13,6 +13,7 @@
 #include "app/cli/program_drives.h"
 #include "devinfo/ui/device_information_window.h"
 #include "isobuilder/ui/file_system_builder_window.h"
+#include "platform/device_events.h"
 #include "platform/ui/qt_ui_thread.h"
 #include "shell/ui/about_window.h"
 #include "shell/ui/main_window.h"
@@ -50,6 +51,14 @@ class DesktopProgram {
   // The file named on the command line, once, as the main window first shows: it joins the
   // layout, whose window then opens; a file that cannot be imported shows its box and no more.
   void OpenFileAtStart(const std::string& file);
+  // From now on, drives that come and go and discs inserted or ejected, as `events` tells
+  // them, reach the drive lists and the windows that show a drive or its disc. `events` must
+  // outlive the program.
+  void WatchDevices(DeviceEvents& events);
+  // A change of drives or discs. Never while an operation runs: a change of drives waits for
+  // it to end (the rescan would probe drives and renumber them); a disc changed under a
+  // running operation is that operation's own.
+  void DevicesChanged(DeviceChange change);
 
   MainWindow& Main() { return *mainWindow_; }
   DeviceInformationWindow& DeviceInformation() { return *deviceInformation_; }
@@ -75,9 +84,12 @@ class DesktopProgram {
   // Opens the Virtual Disc window over `owner`, hidden meanwhile.
   void OpenVirtualDisc(QWidget* owner);
   void Start(const std::vector<VirtualDriveSlot>& virtualDrives);
+  ToolWindows Tools();
+  void RescanWhenIdle();
   void Created(const QObject& window);
 
   ShellServices services_;
+  bool rescanWaiting_ = false;
   std::unique_ptr<RememberedFolders> folders_;
   // Declared first, so destroyed last: every window and operation below talks to its drives.
   std::unique_ptr<DeviceLayer> devices_;

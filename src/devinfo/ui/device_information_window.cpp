@@ -1,6 +1,9 @@
 #include "devinfo/ui/device_information_window.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
@@ -113,6 +116,17 @@ void DeviceInformationWindow::showEvent(QShowEvent* event) {
 
 void DeviceInformationWindow::DeviceComboBoxChange() {
   ShowReaderInquiry();
+}
+
+void DeviceInformationWindow::DrivesChanged() {
+  const QString shown = deviceComboBox_->currentText();
+  {
+    const QSignalBlocker blocker(deviceComboBox_);
+    deviceComboBox_->clear();
+    for (const TDriveListEntry& entry : drives_) deviceComboBox_->addItem(ToQString(entry.text));
+    deviceComboBox_->setCurrentIndex(std::max(0, deviceComboBox_->findText(shown)));
+  }
+  if (isVisible()) ShowReaderInquiry();
 }
 
 void DeviceInformationWindow::ShowReaderInquiry() {

@@ -32,6 +32,9 @@ class DeviceInformationWindow : public QWidget {
 
  public slots:
   void DeviceComboBoxChange();
+  // The drive list was made again (drives came or went): the list shows it, the drive shown
+  // stays where it is still there.
+  void DrivesChanged();
   void ShowReaderInquiry();
 
  protected:

@@ -382,6 +382,18 @@ void CDExplorerWindow::DriveComboBoxChange() {
   speedComboBox_->setCurrentIndex(speedComboBox_->count() > 0 ? 0 : -1);
 }
 
+void CDExplorerWindow::DrivesChanged() {
+  const QString chosen = driveComboBox_->currentText();
+  {
+    const QSignalBlocker blocker(driveComboBox_);
+    driveComboBox_->clear();
+    for (const TDriveListEntry& entry : drives_) driveComboBox_->addItem(ToQString(entry.text));
+    driveComboBox_->setCurrentIndex(
+        drives_.empty() ? -1 : std::max(0, driveComboBox_->findText(chosen)));
+  }
+  if (driveComboBox_->currentText() != chosen) DriveComboBoxChange();
+}
+
 void CDExplorerWindow::SpeedChanged(int index) {
   const TSpeedList& speeds = explorer_.ReadingSpeeds();
   if (index >= 0 && static_cast<size_t>(index) < speeds.size()) {

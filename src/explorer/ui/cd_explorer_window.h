@@ -53,6 +53,9 @@ class CDExplorerWindow : public QDialog {
 
  public slots:
   void DriveComboBoxChange();
+  // The drive list was made again (drives came or went): the list shows it; the drive chosen
+  // stays where it is still there, else the first is chosen.
+  void DrivesChanged();
   void GetTOC();
   void TrackBrowserClick();
   void CopyTracksClick();

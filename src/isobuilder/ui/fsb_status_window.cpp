@@ -82,6 +82,7 @@ void FsbStatusWindow::Start(QWidget* hidden) {
   hidden_ = hidden;
   if (hidden_) hidden_->hide();
   inhibitor_.Inhibit();
+  notices_.Started();
   Follow();
   show();
   raise();
@@ -90,6 +91,9 @@ void FsbStatusWindow::Start(QWidget* hidden) {
 
 void FsbStatusWindow::Follow() {
   if (!status_) return;
+  if (status_->CloseAllowed() && notices_.Running()) {
+    notices_.Ended(status_->End(), kBuildingFileSystemCaption, isActiveWindow());
+  }
   okButton_->setVisible(status_->OkVisible());
   cancelButton_->setVisible(!status_->OkVisible());
   cancelButton_->setEnabled(status_->CancelEnabled());
@@ -112,6 +116,7 @@ void FsbStatusWindow::ClearLog() {
 
 void FsbStatusWindow::SetBar(StatusBar /*bar*/, int percent) {
   progressBar_->setValue(std::clamp(percent, 0, 100));
+  notices_.Progress(percent);
 }
 
 void FsbStatusWindow::SetCaption(StatusCaption caption, std::string_view text) {

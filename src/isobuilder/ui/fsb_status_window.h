@@ -27,6 +27,9 @@ class FsbStatusWindow : public QWidget, public StatusView {
   void SetStatus(FsbStatus* status) { status_ = status; }
   // Shows the window for a build that has started, hiding `hidden` until the window closes.
   void Start(QWidget* hidden);
+  // Where the window tells the desktop of its builds; the session bus unless a test says
+  // otherwise.
+  void SetNotifier(DesktopNotifier& notifier) { notices_ = JobNotices(notifier); }
 
   void AddLogLine(std::string_view line) override;
   void ClearLog() override;
@@ -48,6 +51,8 @@ class FsbStatusWindow : public QWidget, public StatusView {
   QPointer<QWidget> hidden_;
   QTimer follower_;
   ScreenSaverInhibitor inhibitor_;
+  QtDesktopNotifier sessionNotifier_;
+  JobNotices notices_{sessionNotifier_};
 
   QLabel* progressLabel_ = nullptr;
   QLabel* operation_ = nullptr;

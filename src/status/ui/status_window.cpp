@@ -161,6 +161,16 @@ void StatusWindow::Follow() {
     ApplyLayout(true);
     inhibitor_.Release();
   }
+  // An operation runs from the page's Show to its AllowClose.
+  const bool running = page_->Shown() && !page_->CloseAllowed();
+  if (running && !notices_.Running()) {
+    notices_.Started();
+  } else if (!running && notices_.Running()) {
+    const JobEnd end = page_->ErrorOccurred() || page_->WriterFailed() ? JobEnd::kFailed
+                       : page_->CancelRequested()                      ? JobEnd::kCancelled
+                                                                       : JobEnd::kCompleted;
+    notices_.Ended(end, page_->OperationCaption(), isActiveWindow());
+  }
   if (page_->CloseAllowed()) {
     cancelButton_->hide();
     okButton_->show();
@@ -191,6 +201,7 @@ void StatusWindow::SetBar(StatusBar bar, int percent) {
                          : bar == StatusBar::kTotal ? totalBar_
                                                     : bufferBar_;
   target->setValue(std::clamp(percent, 0, 100));
+  if (bar == StatusBar::kTotal) notices_.Progress(percent);
 }
 
 void StatusWindow::SetCaption(StatusCaption caption, std::string_view text) {

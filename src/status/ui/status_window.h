@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/job_notices.h"
 #include "platform/status_view.h"
+#include "platform/ui/qt_desktop_notifier.h"
 #include "status/status_page.h"
 
 namespace kl {
@@ -51,6 +53,9 @@ class StatusWindow : public QWidget, public StatusView {
   // Brings the window in line with the page: shown or hidden, its layout, Cancel or OK.
   void Follow();
   bool ScreenSaverInhibited() const { return inhibitor_.Active(); }
+  // Where the window tells the desktop of its operations; the session bus unless a test says
+  // otherwise. Set before an operation.
+  void SetNotifier(DesktopNotifier& notifier) { notices_ = JobNotices(notifier); }
 
  public slots:
   void CancelBtnClick();
@@ -66,6 +71,8 @@ class StatusWindow : public QWidget, public StatusView {
   TStatusPage* page_ = nullptr;
   QTimer follower_;
   ScreenSaverInhibitor inhibitor_;
+  QtDesktopNotifier sessionNotifier_;
+  JobNotices notices_{sessionNotifier_};
 
   QLabel* trackProgressLabel_ = nullptr;
   QLabel* operation_ = nullptr;

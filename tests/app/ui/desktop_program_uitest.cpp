@@ -2,6 +2,7 @@
 // start (the drive scan's boxes before any window, the windows in their order, the main
 // window's tool buttons) and the file named on the command line.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
@@ -17,17 +18,21 @@
 
 #include "app/ui/desktop_program.h"
 #include "devinfo/ui/device_information_window.h"
+#include "explorer/ui/cd_explorer_window.h"
 #include "isobuilder/ui/file_system_builder_window.h"
 #include "layout/layout_texts.h"
 #include "layout/ui/visual_cue_window.h"
 #include "platform/desktop.h"
+#include "platform/device_events.h"
 #include "platform/settings.h"
 #include "scsi/device_layer.h"
+#include "scsi/rescannable_transport.h"
 #include "shell/app_texts.h"
 #include "shell/ui/about_window.h"
 #include "shell/ui/main_window.h"
 #include "status/status_page.h"
 #include "status/ui/status_window.h"
+#include "support/fake_clock.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_dir.h"
@@ -35,6 +40,8 @@
 #include "support/ui/find_widget.h"
 #include "support/ui/screenshot.h"
 #include "support/ui/status_controls.h"
+#include "vdrive/disc_image.h"
+#include "vdrive/emulated_adapter.h"
 
 using namespace kl;
 
@@ -56,6 +63,12 @@ struct Program {
   MemorySettings settings;
   RecordingDesktop webBrowser;
   std::unique_ptr<DesktopProgram> program;
+};
+
+// Events played by the test, as udisks2 would send them.
+struct PlayedDeviceEvents : DeviceEvents {
+  Handler handler;
+  void Watch(Handler h) override { handler = std::move(h); }
 };
 
 // Runs the events for a while and counts how often the Visual Cue window was shown, closing it
@@ -343,6 +356,73 @@ class DesktopProgramTest : public QObject {
     QCOMPARE(VisualCueShowings(*p.program, &rows), 0);
     QCOMPARE(p.boxes.BoxTexts(), std::vector<std::string>{TrackFileNotFound(gone)});
     QVERIFY(p.program->Main().isVisible());
+  }
+
+  // Emulated recorders plugged in and removed while the program runs: every drive list and the
+  // windows that show one follow, the CD Explorer comes with the first drive, and nothing is
+  // scanned while an operation's status window shows.
+  void DrivesThatComeAndGo() {
+    test::TempDir dir;
+    std::vector<std::filesystem::path> plugged;
+    for (const char* name : {"first", "second"}) {
+      std::string error;
+      QVERIFY2(!vdrive::BlankDisc(dir.Path() / name, 80, error), error.c_str());
+    }
+    FakeClock clock;
+    auto makeDrives = [&]() -> std::unique_ptr<ScsiTransport> {
+      std::string error;
+      return MakeEmulatedAdapter(plugged, &error);
+    };
+    ScriptedUiServices boxes;
+    MemorySettings settings;
+    RecordingDesktop webBrowser;
+    ShellServices services;
+    services.ui = &boxes;
+    services.settings = &settings;
+    services.desktop = &webBrowser;
+    DesktopProgram program(services, [&] {
+      auto drives = std::make_unique<RescannableTransport>(makeDrives, makeDrives());
+      RescannableTransport& refindable = *drives;
+      auto layer = std::make_unique<DeviceLayer>(std::move(drives), clock);
+      layer->SetRefind([&refindable] { refindable.Remake(); });
+      (void)layer->HostAdapterInquiry();
+      return layer;
+    });
+    PlayedDeviceEvents events;
+    program.WatchDevices(events);
+    QVERIFY(events.handler);
+    auto* infoDrives = test::Find<QComboBox>(program.DeviceInformation(), "DeviceComboBox");
+    QCOMPARE(infoDrives->count(), 0);
+    QVERIFY(!program.CDExplorer());
+
+    plugged = {dir.Path() / "first"};
+    events.handler(DeviceChange::kDrives);
+    QCOMPARE(program.Devices()->DriveList().size(), size_t(1));
+    QCOMPARE(program.Devices()->RecorderList().size(), size_t(1));
+    QCOMPARE(infoDrives->count(), 1);
+    QVERIFY(program.CDExplorer());
+    auto* explorerDrives = test::Find<QComboBox>(*program.CDExplorer(), "DriveComboBox");
+    QCOMPARE(explorerDrives->count(), 1);
+
+    // Plugged in while a burn's status window shows: listed once the window has closed.
+    program.StatusPage().SetOperation("[Burning]");
+    program.StatusPage().Show();
+    plugged.push_back(dir.Path() / "second");
+    events.handler(DeviceChange::kDrives);
+    QCOMPARE(program.Devices()->DriveList().size(), size_t(1));
+    program.StatusPage().AllowClose();
+    QVERIFY(program.StatusPage().Close());
+    QTRY_COMPARE_WITH_TIMEOUT(program.Devices()->DriveList().size(), size_t(2), 10000);
+    QCOMPARE(infoDrives->count(), 2);
+    QCOMPARE(explorerDrives->count(), 2);
+    explorerDrives->setCurrentIndex(1);
+
+    plugged.erase(plugged.begin());
+    events.handler(DeviceChange::kDrives);
+    QCOMPARE(program.Devices()->DriveList().size(), size_t(1));
+    QCOMPARE(infoDrives->count(), 1);
+    QCOMPARE(explorerDrives->count(), 1);
+    QCOMPARE(explorerDrives->currentIndex(), 0);
   }
 };
 
