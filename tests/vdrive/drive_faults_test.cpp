@@ -81,6 +81,51 @@ TEST_F(DriveFaultsTest, CommandsToldToFailDoSo) {
   EXPECT_EQ(In(kDiscInfo, 100).data[2], 0x00);  // the failed synchronisation kept nothing
 }
 
+// The faults that a host which asks twice, or trusts a good answer, takes for a good recording:
+// each comes once, and leaves the disc as it was.
+TEST_F(DriveFaultsTest, FailuresThatASecondAttemptOrAGoodAnswerWouldHide) {
+  vdrive::DriveFaults faults;
+  faults.syncCacheFailureOnce = TSenseInfo{3, 0x0C, 0x09};
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  EXPECT_EQ(None(kSyncCache).sense, (TSenseInfo{3, 0x0C, 0x09}));
+  EXPECT_TRUE(None(kSyncCache).Good());            // nothing left to write
+  EXPECT_EQ(In(kDiscInfo, 100).data.at(2), 0x00);  // still blank
+
+  // A reset: the command is not carried out, and page 05h is back at its power-on values.
+  faults = {};
+  faults.resetOn = vdrive::FaultPoint::kSyncCache;
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(Select({1, 4, 8, true}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  EXPECT_EQ(None(kSyncCache).sense, (TSenseInfo{6, 0x29, 0x00}));
+  EXPECT_TRUE(None(kSyncCache).Good());
+  const Answer page = In(ModeSense(0x05), 255);
+  ASSERT_GE(page.data.size(), 8u + 3u);
+  EXPECT_EQ(page.data[8 + 2] & 0x10, 0) << "Test Write survived the reset";
+
+  // Between two track-at-once tracks: the next track's READ DISC INFORMATION meets the reset.
+  faults = {};
+  faults.resetAfterTrack = 1;
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  EXPECT_TRUE(In(TrackInfo(0xFF), 100).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  EXPECT_EQ(In(kDiscInfo, 100).sense, (TSenseInfo{6, 0x29, 0x00}));
+  EXPECT_TRUE(In(kDiscInfo, 100).Good());
+
+  // A close that answers good and closes nothing; IMMED leaves the drive busy all the same.
+  faults = {};
+  faults.quietFailureOn = vdrive::FaultPoint::kClose;
+  faults.immedBusyCommands = 1;
+  Drive().SetFaults(faults);
+  EXPECT_TRUE(None({0x5B, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0}).Good());
+  EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x07}));
+  EXPECT_EQ(In(kDiscInfo, 100).data.at(2) & 0x03, 0x01) << "the session was closed";
+}
+
 TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   Close();
   std::ofstream(Folder() / "faults.txt") << "# a slow, small reader\n"
@@ -112,7 +157,11 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "subchannel-shift -1\n"
                                             "full-toc-times bcd\n"
                                             "overburn 900\n"
-                                            "get-configuration refuse\n";
+                                            "get-configuration refuse\n"
+                                            "fail sync-cache-once 3/0C/09\n"
+                                            "reset-on close\n"
+                                            "reset-after-track 2\n"
+                                            "quiet-failure sync-cache\n";
   Open();
   const vdrive::DriveFaults faults = Drive().Faults();
   EXPECT_EQ(faults.notReadyCommands, 2);
@@ -153,6 +202,10 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_TRUE(faults.fullTocBcd);
   EXPECT_EQ(faults.overburnBlocks, 900);
   EXPECT_TRUE(faults.getConfigurationRefused);
+  EXPECT_EQ(faults.syncCacheFailureOnce, (TSenseInfo{3, 0x0C, 0x09}));
+  EXPECT_EQ(faults.resetOn, vdrive::FaultPoint::kClose);
+  EXPECT_EQ(faults.resetAfterTrack, 2);
+  EXPECT_EQ(faults.quietFailureOn, vdrive::FaultPoint::kSyncCache);
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
 
   // Without the file every setting is the common behaviour of drives.
@@ -166,12 +219,14 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_EQ(common.overburnBlocks, 0);
 
   Close();
-  for (const char* bad :
-       {"write-error 5 3/0C", "not-ready +2", "buffer-kib 0x10", "fail close 10/72/03",
-        "fail close-tracks", "raw-types 2", "raw-types 1,,3", "raw-pq-crc yes", "empty-pregap",
-        "immed-busy -1", "mcn 123456789012", "isrc 0 USABC9912345", "isrc 2 usabc9912345",
-        "isrc 2 USABC99123A5", "subchannel-shift 101", "link-sense", "full-toc-times hex",
-        "corrupt", "corrupt 5 3/0C/00"}) {
+  for (const char* bad : {"write-error 5 3/0C",  "not-ready +2",        "buffer-kib 0x10",
+                          "fail close 10/72/03", "fail close-tracks",   "raw-types 2",
+                          "raw-types 1,,3",      "raw-pq-crc yes",      "empty-pregap",
+                          "immed-busy -1",       "mcn 123456789012",    "isrc 0 USABC9912345",
+                          "isrc 2 usabc9912345", "isrc 2 USABC99123A5", "subchannel-shift 101",
+                          "link-sense",          "full-toc-times hex",  "corrupt",
+                          "corrupt 5 3/0C/00",   "reset-on read",       "reset-after-track 0",
+                          "quiet-failure write"}) {
     std::ofstream(Folder() / "faults.txt", std::ios::trunc) << "not-ready 1\r\n" << bad << "\n";
     std::string error;
     EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error)) << bad;
