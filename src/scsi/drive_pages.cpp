@@ -195,6 +195,7 @@ std::optional<TTrackInformation> ParseTrackInformation(std::span<const uint8_t> 
   info.FixedPacket = b.Bit(6, 4);
   info.DataMode = b.At(6) & 0x0F;
   info.TrackStart = b.Be32(8);
+  info.NextWritableValid = b.Bit(7, 0);
   info.NextWritable = b.Be32(12);
   info.FreeBlocks = b.Be32(16);
   info.FixedPacketSize = b.Be32(20);

@@ -31,6 +31,13 @@ inline constexpr uint8_t kAscResetOccurred = 0x29;         // with key 6: a unit
 inline constexpr uint8_t kAscqInitializingCommandRequired = 0x02;
 inline constexpr uint8_t kAscqManualInterventionRequired = 0x03;
 
+// A unit attention that tells of a reset or of a medium change: whatever the drive held for
+// the host before it is gone.
+constexpr bool IsResetAttention(const TSenseInfo& sense) {
+  return sense.SenseKey == kSenseKeyUnitAttention &&
+         (sense.ASC == kAscMediumMayHaveChanged || sense.ASC == kAscResetOccurred);
+}
+
 inline constexpr TSenseInfo kSenseNone{};
 inline constexpr TSenseInfo kSenseBecomingReady{kSenseKeyNotReady, kAscLogicalUnitNotReady, 0x01};
 inline constexpr TSenseInfo kSenseNoDiscTrayClosed{kSenseKeyNotReady, 0x3A, 0x01};

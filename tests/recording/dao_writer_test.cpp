@@ -318,7 +318,7 @@ TEST_F(DaoBurn, DebugWriterLogsAPacketOfOtherSectorsAsOneLine) {
   const RecordingParams params = Params(true);
   const RecordingContext context = Context();
   RecordingThread thread(uiThread_, status_, std::make_unique<ListSource>(std::move(packets), 59),
-                         std::make_unique<DaoPacketWriter>(Scsi(), boxes_, params,
+                         std::make_unique<DaoPacketWriter>(status_, Scsi(), boxes_, params,
                                                            RecordingMethod::kSessionAtOnce, true),
                          [&](PacketWriter& writer) {
                            return MakeSink(context, params, true, writer, ThreadPriority::kNormal);
