@@ -3,9 +3,11 @@
 #include <span>
 
 #include "formats/calculations.h"
+#include "recording/finish_steps.h"
 #include "recording/recording_texts.h"
 #include "recording/sao_tao_texts.h"
 #include "scsi/mmc_commands.h"
+#include "status/status_page.h"
 
 namespace kl {
 namespace {
@@ -82,10 +84,17 @@ void DaoPacketWriter::End(const RecordingLog& log, int64_t written) {
   if (queued_ && params_.debug) {
     log(std::string(kLogTotalSectorsWritten) + std::to_string(written));
   }
-  log(kLogSynchronizingCache);
-  if (ShownTo(boxes_, SynchronizeCache(scsi_, params_.drive.HaId, params_.drive.Target)).failed()) {
-    log(kLogSynchronizeCacheError);
+  if (FlushCacheStep(scsi_, boxes_, params_.drive, log)) {
+    // A recording the user stopped ends as cancelled, whatever its flush left.
+    if (!status_.CancelRequested()) status_.SetError();
+    return;
   }
+  // Nothing is recorded in Debug mode or a test write, and a recording that stopped early is
+  // not one to confirm.
+  if (params_.debug || params_.testWrite || status_.CancelRequested() || status_.ErrorOccurred()) {
+    return;
+  }
+  if (ConfirmDiscStep(scsi_, boxes_, params_.drive, params_.nextSession, log)) status_.SetError();
 }
 
 }  // namespace kl

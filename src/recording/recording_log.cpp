@@ -1,5 +1,6 @@
 #include "recording/recording_log.h"
 
+#include "recording/recording_texts.h"
 #include "scsi/sense_texts.h"
 
 namespace kl {
@@ -8,6 +9,7 @@ void RecordingLog::WriteFailure(std::string_view firstLine, const TSenseInfo& se
   (*this)(firstLine);
   (*this)(SenseHexText(sense));
   (*this)(SenseDescription(sense));
+  if (IsResetAttention(sense)) (*this)(kLogDriveReset);
 }
 
 }  // namespace kl

@@ -27,7 +27,8 @@ class RecordingLog {
   void operator()(std::string_view line) const {
     status_.PostLog(std::string(prefix_) + std::string(line));
   }
-  // A failed write: the writer's first line, then what the recorder's sense data says.
+  // A failed write, flush or close: the writer's first line, then what the recorder's sense data
+  // says, and that the recorder was reset where it says so.
   void WriteFailure(std::string_view firstLine, const TSenseInfo& sense) const;
 
  private:

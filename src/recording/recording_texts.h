@@ -15,6 +15,8 @@ inline constexpr std::string_view kLogErrorSettingWriteParameters =
 inline constexpr std::string_view kLogReadingDiscInfo = "Reading Disc Info";
 inline constexpr std::string_view kLogErrorReadingDiscInfo = "Error reading Disc Info";
 inline constexpr std::string_view kLogReadingNextTrackInfo = "Reading Next Track Info";
+// After a track-at-once track, when the drive will not say what became of it.
+inline constexpr std::string_view kLogErrorReadingTrackInfo = "Error reading track info";
 inline constexpr std::string_view kLogStartLba = "Start LBA is ";
 inline constexpr std::string_view kLogSynchronizingCache = "Synchronizing Cache";
 inline constexpr std::string_view kLogSynchronizeCacheError = "Synchronize Cache Error occurred";
@@ -30,6 +32,10 @@ inline std::string CacheWaitsLine(int64_t full, int64_t empty) {
   return "Write cache ran full " + std::to_string(full) + " times, empty " + std::to_string(empty) +
          " times";
 }
+// After a command's sense: the drive answered with a unit attention (6/28, 6/29) in the middle of
+// a recording, and what it held unwritten is gone.
+inline constexpr std::string_view kLogDriveReset =
+    "The drive was reset during the recording: what it had not yet written is lost";
 inline constexpr std::string_view kLogClosingSession = "Closing Session";
 inline constexpr std::string_view kLogCloseSessionError = "Close Session Error occurred";
 

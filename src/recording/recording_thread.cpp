@@ -76,10 +76,11 @@ std::unique_ptr<WorkerThread> MakeDaoRecording(const RecordingContext& context,
                                                const RecordingParams& params, bool cache,
                                                std::span<const uint8_t> leadInToc,
                                                const std::vector<TTrackImageData>& tracks) {
-  return MakeRecording(context, params, cache,
-                       std::make_unique<DaoSource>(context, params, leadInToc, tracks, cache),
-                       std::make_unique<DaoPacketWriter>(context.scsi, context.boxes, params,
-                                                         RecordingMethod::kDiscAtOnce, cache));
+  return MakeRecording(
+      context, params, cache,
+      std::make_unique<DaoSource>(context, params, leadInToc, tracks, cache),
+      std::make_unique<DaoPacketWriter>(context.status, context.scsi, context.boxes, params,
+                                        RecordingMethod::kDiscAtOnce, cache));
 }
 
 std::unique_ptr<WorkerThread> MakeSaoRecording(const RecordingContext& context,
@@ -90,7 +91,7 @@ std::unique_ptr<WorkerThread> MakeSaoRecording(const RecordingContext& context,
   return MakeRecording(
       context, params, cache,
       std::make_unique<SaoSource>(context, params, cueSheet, tracks, totalSectors, cache),
-      std::make_unique<DaoPacketWriter>(context.scsi, context.boxes, params,
+      std::make_unique<DaoPacketWriter>(context.status, context.scsi, context.boxes, params,
                                         RecordingMethod::kSessionAtOnce, cache));
 }
 

@@ -35,8 +35,10 @@ bool TaoSource::Prepare() {
   status_.SetCaption(StatusCaption::kTrackProgress,
                      std::string(queued_ ? kCaptionBufferingTrack : kCaptionWritingTrack) +
                          std::to_string(trackNumber_));
-  if (track_.ModeChange && SetWriteParameters(scsi_, boxes_, params_, RecordingMethod::kTrackAtOnce,
-                                              track_.Mode, log_, status_)) {
+  // Before every track, not only where the mode changes: a drive reset between two tracks is
+  // back at its power-on parameters, Test Write off among them.
+  if (SetWriteParameters(scsi_, boxes_, params_, RecordingMethod::kTrackAtOnce, track_.Mode, log_,
+                         status_)) {
     return true;
   }
   const auto next =

@@ -1,10 +1,12 @@
 // Writing the packets of one track-at-once track with WRITE(10) (many CD recorders do not know
-// WRITE(12)), then synchronising the recorder's cache, which ends the track, and after the last
-// track of a real burn closing the session. The status page's ProgressSectors is left at the
+// WRITE(12)), then synchronising the recorder's cache, which ends the track, and asking the
+// drive whether the track is recorded; after the last track of a real burn closing the session
+// and asking whether the disc is complete. The status page's ProgressSectors is left at the
 // running total, from which the next track counts on.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "recording/packet_writer.h"
 #include "recording/recording_params.h"
@@ -34,7 +36,9 @@ class TaoPacketWriter : public PacketWriter {
   void End(const RecordingLog& log, int64_t written) override;
 
  private:
-  // True when the session could not be closed.
+  // True when the drive does not report the track recorded.
+  [[nodiscard]] bool Confirm(const RecordingLog& log);
+  // True when the session could not be closed, or the disc is not complete after it.
   [[nodiscard]] bool CloseSession(const RecordingLog& log);
 
   TStatusPage& status_;
@@ -44,6 +48,8 @@ class TaoPacketWriter : public PacketWriter {
   int32_t progressSectors_;
   bool lastTrack_;
   bool queued_;
+  // Where the track's first packet went: its INDEX 01.
+  std::optional<int32_t> firstLba_;
 };
 
 }  // namespace kl

@@ -95,7 +95,8 @@ struct TTrackInformation {
   bool FixedPacket = false;
   uint8_t DataMode = 0;
   uint32_t TrackStart = 0;
-  // Byte 7 bit 0: NextWritable holds an address the drive takes a WRITE at.
+  // Byte 7 bit 0: NextWritable holds an address the drive takes a WRITE at (the track still
+  // takes writing: an incomplete or the invisible track).
   bool NextWritableValid = false;
   uint32_t NextWritable = 0;
   uint32_t FreeBlocks = 0;

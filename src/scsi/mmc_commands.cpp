@@ -9,6 +9,7 @@
 #include "formats/enum_texts.h"
 #include "formats/text.h"
 #include "scsi/cdb_lengths.h"
+#include "scsi/long_operation.h"
 #include "scsi/mmc_opcodes.h"
 
 namespace kl {
@@ -379,13 +380,15 @@ ScsiResult ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t ta
   return result;
 }
 
-ScsiResult ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
-                                uint32_t track, TTrackInformation& info) {
+namespace {
+// Address type 00b: the track that holds a block; 01b: a track number.
+ScsiResult ReadTrackInformationOf(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                  uint8_t addressType, uint32_t address, TTrackInformation& info) {
   std::array<uint8_t, kInfoAnswerSize> answer{};
   ScsiRequest request = NewRequest(haId, target, MmcOpcode::kReadTrackInformation,
                                    DataDirection::kFromDevice, answer);
-  request.cdb[1] = 0x01;  // the address is a track number
-  StoreBe32(&request.cdb[2], track);
+  request.cdb[1] = addressType;
+  StoreBe32(&request.cdb[2], address);
   StoreBe16(&request.cdb[7], kInfoAnswerSize);
   std::optional<TTrackInformation> parsed;
   ScsiResult result = SubmitWithAttempts(scsi, request, 3, [&](const ScsiRequest& done) {
@@ -394,6 +397,17 @@ ScsiResult ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t t
   });
   if (result.ok()) info = *parsed;
   return result;
+}
+}  // namespace
+
+ScsiResult ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                uint32_t track, TTrackInformation& info) {
+  return ReadTrackInformationOf(scsi, haId, target, 0x01, track, info);
+}
+
+ScsiResult ReadTrackInformationAt(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                  int32_t lba, TTrackInformation& info) {
+  return ReadTrackInformationOf(scsi, haId, target, 0x00, static_cast<uint32_t>(lba), info);
 }
 
 ScsiResult SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
@@ -433,11 +447,18 @@ ScsiResult SendOpcInformation(const ScsiContext& scsi, uint8_t haId, uint8_t tar
 }
 
 ScsiResult SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return NoDataCommand(scsi, haId, target, MmcOpcode::kSynchronizeCache, 9, 0, 0);
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kSynchronizeCache, DataDirection::kNone, {});
+  request.cdb[1] = 0x02;  // IMMED
+  return SubmitLongOperation(scsi, request);
 }
 
 ScsiResult CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target) {
-  return NoDataCommand(scsi, haId, target, MmcOpcode::kCloseTrackSession, 3, 0x02, 0);
+  ScsiRequest request =
+      NewRequest(haId, target, MmcOpcode::kCloseTrackSession, DataDirection::kNone, {});
+  request.cdb[1] = 0x01;  // IMMED
+  request.cdb[2] = 0x02;  // close the session
+  return SubmitLongOperation(scsi, request);
 }
 
 }  // namespace kl

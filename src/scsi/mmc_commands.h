@@ -1,5 +1,6 @@
 // The MMC commands the program sends, one function each. Each builds a fresh request, submits it
-// through ExecSCSICommandWaitReady with its own number of attempts, and returns what happened as
+// through ExecSCSICommandWaitReady with its own number of attempts (the long operations at the
+// end through SubmitLongOperation), and returns what happened as
 // a ScsiResult, whose notices the caller shows. A drive is addressed by host adapter and
 // target; the LUN is always 0.
 //
@@ -109,6 +110,10 @@ ScsiResult ReadDiscInformation(const ScsiContext& scsi, uint8_t haId, uint8_t ta
                                TDiscInformation& info);
 ScsiResult ReadTrackInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                                 uint32_t track, TTrackInformation& info);
+// The information of the track that holds block `lba` (or of the invisible track, past the
+// recorded ones).
+ScsiResult ReadTrackInformationAt(const ScsiContext& scsi, uint8_t haId, uint8_t target,
+                                  int32_t lba, TTrackInformation& info);
 // At most 65535 bytes; a larger sheet is not sent (kNotSent).
 ScsiResult SendCueSheet(const ScsiContext& scsi, uint8_t haId, uint8_t target,
                         std::span<const uint8_t> cueSheet);
@@ -121,6 +126,9 @@ ScsiResult Write12(const ScsiContext& scsi, uint8_t haId, uint8_t target, int32_
 // SEND OPC INFORMATION with DoOpc: the drive calibrates its laser power for the disc and the
 // speed in force. A drive without the command answers 5/20/00.
 ScsiResult SendOpcInformation(const ScsiContext& scsi, uint8_t haId, uint8_t target);
+
+// SYNCHRONIZE CACHE and CLOSE TRACK/SESSION go out once, with IMMED, and return when the drive
+// has finished the work they start or the time for it is up (long_operation.h).
 ScsiResult SynchronizeCache(const ScsiContext& scsi, uint8_t haId, uint8_t target);
 // Closes the session (close function 010b).
 ScsiResult CloseTrackSession(const ScsiContext& scsi, uint8_t haId, uint8_t target);

@@ -33,6 +33,13 @@ inline constexpr uint8_t kAscMediumNotPresent = 0x3A;      // with key 2: no dis
 inline constexpr uint8_t kAscqInitializingCommandRequired = 0x02;
 inline constexpr uint8_t kAscqManualInterventionRequired = 0x03;
 
+// A unit attention that tells of a reset or of a medium change: whatever the drive held for
+// the host before it is gone.
+constexpr bool IsResetAttention(const TSenseInfo& sense) {
+  return sense.SenseKey == kSenseKeyUnitAttention &&
+         (sense.ASC == kAscMediumMayHaveChanged || sense.ASC == kAscResetOccurred);
+}
+
 inline constexpr TSenseInfo kSenseNone{};
 inline constexpr TSenseInfo kSenseRecoveredWithRetries{kSenseKeyRecoveredError, 0x17, 0x01};
 inline constexpr TSenseInfo kSenseBecomingReady{kSenseKeyNotReady, kAscLogicalUnitNotReady, 0x01};

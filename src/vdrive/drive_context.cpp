@@ -12,6 +12,11 @@ constexpr uint8_t kCorruptBits = 0x5A;
 void DriveContext::ApplyFaults(const DriveFaults& newFaults) {
   faults = newFaults;
   readiness.Reset(faults);
+  resetArmed = false;
+}
+
+void DriveContext::TrackEnded() {
+  if (faults.resetAfterTrack > 0 && --faults.resetAfterTrack == 0) resetArmed = true;
 }
 
 bool DriveContext::ReadStoredSlots(int32_t lba, uint8_t* slots, int32_t count) const {

@@ -35,8 +35,13 @@ struct DriveContext {
   // faults let it overburn.
   int32_t WritableEnd() const { return Disc().atipLeadOut + faults.overburnBlocks; }
 
+  // A reset the faults have armed for the next READ DISC INFORMATION.
+  bool resetArmed = false;
+
   void ApplyFaults(const DriveFaults& newFaults);
-  void StartBusy() { readiness.StartBusy(faults); }
+  void StartBusy(TSenseInfo busy) { readiness.StartBusy(faults, busy); }
+  // A track-at-once track has been ended: the faults may arm a reset for what follows.
+  void TrackEnded();
 
   // count slots from lba out of the store, as every read of the drive takes them. True when
   // the store cannot give them back.

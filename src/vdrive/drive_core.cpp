@@ -161,6 +161,34 @@ void DriveCore::LogCommand(const ScsiRequest& request) const {
   if (log.IsOpen() && WriteFull(log.Fd(), line, static_cast<size_t>(length))) return;
 }
 
+bool DriveCore::MeetsReset(MmcOpcode opcode) {
+  DriveFaults& faults = context_.faults;
+  bool meets = false;
+  if (faults.resetOn) {
+    switch (*faults.resetOn) {
+      case FaultPoint::kWrite:
+        meets = opcode == MmcOpcode::kWrite10 || opcode == MmcOpcode::kWrite12;
+        break;
+      case FaultPoint::kSyncCache:
+        meets = opcode == MmcOpcode::kSynchronizeCache;
+        break;
+      case FaultPoint::kClose:
+        meets = opcode == MmcOpcode::kCloseTrackSession;
+        break;
+    }
+    if (meets) faults.resetOn.reset();
+  }
+  if (context_.resetArmed && opcode == MmcOpcode::kReadDiscInformation) {
+    context_.resetArmed = false;
+    meets = true;
+  }
+  if (!meets) return false;
+  // The buffer's content and the write parameters the host set are gone, as after power-on.
+  recorders_.Eject();
+  context_.write = WriteParameters{};
+  return true;
+}
+
 Outcome DriveCore::Dispatch(ScsiRequest& request) {
   const uint8_t opcode = request.cdb[0];
   if (request.lun != 0) {
@@ -179,6 +207,7 @@ Outcome DriveCore::Dispatch(ScsiRequest& request) {
       return Fail(*notReady);
     }
   }
+  if (MeetsReset(info->opcode)) return Fail(kSensePowerOnReset);
   const uint8_t* cdb = request.cdb.data();
   switch (info->opcode) {
     case MmcOpcode::kTestUnitReady:

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "scsi/mmc_opcodes.h"
 #include "scsi/scsi_transport.h"
 #include "vdrive/disc_reader.h"
 #include "vdrive/disc_state.h"
@@ -40,6 +41,8 @@ class DriveCore {
   Outcome Dispatch(ScsiRequest& request);
   // One line for the request in the folder's command log, when the faults ask for one.
   void LogCommand(const ScsiRequest& request) const;
+  // Whether the command meets a reset the faults call for; the reset is then done.
+  bool MeetsReset(MmcOpcode opcode);
   bool Loaded() const { return context_.folder != nullptr && !tray_.Open(); }
 
   // Guards the whole drive state below: the emulated drive answers any thread's commands.

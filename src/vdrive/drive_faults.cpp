@@ -1,5 +1,7 @@
 #include "vdrive/drive_faults.h"
 
+#include <utility>
+
 #include "formats/text.h"
 #include "vdrive/sense.h"
 
@@ -116,6 +118,7 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
         {"mode-select", &DriveFaults::modeSelectFailure, kSenseInvalidFieldInList},
         {"cue-sheet", &DriveFaults::cueSheetFailure, kSenseInvalidFieldInList},
         {"sync-cache", &DriveFaults::syncCacheFailure, kSenseWriteError},
+        {"sync-cache-once", &DriveFaults::syncCacheFailureOnce, kSenseWriteError},
         {"close-track", &DriveFaults::closeTrackFailure, kSenseSessionFixation},
         {"close-session", &DriveFaults::closeSessionFailure, kSenseSessionFixation},
         {"set-speed", &DriveFaults::setSpeedFailure, kSenseInvalidFieldInCdb},
@@ -195,6 +198,23 @@ bool ParseLine(const std::vector<std::string_view>& words, DriveFaults& faults) 
   }
   if (key == "command-log" && words.size() == 1) {
     faults.commandLog = true;
+    return true;
+  }
+  if ((key == "reset-on" || key == "quiet-failure") && words.size() == 2) {
+    const bool reset = key == "reset-on";
+    static constexpr std::pair<std::string_view, FaultPoint> kPoints[] = {
+        {"write", FaultPoint::kWrite},
+        {"sync-cache", FaultPoint::kSyncCache},
+        {"close", FaultPoint::kClose}};
+    for (const auto& [name, point] : kPoints) {
+      if (words[1] != name || (!reset && point == FaultPoint::kWrite)) continue;
+      (reset ? faults.resetOn : faults.quietFailureOn) = point;
+      return true;
+    }
+    return false;
+  }
+  if (key == "reset-after-track" && words.size() == 2 && Integer(words[1], 1, 99, value)) {
+    faults.resetAfterTrack = static_cast<int>(value);
     return true;
   }
   if (key == "test-write-nwa") return Choice(words, "keep", "advance", faults.testWriteAdvances);

@@ -63,6 +63,9 @@ struct RecoveredBlock {
   TSenseInfo sense = kSenseRecoveredWithRetries;
 };
 
+// The recording command a fault comes with: WRITE, SYNCHRONIZE CACHE or CLOSE TRACK/SESSION.
+enum class FaultPoint : uint8_t { kWrite, kSyncCache, kClose };
+
 struct DriveFaults {
   // Commands that need the disc answer 2/04/01 BECOMING READY: the next `notReadyCommands` of
   // them, and all of them for `notReadyMs` after the faults take effect.
@@ -76,6 +79,10 @@ struct DriveFaults {
   std::optional<TSenseInfo> modeSelectFailure;
   std::optional<TSenseInfo> cueSheetFailure;
   std::optional<TSenseInfo> syncCacheFailure;
+  // The first SYNCHRONIZE CACHE fails so and drops the recording; the next finds nothing left to
+  // write and succeeds, which a host that asks again takes for a good recording. Once, until the
+  // faults are read again.
+  std::optional<TSenseInfo> syncCacheFailureOnce;
   std::optional<TSenseInfo> closeTrackFailure;
   std::optional<TSenseInfo> closeSessionFailure;
   std::optional<TSenseInfo> setSpeedFailure;
@@ -150,6 +157,19 @@ struct DriveFaults {
   std::optional<int32_t> pauseWriteLba;
   // Every command is appended to the folder's commands.log, by whichever program sent it.
   bool commandLog = false;
+
+  // A reset of the drive (a bus reset, a power dip): what it held unwritten is lost, the write
+  // parameters page is back at its power-on values (Test Write and BUFE off), and the command
+  // that meets it answers 6/29/00 unit attention. `resetOn`: the first command of that kind
+  // meets it and is not carried out. `resetAfterTrack`: once the drive has ended that many
+  // track-at-once tracks, the next READ DISC INFORMATION (the next track's first question)
+  // meets it. Each comes once, until the faults are read again.
+  std::optional<FaultPoint> resetOn;
+  int resetAfterTrack = 0;
+  // The first SYNCHRONIZE CACHE or CLOSE TRACK/SESSION answers good, IMMED or not, but what it
+  // was to write is lost and the disc stays as it was: a lead-out that failed after the drive
+  // had answered, which some drives tell nobody. Once, until the faults are read again.
+  std::optional<FaultPoint> quietFailureOn;
 
   // Codes READ CD shows in the Q sub-channel of every disc, as a pressed disc carries them.
   DiscCodes codes;

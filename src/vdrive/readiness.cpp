@@ -22,7 +22,8 @@ void Readiness::SpinUp() {
   notReadyCommands_ = std::max(notReadyCommands_, kSpinUpCommands);
 }
 
-void Readiness::StartBusy(const DriveFaults& faults) {
+void Readiness::StartBusy(const DriveFaults& faults, TSenseInfo busy) {
+  busy_ = busy;
   busyCommands_ = faults.immedBusyCommands;
   busyUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(faults.immedBusyMs);
 }
@@ -35,9 +36,9 @@ std::optional<TSenseInfo> Readiness::Admit() {
   if (std::chrono::steady_clock::now() < notReadyUntil_) return kSenseBecomingReady;
   if (busyCommands_ > 0) {
     --busyCommands_;
-    return kSenseLongWriteInProgress;
+    return busy_;
   }
-  if (std::chrono::steady_clock::now() < busyUntil_) return kSenseLongWriteInProgress;
+  if (std::chrono::steady_clock::now() < busyUntil_) return busy_;
   return std::nullopt;
 }
 

@@ -16,8 +16,9 @@ class Readiness {
   void Reset(const DriveFaults& faults);
   // A disc just loaded: at least one command finds it becoming ready.
   void SpinUp();
-  // An IMMED command answered at once and goes on working.
-  void StartBusy(const DriveFaults& faults);
+  // An IMMED command answered at once and goes on working; commands that need the disc meanwhile
+  // answer `busy` (2/04/08 while a lead-out is written, 2/04/07 while a session is closed).
+  void StartBusy(const DriveFaults& faults, TSenseInfo busy);
   // What a command that needs the disc answers now in place of running; nothing when it may
   // run. Each refusal counts against the spell.
   std::optional<TSenseInfo> Admit();
@@ -26,6 +27,7 @@ class Readiness {
   int notReadyCommands_ = 0;
   std::chrono::steady_clock::time_point notReadyUntil_{};
   int busyCommands_ = 0;
+  TSenseInfo busy_{};
   std::chrono::steady_clock::time_point busyUntil_{};
 };
 

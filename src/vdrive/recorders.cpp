@@ -72,7 +72,16 @@ Outcome Recorders::SynchronizeCache(const ScsiRequest& request) {
     Abandon();
     return Fail(*drive_.faults.syncCacheFailure);
   }
+  if (const std::optional<TSenseInfo> once = drive_.faults.syncCacheFailureOnce) {
+    drive_.faults.syncCacheFailureOnce.reset();
+    Abandon();
+    return Fail(*once);
+  }
   const bool recording = tao_.Active() || sao_.Started() || raw_.Active();
+  if (recording && QuietFailure(FaultPoint::kSyncCache)) {
+    if (immediate) drive_.StartBusy(kSenseLongWriteInProgress);
+    return {};
+  }
   Outcome outcome;
   if (tao_.Active()) {
     outcome = tao_.FinishTrack();
@@ -81,12 +90,24 @@ Outcome Recorders::SynchronizeCache(const ScsiRequest& request) {
   } else if (raw_.Active()) {
     outcome = raw_.Finish();
   }
-  if (immediate && recording && outcome.sense == kSenseNone) drive_.StartBusy();
+  if (immediate && recording && outcome.sense == kSenseNone)
+    drive_.StartBusy(kSenseLongWriteInProgress);
   return outcome;
 }
 
 Outcome Recorders::CloseTrackSession(const ScsiRequest& request) {
+  if (!sao_.Active() && !raw_.Active() && QuietFailure(FaultPoint::kClose)) {
+    if ((request.cdb[1] & 0x01) != 0) drive_.StartBusy(kSenseOperationInProgress);
+    return {};
+  }
   return tao_.Close(request, sao_.Active() || raw_.Active());
+}
+
+bool Recorders::QuietFailure(FaultPoint point) {
+  if (drive_.faults.quietFailureOn != point) return false;
+  drive_.faults.quietFailureOn.reset();
+  Abandon();
+  return true;
 }
 
 WritableTrack Recorders::NextTrack() const {

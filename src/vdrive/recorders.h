@@ -33,13 +33,16 @@ class Recorders {
 
   WritableTrack NextTrack() const;
 
-  // The tray opened: nothing under way reaches the disc, and simulated tracks are forgotten.
+  // The tray opened or the drive was reset: nothing under way reaches the disc, and simulated
+  // tracks are forgotten.
   void Eject();
   // Write parameters without Test Write came in force.
   void EndSimulation() { tao_.ForgetSimulation(); }
 
  private:
   void Abandon();
+  // Whether the faults make this command fail quietly; what is under way is then dropped.
+  bool QuietFailure(FaultPoint point);
 
   DriveContext& drive_;
   // WRITEs taken since the last one answered "buffer full".

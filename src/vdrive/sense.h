@@ -14,6 +14,9 @@ namespace kl::vdrive {
 inline constexpr TSenseInfo kSenseNoSeekComplete{kSenseKeyMediumError, 0x02, 0x00};
 inline constexpr TSenseInfo kSenseLongWriteInProgress{kSenseKeyNotReady, kAscLogicalUnitNotReady,
                                                       0x08};
+inline constexpr TSenseInfo kSenseOperationInProgress{kSenseKeyNotReady, kAscLogicalUnitNotReady,
+                                                      0x07};
+inline constexpr TSenseInfo kSensePowerOnReset{kSenseKeyUnitAttention, kAscResetOccurred, 0x00};
 inline constexpr TSenseInfo kSenseFixationLeadIn{kSenseKeyMediumError, 0x72, 0x01};
 inline constexpr TSenseInfo kSenseFixationLeadOut{kSenseKeyMediumError, 0x72, 0x02};
 inline constexpr TSenseInfo kSensePowerCalibrationError{kSenseKeyMediumError, 0x73, 0x03};

@@ -129,6 +129,7 @@ Outcome TaoRecorder::FinishTrack() {
   }
   if (recording.test) {
     if (drive_.faults.testWriteAdvances) simulatedEnd_ = recording.next + kRunOutBlocks;
+    drive_.TrackEnded();
     return {};
   }
   // Two run-out blocks end the track; they belong to it and cannot be read.
@@ -137,7 +138,9 @@ Outcome TaoRecorder::FinishTrack() {
   track.tailUnreadable = kRunOutBlocks;
   DiscState next = drive_.Disc();
   next.tracks.push_back(track);
-  return drive_.Commit(next);
+  Outcome committed = drive_.Commit(next);
+  if (committed.sense == kSenseNone) drive_.TrackEnded();
+  return committed;
 }
 
 Outcome TaoRecorder::Close(const ScsiRequest& request, bool otherRecording) {
@@ -169,7 +172,7 @@ Outcome TaoRecorder::Close(const ScsiRequest& request, bool otherRecording) {
   }
   if (outcome.sense != kSenseNone || !work) return outcome;
   if (immediate) {
-    drive_.StartBusy();
+    drive_.StartBusy(function == 2 ? kSenseOperationInProgress : kSenseLongWriteInProgress);
   } else if (faults.closeMs > 0) {
     // Writing a lead-in and a lead-out takes a real drive minutes; the host waits for it.
     std::this_thread::sleep_for(std::chrono::milliseconds(faults.closeMs));

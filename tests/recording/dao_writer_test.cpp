@@ -319,7 +319,7 @@ TEST_F(DaoBurn, DebugWriterLogsAPacketOfOtherSectorsAsOneLine) {
   const RecordingParams params = Params(true);
   const RecordingContext context = Context();
   RecordingThread thread(uiThread_, status_, std::make_unique<ListSource>(std::move(packets), 59),
-                         std::make_unique<DaoPacketWriter>(Scsi(), boxes_, params,
+                         std::make_unique<DaoPacketWriter>(status_, Scsi(), boxes_, params,
                                                            RecordingMethod::kSessionAtOnce, true),
                          [&](PacketWriter& writer) {
                            return MakeSink(context, params, true, writer, ThreadPriority::kNormal);
@@ -405,11 +405,12 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-// The recorder spoils a raw recording cut short when its cache is synchronised; the command's
-// own further attempts then find nothing left to fail.
-const std::vector<std::string> kSyncCut = {"Synchronizing Cache"};
-const std::vector<std::string> kSyncFailed = {"Synchronizing Cache",
-                                              "Synchronize Cache Error occurred"};
+// The recorder spoils a raw recording cut short when its cache is synchronised, and says so.
+const std::vector<std::string> kSyncCut = {"Synchronizing Cache",
+                                           "Synchronize Cache Error occurred", "05/2C/00 (all hex)",
+                                           "COMMAND SEQUENCE ERROR"};
+const std::vector<std::string> kSyncFailed = {
+    "Synchronizing Cache", "Synchronize Cache Error occurred", "03/0C/00 (all hex)", "WRITE ERROR"};
 const char* const kTrack1 = "Processing Track 1  [Mode1]  [300 Sectors]";
 const char* const kShrunk = "Unable to read  at byte 165888: the file ends 38912 bytes further on";
 
@@ -472,7 +473,9 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     ' ',
                     Join(Join({"Write error (Cache disabled)"}, kWriteErrorLines),
-                         Join({"Error processing Lead-out"}, kSyncCut)),
+                         {"Error processing Lead-out", "Synchronizing Cache",
+                          "Synchronize Cache Error occurred", "03/72/02 (all hex)",
+                          "SESSION FIXATION ERROR WRITING LEAD-OUT"}),
                     {},
                     true,
                     false,
@@ -507,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ' ',
                     Join({"Processing Lead-out"}, kSyncFailed),
                     {},
-                    false,
+                    true,
                     false,
                     "",
                     'b'},
@@ -518,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ' ',
                     {"Processing Lead-out", "Thread 2 has terminated"},
                     Join({"Executing"}, kSyncFailed),
-                    false,
+                    true,
                     false,
                     "",
                     'b'},

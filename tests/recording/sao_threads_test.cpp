@@ -192,8 +192,8 @@ TEST_P(SaoFailureRows, EndWithTheirLinesAndFlags) {
   ExpectLinesInOrder(row.lines);
   EXPECT_EQ(status_.ErrorOccurred(), row.error);
   EXPECT_EQ(status_.WriterFailed(), row.writerFailed);
-  // Without the cache nothing runs ahead of the failed write.
-  if (row.error && !row.cached) {
+  // Without the cache nothing runs ahead of the failed command; the flush comes after all.
+  if (row.error && !row.cached && std::string(row.faults).find("sync-cache") == std::string::npos) {
     EXPECT_FALSE(LoggedStart("Thread1: Processing Track 2"));
   }
 }
@@ -246,14 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "fail sync-cache\n",
                    false,
                    {"Thread1: Synchronizing Cache", "Thread1: Synchronize Cache Error occurred"},
-                   false,
+                   true,
                    false},
         SaoFailure{"SyncCacheCached",
                    "fail sync-cache\n",
                    true,
                    {"Thread2: Synchronizing Cache", "Thread2: Synchronize Cache Error occurred",
                     "Thread1: Thread 2 has terminated"},
-                   false,
+                   true,
                    false}),
     [](const ::testing::TestParamInfo<SaoFailure>& info) { return std::string(info.param.name); });
 

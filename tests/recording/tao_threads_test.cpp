@@ -73,8 +73,8 @@ TEST_P(TaoMixedBurn, DiscReadsBackAsTheLayoutWithTheRecordersPregaps) {
   ASSERT_FALSE(status_.ErrorOccurred()) << ::testing::PrintToString(Log());
   EXPECT_EQ(status_.ProgressSectors, layout.TaoTotalSectors());
 
-  // Write parameters only where the mode changes: Mode1, Mode2, Audio.
-  EXPECT_EQ(Count("Thread1: Setting Write Parameters"), 3);
+  // Write parameters before every track: a reset between two would have put them back.
+  EXPECT_EQ(Count("Thread1: Setting Write Parameters"), 5);
   EXPECT_EQ(Count("Thread1: Executing"), 5);
   EXPECT_EQ(Count(std::string(cached ? "Thread2: " : "Thread1: ") + "Closing Session"), 1);
   EXPECT_TRUE(Logged("Thread1: Processing Track 5  [Audio]  [300 Sectors]"));
@@ -240,14 +240,14 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false,
                    {"Thread1: Synchronizing Cache", "Thread1: Synchronize Cache Error occurred"},
-                   false,
+                   true,
                    false},
         TaoFailure{"SyncCacheCached",
                    "fail sync-cache\n",
                    true,
                    false,
                    {"Thread2: Synchronizing Cache", "Thread2: Synchronize Cache Error occurred"},
-                   false,
+                   true,
                    false},
         TaoFailure{"CloseSession",
                    "fail close-session\n",

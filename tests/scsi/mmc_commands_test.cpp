@@ -269,18 +269,6 @@ std::vector<CommandCase> CommandCases() {
        D::kToDevice,
        63504,
        1},
-      {"SynchronizeCache",
-       [](const ScsiContext& s) { return SynchronizeCache(s, 1, 2); },
-       {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       D::kNone,
-       0,
-       9},
-      {"CloseTrackSession",
-       [](const ScsiContext& s) { return CloseTrackSession(s, 1, 2); },
-       {0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0},
-       D::kNone,
-       0,
-       3},
   };
 }
 

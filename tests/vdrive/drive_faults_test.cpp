@@ -103,6 +103,51 @@ TEST_F(DriveFaultsTest, ARecoveredBlockAnswersRecoveredErrorAndStillMovesTheData
   EXPECT_TRUE(In(ReadCd(41, 4, 0x10), 4 * 2048).Good());
 }
 
+// The faults that a host which asks twice, or trusts a good answer, takes for a good recording:
+// each comes once, and leaves the disc as it was.
+TEST_F(DriveFaultsTest, FailuresThatASecondAttemptOrAGoodAnswerWouldHide) {
+  vdrive::DriveFaults faults;
+  faults.syncCacheFailureOnce = TSenseInfo{3, 0x0C, 0x09};
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  EXPECT_EQ(None(kSyncCache).sense, (TSenseInfo{3, 0x0C, 0x09}));
+  EXPECT_TRUE(None(kSyncCache).Good());            // nothing left to write
+  EXPECT_EQ(In(kDiscInfo, 100).data.at(2), 0x00);  // still blank
+
+  // A reset: the command is not carried out, and page 05h is back at its power-on values.
+  faults = {};
+  faults.resetOn = vdrive::FaultPoint::kSyncCache;
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(Select({1, 4, 8, true}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  EXPECT_EQ(None(kSyncCache).sense, (TSenseInfo{6, 0x29, 0x00}));
+  EXPECT_TRUE(None(kSyncCache).Good());
+  const Answer page = In(ModeSense(0x05), 255);
+  ASSERT_GE(page.data.size(), 8u + 3u);
+  EXPECT_EQ(page.data[8 + 2] & 0x10, 0) << "Test Write survived the reset";
+
+  // Between two track-at-once tracks: the next track's READ DISC INFORMATION meets the reset.
+  faults = {};
+  faults.resetAfterTrack = 1;
+  Drive().SetFaults(faults);
+  ASSERT_TRUE(Select({1, 4, 8}).Good());
+  ASSERT_TRUE(WriteBlocks(0, 300, 2048, UserBlock).Good());
+  EXPECT_TRUE(In(TrackInfo(0xFF), 100).Good());
+  ASSERT_TRUE(None(kSyncCache).Good());
+  EXPECT_EQ(In(kDiscInfo, 100).sense, (TSenseInfo{6, 0x29, 0x00}));
+  EXPECT_TRUE(In(kDiscInfo, 100).Good());
+
+  // A close that answers good and closes nothing; IMMED leaves the drive busy all the same.
+  faults = {};
+  faults.quietFailureOn = vdrive::FaultPoint::kClose;
+  faults.immedBusyCommands = 1;
+  Drive().SetFaults(faults);
+  EXPECT_TRUE(None({0x5B, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0}).Good());
+  EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x07}));
+  EXPECT_EQ(In(kDiscInfo, 100).data.at(2) & 0x03, 0x01) << "the session was closed";
+}
+
 TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   Close();
   std::ofstream(Folder() / "faults.txt") << "# a slow, small reader\n"
@@ -143,7 +188,11 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                                             "recovered 11 1/18/01\n"
                                             "fail opc\n"
                                             "mode-sense-defaults refuse\n"
-                                            "mode-select-no-disc accept\n";
+                                            "mode-select-no-disc accept\n"
+                                            "fail sync-cache-once 3/0C/09\n"
+                                            "reset-on close\n"
+                                            "reset-after-track 2\n"
+                                            "quiet-failure sync-cache\n";
   Open();
   const vdrive::DriveFaults faults = Drive().Faults();
   EXPECT_EQ(faults.notReadyCommands, 2);
@@ -196,6 +245,10 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
   EXPECT_TRUE(faults.modeSenseDefaultsRefused);
   EXPECT_TRUE(faults.modeSelectWithoutDisc);
   EXPECT_FALSE(faults.trayOpenAtStart);
+  EXPECT_EQ(faults.syncCacheFailureOnce, (TSenseInfo{3, 0x0C, 0x09}));
+  EXPECT_EQ(faults.resetOn, vdrive::FaultPoint::kClose);
+  EXPECT_EQ(faults.resetAfterTrack, 2);
+  EXPECT_EQ(faults.quietFailureOn, vdrive::FaultPoint::kSyncCache);
   EXPECT_EQ(None(kTestUnitReady).sense, kSenseBecomingReady);
 
   // Without the file every setting is the common behaviour of drives.
@@ -222,7 +275,8 @@ TEST_F(DriveFaultsTest, TheFaultsFileOfTheFolderTakesEffect) {
                           "link-sense",          "full-toc-times hex",  "corrupt",
                           "corrupt 5 3/0C/00",   "sao-track-start 150", "max-transfer-kib -1",
                           "write-busy",          "recovered",           "recovered 5 1/17",
-                          "tray-at-start ajar",  "mode-sense-defaults"}) {
+                          "tray-at-start ajar",  "mode-sense-defaults", "reset-on read",
+                          "reset-after-track 0", "quiet-failure write"}) {
     std::ofstream(Folder() / "faults.txt", std::ios::trunc) << "not-ready 1\r\n" << bad << "\n";
     std::string error;
     EXPECT_FALSE(EmulatedAdapter::Open({Folder()}, error)) << bad;

@@ -230,10 +230,11 @@ TEST_F(TrackAtOnceTest, ImmediateCommandsLeaveTheDriveBusy) {
   }
   EXPECT_TRUE(None(kTestUnitReady).Good());
   EXPECT_EQ(NextWritable(), 452);
+  // Closing the session is an operation in progress rather than a long write.
   ASSERT_TRUE(None(closeImmed).Good());
-  EXPECT_EQ(In(kDiscInfo, 100).sense, (TSenseInfo{2, 0x04, 0x08}));
-  EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x08}));
-  EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x08}));
+  EXPECT_EQ(In(kDiscInfo, 100).sense, (TSenseInfo{2, 0x04, 0x07}));
+  EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x07}));
+  EXPECT_EQ(None(kTestUnitReady).sense, (TSenseInfo{2, 0x04, 0x07}));
   EXPECT_EQ(In(kDiscInfo, 100).data.at(2), 0x0E);
 
   // A drive busy for a time rather than for some commands.
