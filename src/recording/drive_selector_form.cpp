@@ -28,19 +28,67 @@ RecordingSetup::RecordingSetup(UiThread& ui, UiServices& boxes, TStatusPage& sta
 void RecordingSetup::FormCreate() {
   if (settings_) VerifyAfterBurning = settings_->Read(kVerifyAfterBurningKey) == "1";
   if (settings_) AllowOverburning = settings_->Read(kAllowOverburningKey) == "1";
-  RecorderItems.clear();
+  FillRecorderItems();
   RecorderIndex = -1;
-  if (recorders_.empty()) {
+  if (RecorderItems.empty()) {
     boxes_.Error(kNoRecordersBox);
     return;
   }
-  for (const TDriveListEntry& entry : recorders_) RecorderItems.push_back(entry.text);
   RecorderIndex = 0;
 }
 
+void RecordingSetup::FillRecorderItems() {
+  RecorderItems.clear();
+  offered_.clear();
+  for (const TDriveListEntry& entry : recorders_) {
+    RecorderItems.push_back(entry.text);
+    offered_.push_back(entry.drive);
+  }
+  if (!AllDrives || !ProbeAgain) return;
+  for (const TDriveListEntry& entry : *AllDrives) {
+    if (entry.drive->WriteMethodsProbed || entry.drive->IsRecorder) continue;
+    RecorderItems.push_back(entry.text);
+    offered_.push_back(entry.drive);
+  }
+}
+
+bool RecordingSetup::ProbeChosen(const TDriveData& chosen) {
+  const uint8_t haId = chosen.HaId;
+  const uint8_t target = chosen.Target;
+  std::vector<BoxNotice> notices;
+  const std::optional<std::string> busy = ProbeAgain(DriveAddressText(haId, target), notices);
+  boxes_.Show(notices);
+  if (busy) {
+    boxes_.Error(*busy);
+    return false;
+  }
+  // The lists were made again: the drive is found anew, a recorder now or gone from the list.
+  FillRecorderItems();
+  RecorderIndex = -1;
+  for (size_t i = 0; i < offered_.size(); ++i) {
+    if (offered_[i]->HaId == haId && offered_[i]->Target == target) {
+      RecorderIndex = static_cast<int>(i);
+    }
+  }
+  if (RecorderIndex >= 0) return true;
+  boxes_.Error(NotARecorderText(DriveAddressText(haId, target)));
+  RecorderIndex = RecorderItems.empty() ? -1 : 0;
+  return false;
+}
+
 void RecordingSetup::RecordersComboBoxChange() {
-  if (!Picks(recorders_, RecorderIndex)) return;
-  const TDriveData& selected = *recorders_[static_cast<size_t>(RecorderIndex)].drive;
+  if (!Picks(offered_, RecorderIndex)) return;
+  if (const auto chosen = offered_[static_cast<size_t>(RecorderIndex)];
+      !chosen->WriteMethodsProbed && !chosen->IsRecorder && ProbeAgain && !ProbeChosen(*chosen)) {
+    SpeedItems.clear();
+    SpeedIndex = -1;
+    MethodItems.clear();
+    MethodIndex = -1;
+    drive_ = *chosen;
+    return;
+  }
+  if (!Picks(offered_, RecorderIndex)) return;
+  const TDriveData& selected = *offered_[static_cast<size_t>(RecorderIndex)];
   SpeedItems = selected.WriteSpeeds;
   SpeedIndex = SpeedItems.empty() ? -1 : 0;
   MethodItems = RecordingMethods(selected);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +87,15 @@ class RecordingSetup {
   // Told when the dialog closes (OK that started a recording, or Cancel); a recording that runs
   // and no longer starts tells which.
   std::function<void()> OnClose;
+  // Set before FormCreate, both or neither: every drive of the scan, and how to ask a drive
+  // again (DeviceLayer::ProbeAgain). A drive the scan could not claim (another program held it,
+  // its write methods never asked) is offered after the recorders and asked when chosen; one
+  // still held is refused with the box that says why, and one that writes nothing leaves the
+  // list.
+  const TDriveList* AllDrives = nullptr;
+  std::function<std::optional<std::string>(std::string_view address,
+                                           std::vector<BoxNotice>& notices)>
+      ProbeAgain;
 
   // ---- state ----
   // The recorder selected in the list.
@@ -97,10 +108,17 @@ class RecordingSetup {
  private:
   // What the controls choose.
   RecorderChoice Choice() const;
+  // RecorderItems and offered_ from the lists as they are now.
+  void FillRecorderItems();
+  // Asks a drive the scan could not claim again; false when it is still held or writes nothing
+  // (the lists then changed, and the boxes were shown).
+  bool ProbeChosen(const TDriveData& chosen);
   RecordingOptions Options() const;
 
   UiServices& boxes_;
   const TDriveList& recorders_;
+  // The drives behind RecorderItems, line for line.
+  std::vector<std::shared_ptr<const TDriveData>> offered_;
   Settings* settings_;
   TDriveData drive_;
   Recording recording_;

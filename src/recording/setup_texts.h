@@ -12,6 +12,10 @@
 namespace kl {
 
 inline constexpr std::string_view kNoRecordersBox = "There are no detected recording devices!";
+// A drive asked again when chosen (the scan could not claim it) that writes nothing.
+inline std::string NotARecorderText(std::string_view address) {
+  return "The drive at " + std::string(address) + " is not a recorder.";
+}
 inline constexpr std::string_view kNoRecordingMethodBox =
     "Cannot burn: the recorder offers no recording method.";
 inline constexpr std::string_view kTestUnitReadyFailedBox =

@@ -12,6 +12,8 @@
 #include "app/cli/cli.h"
 #include "app/cli/program_drives.h"
 #include "platform/settings.h"
+#include "scsi/drive_claim.h"
+#include "scsi/scsi_texts.h"
 #include "platform/user_dirs.h"
 #include "support/cli_run.h"
 #include "support/fake_clock.h"
@@ -116,7 +118,9 @@ TEST(BuiltInDrive, AddedOnlyWithoutDrivesOptionsOrSetting) {
   }
 }
 
-TEST(BuiltInDrive, AFolderInUseIsAnErrorBoxAndNoDrive) {
+// Two programs running at once (the desktop program and a command line) share the built-in
+// drive as they would share a real one; only a burn or a copy holds it alone.
+TEST(BuiltInDrive, TwoProgramsShareItAndOneAtATimeHoldsIt) {
   test::TempDir dir;
   const test::ScopedEnv data("XDG_DATA_HOME", dir / "data");
   MemorySettings settings;
@@ -124,11 +128,17 @@ TEST(BuiltInDrive, AFolderInUseIsAnErrorBoxAndNoDrive) {
   ProgramDrives first = StartProgramDrives(clock, {}, settings, kNoRealDrives);
   ASSERT_TRUE(first.builtInAdded);
   ProgramDrives second = StartProgramDrives(clock, {}, settings, kNoRealDrives);
-  EXPECT_FALSE(second.builtInAdded);
-  EXPECT_TRUE(second.layer->DriveList().empty());
-  ASSERT_EQ(second.notices.size(), 1u);
-  EXPECT_EQ(second.notices[0].kind, BoxKind::kError);
-  EXPECT_THAT(second.notices[0].text, HasSubstr("virtual-drive"));
+  EXPECT_TRUE(second.builtInAdded);
+  EXPECT_TRUE(second.notices.empty());
+  ASSERT_EQ(second.layer->RecorderList().size(), 1u);
+  const TDriveData& drive = *first.layer->RecorderList().at(0).drive;
+  DriveClaim held;
+  ASSERT_FALSE(ClaimDrive(first.layer->Context(), drive, held));
+  DriveClaim refused;
+  const std::optional<std::string> busy =
+      ClaimDrive(second.layer->Context(), *second.layer->RecorderList()[0].drive, refused);
+  ASSERT_TRUE(busy);
+  EXPECT_THAT(*busy, HasSubstr(kDriveInUseText));
 }
 
 // kestralune-cli as a user without a drive runs it: the drive is listed and described by its

@@ -311,7 +311,10 @@ TEST_F(BurnCli, RecoveredWritesAndFailedCalibrationAreLoggedAndTheBurnGoesOn) {
       }
     }
     EXPECT_EQ(logged, c.logged) << burned.out;
-    EXPECT_EQ(test::Lines(burned.out).back(), "Recording complete");
+    // The closing line; a test burn adds after it that nothing was written.
+    const std::vector<std::string> lines = test::Lines(burned.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Recording complete"), lines.end())
+        << burned.out;
   }
 }
 

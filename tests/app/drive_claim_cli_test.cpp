@@ -3,7 +3,9 @@
 // nothing that would change it (no MODE SELECT), listing it as a reader until it is free.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +34,13 @@ class DriveClaimCli : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(RunCommand({"vdisc", "blank", disc_.string()}).status, kExitOk);
-    test::WriteFile(dir_ / "data.iso", std::vector<uint8_t>(400 * 2048, 0x41));
+    std::vector<uint8_t> iso(400 * 2048);
+    for (size_t i = 0; i < iso.size(); ++i) iso[i] = static_cast<uint8_t>(i * 7);
+    // A volume descriptor where ISO 9660 has it, so that the file is taken for the data image
+    // it stands for.
+    const uint8_t descriptor[] = {0x01, 'C', 'D', '0', '0', '1', 0x01};
+    std::copy(std::begin(descriptor), std::end(descriptor), iso.begin() + 16 * 2048);
+    test::WriteFile(dir_ / "data.iso", iso);
   }
 
   Outcome Burn() {

@@ -114,7 +114,11 @@ TEST_F(FailedBurnCli, AResetBetweenTracksChangesNothingOfTheBurn) {
         Burn("reset-after-track 1", "tao",
              testBurn ? std::vector<std::string>{"--test"} : std::vector<std::string>{});
     ASSERT_EQ(burned.status, kExitOk) << burned.out << burned.err;
-    EXPECT_EQ(test::Lines(burned.out).back(), kLogRecordingComplete);
+    std::vector<std::string> lines = test::Lines(burned.out);
+    // A test burn says after its closing line that nothing was written.
+    if (testBurn && !lines.empty() && lines.back() == kLogTestNothingWritten) lines.pop_back();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), kLogRecordingComplete);
     EXPECT_EQ(Blank(), testBurn) << (testBurn ? "a test burn recorded a track"
                                               : "nothing recorded");
   }

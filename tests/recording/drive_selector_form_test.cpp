@@ -7,6 +7,7 @@
 
 #include "recording/drive_selector_form.h"
 #include "recording_fixture.h"
+#include "scsi/scsi_texts.h"
 
 namespace kl::test {
 namespace {
@@ -67,6 +68,50 @@ TEST_F(DriveSelectorFormTest, ShowingTheDialogFillsTheListsFromTheRecorder) {
   EXPECT_EQ(boxes_.BoxTexts(), std::vector<std::string>{std::string(kNoRecordersBox)});
   EXPECT_TRUE(empty->RecorderItems.empty());
   EXPECT_TRUE(empty->MethodItems.empty());
+}
+
+// A drive another program held at the scan is offered after the recorders and asked again when
+// chosen: refused while still held, a recorder with its methods once free.
+TEST_F(DriveSelectorFormTest, ADriveHeldAtTheScanIsAskedAgainWhenChosen) {
+  std::string error;
+  auto other = EmulatedAdapter::Open({DiscDir()}, error);
+  ASSERT_TRUE(other) << error;
+  std::string failure;
+  auto held = other->Claim(0, 0, failure);
+  ASSERT_TRUE(held) << failure;
+  auto adapter = EmulatedAdapter::Open({DiscDir()}, error);
+  ASSERT_TRUE(adapter) << error;
+  DeviceLayer layer(std::move(adapter), clock_);
+  (void)layer.HostAdapterInquiry();
+  ASSERT_TRUE(layer.RecorderList().empty());
+  ASSERT_EQ(layer.DriveList().size(), 1u);
+  auto makeForm = [&] {
+    boxes_.Clear();
+    auto form = std::make_unique<RecordingSetup>(uiThread_, boxes_, status_, layer.Context(),
+                                                 layer.RecorderList());
+    form->AllDrives = &layer.DriveList();
+    form->ProbeAgain = [&layer](std::string_view address, std::vector<BoxNotice>& notices) {
+      return layer.ProbeAgain(address, notices);
+    };
+    form->FormCreate();
+    form->FormShow();
+    return form;
+  };
+
+  auto stillHeld = makeForm();
+  EXPECT_EQ(stillHeld->RecorderItems, std::vector<std::string>{layer.DriveList()[0].text});
+  EXPECT_TRUE(stillHeld->MethodItems.empty());
+  ASSERT_EQ(boxes_.BoxTexts().size(), 1u);
+  EXPECT_NE(boxes_.BoxTexts()[0].find(kDriveInUseText), std::string::npos) << boxes_.BoxTexts()[0];
+
+  held.reset();
+  auto form = makeForm();
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  ASSERT_EQ(layer.RecorderList().size(), 1u);
+  EXPECT_EQ(form->RecorderItems, std::vector<std::string>{layer.RecorderList()[0].text});
+  EXPECT_EQ(form->RecorderIndex, 0);
+  EXPECT_EQ(form->MethodItems.size(), 3u);
+  EXPECT_FALSE(form->SpeedItems.empty());
 }
 
 }  // namespace

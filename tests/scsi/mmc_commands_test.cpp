@@ -435,8 +435,9 @@ TEST_F(MmcCommands, ARecoveredErrorIsSuccessWithALogLine) {
   EXPECT_THAT(NoticeLogLines(read),
               ElementsAre("The drive recovered from an error: 01/17/01 (all hex) RECOVERED DATA "
                           "WITH RETRIES"));
+  // Sent once, not again: the read, the flush and the one TEST UNIT READY that finds it done.
   EXPECT_TRUE(SynchronizeCache(scsi, 0, 0).ok());
-  EXPECT_EQ(transport.requests.size(), 2u);
+  EXPECT_EQ(transport.requests.size(), 3u);
   EXPECT_EQ(clock.NowMs(), 0u);
 }
 

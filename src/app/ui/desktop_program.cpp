@@ -159,6 +159,11 @@ void DesktopProgram::CreateRecordingAndLayout() {
     recordingSetup_ =
         std::make_unique<RecordingSetup>(*uiThread_, ui, *statusPage_, devices_->Context(),
                                          devices_->RecorderList(), services_.settings);
+    recordingSetup_->AllDrives = &devices_->DriveList();
+    recordingSetup_->ProbeAgain = [this](std::string_view address,
+                                         std::vector<BoxNotice>& notices) {
+      return devices_->ProbeAgain(address, notices);
+    };
     recordingSetup_->Verifier = [this](const BurnedDisc& disc) {
       return std::make_unique<BurnVerifier>(*uiThread_, *statusPage_, *services_.ui,
                                             devices_->Context(), disc);
