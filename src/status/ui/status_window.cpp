@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "platform/ui/button_row.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_keys.h"
 #include "platform/ui/window_place.h"
@@ -116,13 +117,7 @@ StatusWindow::StatusWindow(QWidget* parent)
   whole->addSpacing(7);
   whole->addWidget(log_, 1);
   whole->addSpacing(5);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(copyButton_);
-  buttons->addWidget(cancelButton_);
-  buttons->addWidget(okButton_);
-  buttons->addStretch();
-  whole->addLayout(buttons);
+  whole->addLayout(CentredButtonRow({copyButton_, cancelButton_, okButton_}));
   setMinimumSize(kClientWidth, kClientHeight);
   resize(minimumSizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
   ApplyLayout(true);
