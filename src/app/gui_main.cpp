@@ -13,10 +13,12 @@
 #include "app/ui/desktop_program.h"
 #include "platform/clock.h"
 #include "platform/interrupt_signal.h"
+#include "platform/mounted_disc.h"
 #include "platform/settings.h"
 #include "platform/ui/qt_desktop.h"
 #include "platform/ui/qt_ui_services.h"
 #include "platform/ui/udisks_device_events.h"
+#include "platform/ui/udisks_unmounter.h"
 #include "shell/file_associations.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
   services.ui = &ui;
   services.settings = settings.get();
   services.desktop = &desktop;
+  kl::UdisksUnmounter unmounter;
+  services.offerUnmount = [&ui, &unmounter](const std::string& device) {
+    return kl::OfferUnmount(device, kl::ReadOwnMountInfo(), kl::BlockDeviceNumber(device), ui,
+                            unmounter);
+  };
   services.associateFileTypes = [] {
     kl::WriteFileAssociations(kl::UserDataHome(),
                               QCoreApplication::applicationFilePath().toStdString(),

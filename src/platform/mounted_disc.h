@@ -4,6 +4,7 @@
 // refused.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,9 @@ enum class UnmountOffer {
 [[nodiscard]] UnmountOffer OfferUnmount(std::string_view device, std::string_view mountinfo,
                                         std::optional<DeviceNumber> number, UiServices& ui,
                                         DiscUnmounter& unmounter);
+
+// OfferUnmount as the desktop program makes it, for the block device of a drive whose claim was
+// refused; the callers that claim drives take it where they can ask the user.
+using UnmountOfferFn = std::function<UnmountOffer(const std::string& device)>;
 
 }  // namespace kl

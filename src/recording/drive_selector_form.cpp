@@ -121,6 +121,7 @@ RecordingOptions RecordingSetup::Options() const {
   options.debug = Debug;
   if (VerifyAfterBurning) options.verifier = Verifier;
   options.overburn = AllowOverburning;
+  options.offerUnmount = OfferUnmount;
   options.ownerForm = OwnerForm;
   return options;
 }

@@ -84,6 +84,9 @@ class RecordingSetup {
   std::function<void(bool visible)> OwnerForm;
   // Makes the verification the Verify box asks for; without it the box does nothing.
   VerifierFactory Verifier;
+  // Offers to unmount the disc of a recorder the desktop has mounted; without it such a
+  // recorder is refused as busy.
+  UnmountOfferFn OfferUnmount;
   // Told when the dialog closes (OK that started a recording, or Cancel); a recording that runs
   // and no longer starts tells which.
   std::function<void()> OnClose;

@@ -62,10 +62,7 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   }
   // Held before the first command: a drive another program burns with, or has mounted, gets
   // nothing from us, and no other program gets in between our commands until the end.
-  if (const std::optional<std::string> refusal = ClaimDrive(scsi_, drive_, claim_)) {
-    boxes_.Error(*refusal);
-    return false;
-  }
+  if (!ClaimRecorder()) return false;
   // A disc taken out half-way is a lost disc: the tray stays shut until the end.
   boxes_.Show(NoticeBoxes(
       PreventAllowMediumRemoval(scsi_, drive_.HaId, drive_.Target, MediumRemoval::kPrevent)));
@@ -75,6 +72,28 @@ bool Recording::StartRecording(const RecordingPlan& plan, const RecorderChoice& 
   readiness_->SetOnTerminate([this] { ReadinessEnded(); });
   readiness_->Start();
   return true;
+}
+
+bool Recording::ClaimRecorder() {
+  std::optional<std::string> refusal = ClaimDrive(scsi_, drive_, claim_);
+  if (!refusal) return true;
+  // A disc the desktop mounted holds the drive too: unmounted at the user's word, it is free.
+  if (const std::string device = scsi_.transport.BlockDevicePath(drive_.HaId, drive_.Target);
+      options_.offerUnmount && !device.empty()) {
+    switch (options_.offerUnmount(device)) {
+      case UnmountOffer::kUnmounted:
+        refusal = ClaimDrive(scsi_, drive_, claim_);
+        break;
+      case UnmountOffer::kFailed:
+        return false;  // the user has been told why
+      case UnmountOffer::kDeclined:
+      case UnmountOffer::kNotMounted:
+        break;
+    }
+  }
+  if (!refusal) return true;
+  boxes_.Error(*refusal);
+  return false;
 }
 
 void Recording::ReadinessEnded() {

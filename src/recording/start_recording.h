@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/mounted_disc.h"
 #include "platform/worker_thread.h"
 #include "recording/burned_disc.h"
 #include "recording/readiness_check.h"
@@ -53,6 +54,9 @@ struct RecordingOptions {
   // Given, a recording that ended well is read back and compared with what was sent before the
   // closing report; a test or debug burn, which records nothing, is not.
   VerifierFactory verifier;
+  // Given, a recorder another program holds whose disc the desktop has mounted is offered to be
+  // unmounted, and claimed again once it is.
+  UnmountOfferFn offerUnmount;
 };
 
 class Recording {
@@ -91,6 +95,9 @@ class Recording {
   std::function<void()> OnNotStarted;
 
  private:
+  // Claims the recorder, offering to unmount a disc the desktop mounted; false after the box
+  // that says why not.
+  bool ClaimRecorder();
   // The start on the user-interface thread once the readiness check has ended.
   void ReadinessEnded();
   // True when the recording has begun: the disc checked, the threads started.

@@ -71,4 +71,9 @@ uint32_t CompositeTransport::MaxTransferLength(uint8_t haId, uint8_t target) {
   return route.part ? route.part->MaxTransferLength(route.haId, target) : 0;
 }
 
+std::string CompositeTransport::BlockDevicePath(uint8_t haId, uint8_t target) {
+  const Route route = Find(haId);
+  return route.part ? route.part->BlockDevicePath(route.haId, target) : std::string();
+}
+
 }  // namespace kl

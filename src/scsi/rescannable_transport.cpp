@@ -46,4 +46,9 @@ uint32_t RescannableTransport::MaxTransferLength(uint8_t haId, uint8_t target) {
   return current_ ? current_->MaxTransferLength(haId, target) : 0;
 }
 
+std::string RescannableTransport::BlockDevicePath(uint8_t haId, uint8_t target) {
+  std::shared_lock lock(lock_);
+  return current_ ? current_->BlockDevicePath(haId, target) : std::string();
+}
+
 }  // namespace kl

@@ -27,6 +27,7 @@ class RescannableTransport : public ScsiTransport {
   std::vector<ScsiAddress> DeviceAddresses() override;
   std::unique_ptr<ScsiClaim> Claim(uint8_t haId, uint8_t target, std::string& failure) override;
   uint32_t MaxTransferLength(uint8_t haId, uint8_t target) override;
+  std::string BlockDevicePath(uint8_t haId, uint8_t target) override;
 
  private:
   Maker make_;

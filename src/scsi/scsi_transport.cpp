@@ -25,4 +25,8 @@ uint32_t ScsiTransport::MaxTransferLength(uint8_t /*haId*/, uint8_t /*target*/) 
   return 0;
 }
 
+std::string ScsiTransport::BlockDevicePath(uint8_t /*haId*/, uint8_t /*target*/) {
+  return {};
+}
+
 }  // namespace kl

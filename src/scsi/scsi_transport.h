@@ -76,6 +76,9 @@ class ScsiTransport {
   // The most bytes one command may move to or from the drive; 0 when the transport sets no
   // limit of its own.
   virtual uint32_t MaxTransferLength(uint8_t haId, uint8_t target);
+  // The block device the kernel made for the drive (/dev/srN), through which the desktop
+  // mounts its disc; empty when there is none.
+  virtual std::string BlockDevicePath(uint8_t haId, uint8_t target);
 };
 
 }  // namespace kl

@@ -245,4 +245,9 @@ uint32_t SgTransport::MaxTransferLength(uint8_t haId, uint8_t target) {
   return device ? device->maxTransfer : 0;
 }
 
+std::string SgTransport::BlockDevicePath(uint8_t haId, uint8_t target) {
+  const Device* device = Find(haId, target);
+  return device ? device->blockPath : std::string();
+}
+
 }  // namespace kl

@@ -369,5 +369,83 @@ TEST_F(StartRecordingTest, TheTrayIsLockedWhileARecordingRunsAndFreedWhenItFails
   EXPECT_EQ(after.status, kSrbStatusComplete);
 }
 
+// The emulated recorder as a real one whose disc the desktop has mounted: its block device is
+// /dev/sr7, and it cannot be claimed until the disc is unmounted.
+class MountedDisc : public ScsiTransport {
+ public:
+  explicit MountedDisc(std::unique_ptr<EmulatedAdapter> drive) : drive_(std::move(drive)) {}
+
+  int HostAdapterCount() override { return drive_->HostAdapterCount(); }
+  std::vector<ScsiAddress> DeviceAddresses() override { return drive_->DeviceAddresses(); }
+  void Execute(ScsiRequest& request) override { drive_->Execute(request); }
+  std::unique_ptr<ScsiClaim> Claim(uint8_t haId, uint8_t target, std::string& failure) override {
+    if (mounted) {
+      failure = kDriveInUseText;
+      return nullptr;
+    }
+    return drive_->Claim(haId, target, failure);
+  }
+  std::string BlockDevicePath(uint8_t /*haId*/, uint8_t /*target*/) override { return "/dev/sr7"; }
+
+  bool mounted = false;
+
+ private:
+  std::unique_ptr<EmulatedAdapter> drive_;
+};
+
+// A recorder held by a mounted disc: the user is offered to unmount it; unmounted, the burn
+// goes on; kept mounted, or not offered at all, the busy box refuses the burn.
+TEST_F(StartRecordingTest, AMountedDiscIsOfferedToBeUnmountedBeforeTheBurnIsRefused) {
+  std::string error;
+  auto adapter = EmulatedAdapter::Open({DiscDir()}, error);
+  ASSERT_TRUE(adapter) << error;
+  auto transport = std::make_unique<MountedDisc>(std::move(adapter));
+  MountedDisc& drive = *transport;
+  layer_ = std::make_unique<DeviceLayer>(std::move(transport), clock_);
+  boxes_.Show(layer_->HostAdapterInquiry());
+  ASSERT_EQ(layer_->RecorderList().size(), 1u);
+
+  const struct {
+    const char* what;
+    std::optional<UnmountOffer> answer;  // none: no offer can be made
+    bool starts;
+  } cases[] = {
+      {"unmounted", UnmountOffer::kUnmounted, true},
+      {"kept mounted", UnmountOffer::kDeclined, false},
+      {"unmounting failed", UnmountOffer::kFailed, false},
+      {"no offer", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive.mounted = true;
+    boxes_.Clear();
+    std::vector<std::string> offered;
+    RecordingOptions options;
+    options.testBurn = true;
+    if (c.answer) {
+      options.offerUnmount = [&](const std::string& device) {
+        offered.push_back(device);
+        if (*c.answer == UnmountOffer::kUnmounted) drive.mounted = false;
+        return *c.answer;
+      };
+    }
+    auto recording = MakeRecording();
+    const bool started =
+        recording->StartRecording(Plan({AudioTrack("a.bin", 600)}), Choice(Recorder()), options);
+    EXPECT_EQ(started, c.starts);
+    EXPECT_EQ(offered,
+              c.answer ? std::vector<std::string>{"/dev/sr7"} : std::vector<std::string>{});
+    if (started) {
+      uiThread_.RunUntil([this] { return status_.CloseAllowed(); });
+      EXPECT_FALSE(status_.ErrorOccurred());
+    } else if (c.answer != UnmountOffer::kFailed) {
+      ASSERT_EQ(boxes_.BoxTexts().size(), 1u);
+      EXPECT_NE(boxes_.BoxTexts()[0].find(kDriveInUseText), std::string::npos);
+    } else {
+      EXPECT_TRUE(boxes_.Boxes().empty());  // the failure was told by the offer
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kl::test

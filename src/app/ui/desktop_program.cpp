@@ -159,6 +159,7 @@ void DesktopProgram::CreateRecordingAndLayout() {
     recordingSetup_ =
         std::make_unique<RecordingSetup>(*uiThread_, ui, *statusPage_, devices_->Context(),
                                          devices_->RecorderList(), services_.settings);
+    recordingSetup_->OfferUnmount = services_.offerUnmount;
     recordingSetup_->AllDrives = &devices_->DriveList();
     recordingSetup_->ProbeAgain = [this](std::string_view address,
                                          std::vector<BoxNotice>& notices) {

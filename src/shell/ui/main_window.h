@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "platform/desktop.h"
+#include "platform/mounted_disc.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "shell/skin_file.h"
@@ -54,6 +55,9 @@ struct ShellServices {
   std::function<void()> endProgram;
   // Associates cue sheets and ISO images with the program; failures are not reported.
   std::function<void()> associateFileTypes;
+  // Offers to unmount the disc of a recorder the desktop has mounted when a burn cannot claim
+  // it; none, and such a recorder is refused as busy.
+  UnmountOfferFn offerUnmount;
 };
 
 // The tool windows, created after the main window; a null one is a window this build does not
