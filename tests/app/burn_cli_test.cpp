@@ -14,6 +14,7 @@
 #include "formats/edc_ecc.h"
 #include "formats/track_types.h"
 #include "layout/visual_cue_layout.h"
+#include "recording/recording_texts.h"
 #include "support/cli_run.h"
 #include "support/other_tools.h"
 #include "support/scripted_ui_services.h"
@@ -311,10 +312,17 @@ TEST_F(BurnCli, RecoveredWritesAndFailedCalibrationAreLoggedAndTheBurnGoesOn) {
       }
     }
     EXPECT_EQ(logged, c.logged) << burned.out;
-    // The closing line; a test burn adds after it that nothing was written.
-    const std::vector<std::string> lines = test::Lines(burned.out);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Recording complete"), lines.end())
-        << burned.out;
+    // The closing line last; a test burn adds after it that nothing was written.
+    std::vector<std::string> lines = test::Lines(burned.out);
+    const bool testBurn =
+        std::find(c.options.begin(), c.options.end(), std::string("--test")) != c.options.end();
+    if (testBurn) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), kLogTestNothingWritten) << burned.out;
+      lines.pop_back();
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Recording complete") << burned.out;
   }
 }
 

@@ -34,8 +34,8 @@ for file in "$doc/copyright" "$doc/changelog.Debian.gz" \
   grep -Eq "^-rw-r--r-- root/root .* $file\$" <<<"$contents" || fail "the package lacks $file (0644 root)"
 done
 
-dpkg-deb -x "$deb" "$out/root"
-copyright=$out/root/$doc/copyright
+dpkg-deb -x "$deb" "$out/unpacked"
+copyright=$out/unpacked/$doc/copyright
 head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "the copyright file is not in the machine-readable format"
 # Every licence a Files paragraph names has a paragraph of its own with the text.
@@ -47,7 +47,7 @@ for license in $named; do
   grep -qx "$license" <<<"$standalone" || fail "licence '$license' has no paragraph of its own"
 done
 
-changelog=$out/root/$doc/changelog.Debian.gz
+changelog=$out/unpacked/$doc/changelog.Debian.gz
 # gzip -n: no name or time in the header, so rebuilding gives the same bytes.
 gzip -lv "$changelog" >/dev/null 2>&1 || fail "the changelog is not gzip"
 [[ $(od -An -tx1 -j4 -N4 "$changelog" | tr -d ' ') == 00000000 ]] || fail "the changelog's gzip has a time"

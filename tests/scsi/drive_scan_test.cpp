@@ -471,6 +471,11 @@ TEST(DeviceLayer, FallbackDrivesOnlyWhereTheScanFoundNone) {
       EXPECT_EQ(found->drive->Name, "Named Recorder");
       EXPECT_EQ(started.layer->RecorderList().empty(), !found->drive->IsRecorder);
     }
+    // Drives coming and going rescan the lot: the fallback's drives keep their name and place.
+    (void)started.layer->Rescan();
+    std::vector<std::string> again;
+    for (const TDriveListEntry& entry : started.layer->DriveList()) again.push_back(entry.text);
+    EXPECT_EQ(again, c.lines);
   }
 }
 
